@@ -1,0 +1,424 @@
+#include "platform/os.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace mvx::plat {
+
+namespace {
+thread_local int g_last_error = 0;
+
+void remember_errno() { g_last_error = errno; }
+}  // namespace
+
+// ---------------------------------------------------------------- files
+
+File::~File() {
+    if (fp_) std::fclose(fp_);
+}
+
+std::unique_ptr<File> File::open(const std::string& path, std::string_view mode) {
+    std::string m(mode);
+    std::FILE* fp = std::fopen(path.c_str(), m.c_str());
+    if (!fp) {
+        remember_errno();
+        return nullptr;
+    }
+    // A directory opens for reading on Linux; callers expect a file.
+    struct ::stat st {};
+    if (::fstat(::fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        g_last_error = EISDIR;
+        return nullptr;
+    }
+    return std::unique_ptr<File>(new File(fp));
+}
+
+std::unique_ptr<File> File::create_exclusive(const std::string& path, bool* existed) {
+    if (existed) *existed = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        remember_errno();
+        if (existed) *existed = (errno == EEXIST);
+        return nullptr;
+    }
+    std::FILE* fp = ::fdopen(fd, "w+b");
+    if (!fp) {
+        remember_errno();
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<File>(new File(fp));
+}
+
+size_t File::read(void* buf, size_t n) {
+    if (!fp_ || n == 0) return 0;
+    size_t got = std::fread(buf, 1, n, fp_);
+    if (got < n && std::ferror(fp_)) remember_errno();
+    return got;
+}
+
+size_t File::write(const void* buf, size_t n) {
+    if (!fp_ || n == 0) return 0;
+    size_t put = std::fwrite(buf, 1, n, fp_);
+    if (put < n) remember_errno();
+    return put;
+}
+
+int File::getc() { return fp_ ? std::fgetc(fp_) : -1; }
+
+bool File::seek(int64_t offset, Whence whence) {
+    if (!fp_) return false;
+    int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
+    if (::fseeko(fp_, static_cast<off_t>(offset), w) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+int64_t File::tell() { return fp_ ? static_cast<int64_t>(::ftello(fp_)) : -1; }
+
+int64_t File::size() {
+    if (!fp_) return -1;
+    std::fflush(fp_);
+    struct ::stat st {};
+    if (::fstat(::fileno(fp_), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool File::flush() { return fp_ && std::fflush(fp_) == 0; }
+
+bool File::truncate(int64_t length) {
+    if (!fp_) return false;
+    std::fflush(fp_);
+    if (::ftruncate(::fileno(fp_), static_cast<off_t>(length)) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool File::eof() const { return fp_ && std::feof(fp_); }
+bool File::error() const { return fp_ && std::ferror(fp_); }
+void File::clear_error() {
+    if (fp_) std::clearerr(fp_);
+}
+
+bool File::close() {
+    if (!fp_) return false;
+    int rc = std::fclose(fp_);
+    fp_ = nullptr;
+    if (rc != 0) remember_errno();
+    return rc == 0;
+}
+
+int last_error() { return g_last_error; }
+bool error_is_access_denied(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+bool error_is_exists(int err) { return err == EEXIST; }
+bool error_is_not_found(int err) { return err == ENOENT || err == ENOTDIR; }
+
+std::optional<FileStat> stat(const std::string& path) {
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        remember_errno();
+        return std::nullopt;
+    }
+    FileStat fs;
+    fs.is_dir = S_ISDIR(st.st_mode);
+    fs.is_regular = S_ISREG(st.st_mode);
+    fs.size = static_cast<int64_t>(st.st_size);
+    fs.mtime = static_cast<int64_t>(st.st_mtime);
+    return fs;
+}
+
+bool exists(const std::string& path) { return stat(path).has_value(); }
+
+bool is_directory(const std::string& path) {
+    auto st = stat(path);
+    return st && st->is_dir;
+}
+
+bool remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool set_mtime(const std::string& path, int64_t mtime) {
+    struct ::utimbuf times {};
+    times.actime = static_cast<time_t>(mtime);
+    times.modtime = static_cast<time_t>(mtime);
+    if (::utime(path.c_str(), &times) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+// --------------------------------------------------------- directories
+
+MkdirResult make_directory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return MkdirResult::Made;
+    remember_errno();
+    if (errno == EEXIST) return MkdirResult::Exists;
+    if (error_is_access_denied(errno)) return MkdirResult::Denied;
+    return MkdirResult::Failed;
+}
+
+bool remove_directory(const std::string& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> list_directory(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) {
+        remember_errno();
+        return names;
+    }
+    while (struct dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+std::string current_directory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size())) return std::string(buf.data());
+        if (errno != ERANGE) {
+            remember_errno();
+            return std::string();
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool change_directory(const std::string& path) {
+    if (::chdir(path.c_str()) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+// --------------------------------------------------------- environment
+
+std::optional<std::string> env_get(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+bool env_set(const std::string& name, const std::string& value) {
+    if (name.empty() || name.find('=') != std::string::npos) return false;
+    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool env_unset(const std::string& name) {
+    if (name.empty() || name.find('=') != std::string::npos) return false;
+    return ::unsetenv(name.c_str()) == 0;
+}
+
+// ------------------------------------------------------------- process
+
+uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
+
+void sleep_ms(int milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int processor_count() {
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+uint64_t available_memory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    uint64_t value = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemAvailable:") return value * 1024;
+    }
+    long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    long page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+    return 0;
+}
+
+int run_command(const std::string& command_line) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        remember_errno();
+        return -1;
+    }
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            remember_errno();
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+// ----------------------------------------------------------------- clock
+
+namespace {
+std::function<LocalTime()>& time_source() {
+    static std::function<LocalTime()> source;
+    return source;
+}
+}  // namespace
+
+LocalTime local_time() {
+    if (time_source()) return time_source()();
+    LocalTime lt;
+    std::time_t now = std::time(nullptr);
+    struct std::tm tm {};
+    if (now == static_cast<std::time_t>(-1) || !::localtime_r(&now, &tm)) {
+        lt.valid = false;
+        return lt;
+    }
+    lt.year = tm.tm_year + 1900;
+    lt.month = tm.tm_mon + 1;
+    lt.day = tm.tm_mday;
+    lt.hour = tm.tm_hour;
+    lt.minute = tm.tm_min;
+    lt.second = tm.tm_sec;
+    return lt;
+}
+
+int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t monotonic_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void set_local_time_source(std::function<LocalTime()> source) { time_source() = std::move(source); }
+
+// --------------------------------------------------------- exit handlers
+
+namespace {
+struct ExitEntry {
+    int rank;
+    size_t order;
+    std::function<void()> handler;
+};
+
+struct ExitTable {
+    std::vector<ExitEntry> entries;
+    size_t next_order = 0;
+    bool registered = false;
+    bool running = false;
+};
+
+ExitTable& exit_table() {
+    static ExitTable* table = new ExitTable();  // never destroyed: runs at exit
+    return *table;
+}
+
+void run_exit_table() { run_exit_handlers(); }
+}  // namespace
+
+void at_exit(int rank, std::function<void()> handler) {
+    ExitTable& t = exit_table();
+    if (!t.registered) {
+        t.registered = true;
+        std::atexit(run_exit_table);
+    }
+    t.entries.push_back(ExitEntry{rank, t.next_order++, std::move(handler)});
+}
+
+void run_exit_handlers() {
+    ExitTable& t = exit_table();
+    if (t.running) return;
+    t.running = true;
+    // A handler may register another one; keep going until none is left.
+    while (!t.entries.empty()) {
+        std::vector<ExitEntry> batch;
+        batch.swap(t.entries);
+        std::stable_sort(batch.begin(), batch.end(), [](const ExitEntry& a, const ExitEntry& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+        });
+        for (auto& e : batch) e.handler();
+    }
+    t.running = false;
+    std::fflush(nullptr);
+}
+
+void exit_process(int status) {
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+// --------------------------------------------------------------- console
+
+void console_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void console_err(std::string_view text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void console_flush() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+bool console_read_line(std::string& line) {
+    std::fflush(stdout);
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+}  // namespace mvx::plat

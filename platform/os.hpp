@@ -1,0 +1,151 @@
+// The one door to the operating system: files, directories, environment,
+// process, clock, exit handlers and console. Nothing outside platform/ calls
+// the C library or POSIX for these, so tests can point everything at a
+// temporary tree and a fixed clock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mvx::plat {
+
+// ---------------------------------------------------------------- files
+
+enum class Whence { Set, Cur, End };
+
+// A binary stream. Mode strings are those of C streams ("rb", "r+b", "w+b",
+// "a+b", "wb", "ab"); the platform never translates line ends.
+class File {
+public:
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // nullptr when the file cannot be opened; last_error() tells why.
+    static std::unique_ptr<File> open(const std::string& path, std::string_view mode);
+    // Creates the file only when it does not exist yet (read-write, mode
+    // 0666 before umask). nullptr on failure; `existed` tells whether the
+    // failure was because the file was already there.
+    static std::unique_ptr<File> create_exclusive(const std::string& path, bool* existed = nullptr);
+
+    size_t read(void* buf, size_t n);
+    size_t write(const void* buf, size_t n);
+    bool write(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
+    // One byte, or -1 at the end or on error.
+    int getc();
+    bool seek(int64_t offset, Whence whence = Whence::Set);
+    int64_t tell();
+    int64_t size();
+    bool flush();
+    bool truncate(int64_t length);
+    bool eof() const;
+    bool error() const;
+    void clear_error();
+    // Closes the stream; false when buffered data could not be written.
+    bool close();
+    bool is_open() const { return fp_ != nullptr; }
+
+private:
+    explicit File(std::FILE* fp) : fp_(fp) {}
+    std::FILE* fp_;
+};
+
+// errno of the last failing platform call of this thread.
+int last_error();
+bool error_is_access_denied(int err);
+bool error_is_exists(int err);
+bool error_is_not_found(int err);
+
+struct FileStat {
+    bool is_dir = false;
+    bool is_regular = false;
+    int64_t size = 0;
+    int64_t mtime = 0;  // seconds since the epoch
+};
+std::optional<FileStat> stat(const std::string& path);
+bool exists(const std::string& path);
+bool is_directory(const std::string& path);
+bool remove_file(const std::string& path);
+// Replaces `to` when it exists (atomic on one file system).
+bool rename_file(const std::string& from, const std::string& to);
+// Sets the modification time (tests of stale locks).
+bool set_mtime(const std::string& path, int64_t mtime);
+
+// --------------------------------------------------------- directories
+
+enum class MkdirResult { Made, Exists, Denied, Failed };
+MkdirResult make_directory(const std::string& path);
+bool remove_directory(const std::string& path);
+// Every entry of the directory, "." and ".." included, in the order the
+// system gives them; empty when the directory cannot be read.
+std::vector<std::string> list_directory(const std::string& dir);
+std::string current_directory();
+bool change_directory(const std::string& path);
+
+// --------------------------------------------------------- environment
+
+std::optional<std::string> env_get(const std::string& name);
+bool env_set(const std::string& name, const std::string& value);
+bool env_unset(const std::string& name);
+
+// ------------------------------------------------------------- process
+
+uint32_t process_id();
+void sleep_ms(int milliseconds);
+int processor_count();
+// Memory the system could give this process now, in bytes (read from the
+// system's own accounting; nothing is allocated to find out).
+uint64_t available_memory();
+// Runs a command line with /bin/sh -c; the command's exit status, or -1.
+int run_command(const std::string& command_line);
+
+// ----------------------------------------------------------------- clock
+
+struct LocalTime {
+    int year = 0;    // four digits
+    int month = 0;   // 1-12
+    int day = 0;     // 1-31
+    int hour = 0;    // 0-23
+    int minute = 0;
+    int second = 0;
+    bool valid = true;  // false when the platform could not convert the time
+};
+LocalTime local_time();
+// Seconds since the epoch (the scale of file modification times).
+int64_t wall_seconds();
+// A clock that only moves forward, in milliseconds.
+int64_t monotonic_ms();
+// Tests fix the local time; an empty function puts the real clock back.
+void set_local_time_source(std::function<LocalTime()> source);
+
+// --------------------------------------------------------- exit handlers
+
+// Handlers run at process exit in increasing order of their rank, handlers
+// of one rank in the order they were registered. Files that sit on other
+// files close first (information files before the record files below them).
+enum ExitRank : int {
+    kExitInfoFiles = 10,
+    kExitRecordFiles = 20,
+    kExitLate = 30,
+};
+void at_exit(int rank, std::function<void()> handler);
+// Runs the registered handlers now (as the process exit would) and forgets
+// them. For tests that check what the handlers write.
+void run_exit_handlers();
+[[noreturn]] void exit_process(int status);
+
+// --------------------------------------------------------------- console
+
+void console_out(std::string_view text);
+void console_err(std::string_view text);
+void console_flush();
+// One line without its line end (CR LF or LF); false at the end of input.
+bool console_read_line(std::string& line);
+
+}  // namespace mvx::plat

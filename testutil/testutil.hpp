@@ -1,0 +1,59 @@
+// Helpers shared by the tests: a fresh temporary directory per test, an
+// environment that is put back afterwards, and runs in a child process
+// whose exit status and console output are collected.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mvx::testing {
+
+// A new empty directory, removed with its content at the end. With
+// `enter`, the process works inside it until the end.
+class TempDir {
+public:
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::string old_cwd_;
+};
+
+// Sets or removes process variables and puts the old values back.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ~ScopedEnv();
+    ScopedEnv& set(const std::string& name, const std::string& value);
+    ScopedEnv& unset(const std::string& name);
+
+private:
+    void remember(const std::string& name);
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+struct ChildResult {
+    int exit_code = -1;    // 0-255, or -1 when the child died of a signal
+    std::string out;       // what it wrote on standard output
+    std::string err;       // what it wrote on standard error
+};
+
+// Runs `body` in a forked child; when `body` returns, the child exits with
+// 0 through the normal exit (exit handlers run).
+ChildResult run_in_child(const std::function<void()>& body);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+bool file_exists(const std::string& path);
+// Bytes as two-digit hexadecimal words separated by blanks.
+std::string hex(const std::string& bytes);
+
+}  // namespace mvx::testing
