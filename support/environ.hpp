@@ -1,0 +1,37 @@
+// Environment variables and configuration tables: the process environment
+// first, then the environment table loaded from environ.cfg files; path
+// lists; the temporary directory behind TMP; the configuration and text
+// tables.
+#pragma once
+
+#include <string>
+
+#include "support/messages.hpp"
+
+namespace mvx {
+
+// Results are addresses into the tables or module storage, valid until the
+// table changes; nullptr when undefined.
+const char* Wgetenv(const char* name);
+const char* Wgetpath(const char* name);
+void loadenviron();
+int loadcfg(const char* filename, const char* pathlist);
+int loadtxt(const char* filename, const char* pathlist);
+const char* getcfg(const char* section, const char* key);
+const char* gettxtentry(const char* section, int entry);
+const char* gettxt(const char* section, const char* key);
+int getenvorigin(std::string& out, const char* name, const char* value);
+int getpathorigin(std::string& out, const char* name, const char* value);
+int freeenv();
+int freecfg();
+int freetxt();
+char* trimblanks(char* text);
+int splitassign(char* text, char** name, char** value);
+int foreachvar(int (*callback)(const char* name, const char* value, void* user), void* user);
+
+// The process-wide tables (nullptr when not loaded).
+MsgTable environment_table();
+MsgTable configuration_table();
+MsgTable text_table();
+
+}  // namespace mvx

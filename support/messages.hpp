@@ -1,0 +1,66 @@
+// Sectioned text tables: named sections of text entries, most of them
+// "KEY = VALUE", loaded from files with [section] headers, # comments and
+// /if /else /endif selections, kept in storage pools addressed by offsets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/dynamic.hpp"
+
+namespace mvx {
+
+// A table is handed around by the handle of its table pool.
+using MsgTable = DynPool*;
+
+// Header stored in the string pool right in front of each entry version.
+struct EntryHeader {
+    int32_t origin;    // string-pool offset of the origin file's name; -1 set by the program
+    int32_t previous;  // string-pool offset of the text of the version it replaced; -1 none
+    int16_t line;      // line in the origin file (from 1); 0 when set by the program
+    uint8_t flags;     // bit 0: set-by-program switch was on; bit 1: deleted
+    uint8_t zero;      // always 0
+};
+
+MsgTable newtable();
+MsgTable load_messages(MsgTable table, const char* filename);
+int findsection(MsgTable table, const char* name);
+const char* sectionname(MsgTable table, int i);
+const char* getentry(MsgTable table, int i, int j);
+const char* getvalue(MsgTable table, int i, const char* key);
+const char* getvalueh(MsgTable table, int i, const char* key, EntryHeader** header);
+int addsection(MsgTable table, const char* name);
+int findaddsection(MsgTable table, const char* name);
+int newsection(MsgTable table, const char* name);
+int addentry(MsgTable table, int i, const char* text, int32_t origin, int line);
+int set_parameter(MsgTable table, int i, const char* text, int32_t origin, int line);
+int setentry(MsgTable table, int i, const char* text);
+int setentryat(MsgTable table, int i, int j, const char* text);
+int deleteentry(MsgTable table, int i, const char* key);
+int entryorigin(std::string& out, MsgTable table, const char* entrytext);
+int setbyprogram(int on);
+int storeparameters(MsgTable table, const char* filename);
+int storemessages(MsgTable table, const char* filename);
+int freetable(MsgTable table);
+void unescapetable(MsgTable table);
+void unescapenl(char* text);
+
+struct KeywordEntry {
+    int16_t code;
+    const char* name;  // nullptr ends the table
+};
+int16_t keywordcode(const KeywordEntry* table, const char* word);
+
+// Accessors of the process-wide text and configuration tables.
+int findtxtsection(const char* name);
+int findcfgsection(const char* name);
+const char* txtsectionname(int i);
+const char* txtentry(int i, int j);
+const char* cfgentry(int i, int j);
+const char* txtvalue(int i, const char* key);
+const char* cfgvalue(int i, const char* key);
+int setmsgcolumn(int column);
+int getmsgcolumn();
+int getmessage(std::string& out, int i, int j);
+
+}  // namespace mvx
