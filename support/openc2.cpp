@@ -56,7 +56,7 @@ void switch_to(Channel& c, LastOp op) {
 
 }  // namespace
 
-void c2open(C2Channel& channel, ctext name, int32_t mode, int32_t& status) {
+void c2open(C2Channel& channel, ctext name, const int32_t& mode, int32_t& status) {
     static constexpr std::string_view kModes[] = {"r+b", "rb", "w+b", "a+b"};
     status = kOk;
     channel = -1;
@@ -85,7 +85,7 @@ void c2open(C2Channel& channel, ctext name, int32_t mode, int32_t& status) {
     channel = static_cast<C2Channel>(slot);
 }
 
-void c2read(C2Channel ch, ftext line, int32_t& status) {
+void c2read(const C2Channel& ch, ftext line, int32_t& status) {
     status = kOk;
     Channel* c = channel_of(ch);
     if (!c) {
@@ -130,7 +130,7 @@ void c2read(C2Channel ch, ftext line, int32_t& status) {
     line.assign(up_to_nul(buf));
 }
 
-void c2write(C2Channel ch, ctext line, int32_t& status) {
+void c2write(const C2Channel& ch, ctext line, int32_t& status) {
     status = kOk;
     Channel* c = channel_of(ch);
     if (!c) {
@@ -144,7 +144,7 @@ void c2write(C2Channel ch, ctext line, int32_t& status) {
     if (!ok) status = kWriteError;
 }
 
-void c2close(C2Channel ch, int32_t& status) {
+void c2close(const C2Channel& ch, int32_t& status) {
     Channel* c = channel_of(ch);
     if (!c) {
         status = kNotOpen;

@@ -24,17 +24,17 @@ constexpr int32_t kC2ReadLimit = 1023;
 // STATUS 0; -13 bad mode; -22 mode 2 cannot create or empty the file; -12
 // the file cannot be opened; -42 every channel is in use (nothing opened).
 // CHANNEL is -1 on failure.
-void c2open(C2Channel& channel, ctext name, int32_t mode, int32_t& status);
+void c2open(C2Channel& channel, ctext name, const int32_t& mode, int32_t& status);
 // STATUS 0; -23 end of file (LINE blank); -25 the line ended by a read
 // failure or by the end of the file without LF (its text is returned); -42
 // the line is longer than one read (its rest comes with the next call);
 // -12 the channel is not open.
-void c2read(C2Channel channel, ftext line, int32_t& status);
+void c2read(const C2Channel& channel, ftext line, int32_t& status);
 // STATUS 0; -26 short write; -12 the channel is not open.
-void c2write(C2Channel channel, ctext line, int32_t& status);
+void c2write(const C2Channel& channel, ctext line, int32_t& status);
 // STATUS 0, or -12 when the channel is not open or the close fails (the
 // slot is free again either way).
-void c2close(C2Channel channel, int32_t& status);
+void c2close(const C2Channel& channel, int32_t& status);
 
 // Closes every open channel and empties the table (tests).
 void c2_reset();
