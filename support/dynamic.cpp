@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "support/malloc.hpp"
 #include "support/mvxerr.hpp"
@@ -65,9 +66,11 @@ int32_t dynstrdup(DynPool* pool, const char* text) {
     if (!pool || !text) return -1;
     size_t len = std::strlen(text);
     if (len >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -1;
+    // The text may lie in this very pool, which may move when it grows.
+    std::string copy(text, len);
     int32_t offset = dynalloc(pool, static_cast<int32_t>(len + 1));
     if (offset < 0) return -1;
-    std::memcpy(pool->data + offset, text, len + 1);
+    std::memcpy(pool->data + offset, copy.c_str(), len + 1);
     return offset;
 }
 
