@@ -95,7 +95,8 @@ enum class TableProfile { standard, igesin, curvetrack };
 void set_table_profile(TableProfile profile);
 
 // Tests: the switches, the named formats, the hooks and the profile back
-// to their starting values (tables are not freed).
+// to their starting values (tables are not freed). Call it before
+// reset_malloc, which takes every block back.
 void reset_messages();
 
 }  // namespace mvx
