@@ -11,7 +11,8 @@
 namespace mvx {
 
 // Results are addresses into the tables or module storage, valid until the
-// table changes; nullptr when undefined.
+// table changes (an answer from the process environment stays valid until
+// the next lookup of the same name); nullptr when undefined.
 const char* Wgetenv(const char* name);
 const char* Wgetpath(const char* name);
 void loadenviron();
@@ -33,5 +34,9 @@ int foreachvar(int (*callback)(const char* name, const char* value, void* user),
 MsgTable environment_table();
 MsgTable configuration_table();
 MsgTable text_table();
+
+// Frees the tables and forgets the derived temporary directory and every
+// remembered answer (tests).
+void reset_environ();
 
 }  // namespace mvx
