@@ -29,7 +29,7 @@ inline void capture_error(const char* m) { captured().errors.emplace_back(m); }
 inline void capture_trace(const char* m) { captured().traces.emplace_back(m); }
 
 class EnvFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         reset_environ();
         reset_errorhandler();
