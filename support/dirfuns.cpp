@@ -6,14 +6,20 @@
 
 #include "platform/os.hpp"
 #include "support/forfile.hpp"
+#include "support/malloc.hpp"
 
 namespace mvx {
 
 namespace {
 
 // A directory list lives in temporary memory blocks.
-void* take_block(size_t size) { return ::operator new(size, std::nothrow); }
-void give_block(void* block) { ::operator delete(block); }
+void* take_block(size_t size) {
+    if (size > UINT32_MAX) return nullptr;
+    return Wmalloc(static_cast<uint32_t>(size));
+}
+void give_block(void* block) {
+    if (block) Wfree(block);
+}
 
 constexpr int32_t kListStep = 50;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os.hpp"
+#include "support/environ.hpp"
 #include "support/mvxerr.hpp"
 
 namespace mvx {
@@ -120,7 +121,6 @@ struct MessagesState {
     MsgTable txt = nullptr;
     MsgTable cfg = nullptr;
     ConditionLookup lookup = environment_lookup;
-    std::string lookup_value;
     TableProfile profile = TableProfile::standard;
     uint32_t temp_counter = 0;
 };
@@ -130,12 +130,9 @@ MessagesState& state() {
     return s;
 }
 
-const char* environment_lookup(const char* name) {
-    auto v = plat::env_get(name);
-    if (!v) return nullptr;
-    state().lookup_value = *v;
-    return state().lookup_value.c_str();
-}
+// The variables of conditions are those of the whole system: the process
+// environment, then the environment table.
+const char* environment_lookup(const char* name) { return Wgetenv(name); }
 
 // ------------------------------------------------------------ texts
 

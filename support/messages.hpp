@@ -83,7 +83,8 @@ void set_process_tables(MsgTable txt, MsgTable cfg);
 
 // The variables of /if conditions are looked up through this one entry:
 // a defined variable's value (valid until the next lookup) or nullptr. By
-// default the process environment; nullptr puts the default back.
+// default Wgetenv (the process environment, then the environment table);
+// nullptr puts the default back.
 using ConditionLookup = const char* (*)(const char* name);
 ConditionLookup set_condition_lookup(ConditionLookup lookup);
 

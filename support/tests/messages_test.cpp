@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ namespace {
 std::vector<std::string> g_errors, g_fatals;
 void capture_error(const char* m) { g_errors.push_back(m); }
 void capture_fatal(const char* m) { g_fatals.push_back(m); }
+// The conditions of these tests read the process environment alone, so
+// that no environment table is loaded for them.
+const char* process_only(const char* name) { return std::getenv(name); }
 
 class Tables : public ::testing::Test {
 protected:
@@ -33,6 +37,7 @@ protected:
         reset_messages();
         reset_malloc();
         reset_errorhandler();
+        set_condition_lookup(process_only);
         errorhandler.error = capture_error;
         errorhandler.fatal = capture_fatal;
         g_errors.clear();

@@ -109,6 +109,12 @@ TEST_F(TmpDir, UndefinedMvxtmpLeavesTmpUndefinedWithoutASecondDraw) {
     EXPECT_EQ(read_file(conf + "/workzone.num"), "0000002b\r\n");
 }
 
+TEST_F(TmpDir, NamesThatReferToTmpFindItUndefined) {
+    env.set("MVXTMP", "$TMP/x");
+    EXPECT_EQ(Wgetenv("TMP"), nullptr);
+    EXPECT_EQ(errors().back(), "Undefined variable : '$TMP'");
+}
+
 TEST_F(TmpDir, StaleLockIsBroken) {
     std::string lock = conf + "/workzone.num.lck";
     write_file(lock, "1");
@@ -186,6 +192,7 @@ TEST_F(TmpDir, FailuresAreFatal) {
          [](TmpDir&) { return std::string("Undefined variable : '$MVXZONE'\nMVXZONE is not defined\n\n"); }},
         {"no installation counter",
          [](TmpDir& t) {
+             Wgetenv("WINDOWS");  // the table is loaded while MVXHOME is there
              t.env.unset("MVXCONF");
              t.env.unset("MVXHOME");
          },
