@@ -515,9 +515,10 @@ int encode(std::span<const Out> items, std::vector<uint8_t>& out) {
 
 int decode(std::span<const In> items, const uint8_t* data, size_t size) {
     size_t at = 0;
+    static const uint8_t kNothing = 0;
     auto take = [&](size_t n) -> const uint8_t* {
         if (size - at < n) return nullptr;
-        const uint8_t* p = data + at;
+        const uint8_t* p = n ? data + at : &kNothing;
         at += n;
         return p;
     };
@@ -547,9 +548,8 @@ int decode(std::span<const In> items, const uint8_t* data, size_t size) {
                 break;
             case Kind::Text:
                 if (it.is_string()) {
-                    p = data + at;
                     size_t n = size - at;
-                    at = size;
+                    p = take(n);
                     detail::store_text(it, j, std::string_view(reinterpret_cast<const char*>(p), n));
                 } else {
                     if (!(p = take(it.text_len()))) return kRecordOverflow;
