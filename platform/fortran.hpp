@@ -290,8 +290,11 @@ struct OpenSpec {
 // (keeping its file). ReadWrite falls back to read-only when the file can
 // only be read (writes then fail with kNotAllowed). Old and Unknown keep
 // an existing file; New fails on an existing one; Replace empties it;
-// Scratch makes a nameless file that is deleted at close. Opening 5, 6 or
-// 0 on a file redirects that unit until it is closed.
+// Scratch makes a nameless file (in $TMPDIR, else /tmp) that is deleted at
+// close. A file already connected to another unit is kBadOpen. The name
+// "CON" (any case; formatted sequential) is the console: records written
+// there get carriage control, records read come from the console input.
+// Opening 5, 6 or 0 on a file redirects that unit until it is closed.
 int open(int unit, const OpenSpec& spec);
 
 // Ends the connection; Delete removes the file (a scratch file always

@@ -102,12 +102,22 @@ public:
 
     int next(Token& t) {
         t = Token();
-        // Blanks and line ends before a value.
+        // Blanks and line ends before a value; a comma after a value that
+        // ended at a blank or a line end belongs to the same separator.
         for (;;) {
             while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
-            if (pos_ < rec_.size()) break;
-            if (int r = fetch()) return r;
+            if (pos_ >= rec_.size()) {
+                if (int r = fetch()) return r;
+                continue;
+            }
+            if (rec_[pos_] == ',' && open_separator_) {
+                ++pos_;
+                open_separator_ = false;
+                continue;
+            }
+            break;
         }
+        open_separator_ = false;
         char c = rec_[pos_];
         if (c == '/') {
             t.type = Token::Slash;
@@ -168,10 +178,17 @@ public:
     }
 
 private:
-    // After a value: the blanks that follow it in this record and one comma.
+    // After a value: the blanks that follow it in this record and one
+    // comma. Without the comma the separator stays open: a comma that
+    // comes after further blanks or line ends still belongs to it.
     void separator() {
         while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
-        if (pos_ < rec_.size() && rec_[pos_] == ',') ++pos_;
+        if (pos_ < rec_.size() && rec_[pos_] == ',') {
+            ++pos_;
+            open_separator_ = false;
+        } else {
+            open_separator_ = true;
+        }
     }
 
     int fetch() {
@@ -182,6 +199,7 @@ private:
     RecordSource& source_;
     std::string rec_;
     size_t pos_ = 0;
+    bool open_separator_ = false;
 };
 
 int parse_integer(const Token& t, int64_t& out) {

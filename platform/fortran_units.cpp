@@ -102,6 +102,12 @@ UnitTable& table() {
     return *t;
 }
 
+bool is_console_name(const std::string& name) {
+    if (name.size() != 3) return false;
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    return up(name[0]) == 'C' && up(name[1]) == 'O' && up(name[2]) == 'N';
+}
+
 bool is_console_number(int unit) {
     return unit == kConsoleError || unit == kConsoleInput || unit == kConsoleOutput;
 }
@@ -428,8 +434,8 @@ public:
     int get(std::string& record) override {
         switch (u_.where) {
         case Where::ConsoleIn:
+        case Where::ConsoleOut:  // a unit opened on "CON" reads the console too
             return console_line(record) ? kOk : kEnd;
-        case Where::ConsoleOut:
         case Where::ConsoleErr:
             return kNotAllowed;
         case Where::File:
@@ -658,6 +664,20 @@ int open(int unit, const OpenSpec& spec) {
         drop(unit);
     }
 
+    // The console by its Windows name: a unit that reads and writes lines
+    // of the console, with carriage control.
+    if (!scratch && spec.access == Access::Sequential && form == Form::Formatted && is_console_name(spec.file)) {
+        Unit c;
+        c.where = Where::ConsoleOut;
+        c.name = spec.file;
+        c.action = spec.action;
+        c.can_read = spec.action != Action::Write;
+        c.can_write = spec.action != Action::Read;
+        t.units.erase(unit);
+        t.units.emplace(unit, std::move(c));
+        return kOk;
+    }
+
     Unit u;
     u.access = spec.access;
     u.form = form;
@@ -712,7 +732,11 @@ int close(int unit, Disposition disposition) {
     if (unit < 0) return kBadUnit;
     auto& units = table().units;
     auto it = units.find(unit);
-    if (it == units.end() || it->second.where != Where::File) return kOk;
+    if (it == units.end()) return kOk;
+    if (it->second.where != Where::File) {
+        drop(unit);  // console units stay; a unit opened on "CON" goes
+        return kOk;
+    }
     int rc = close_unit(it->second, disposition);
     drop(unit);
     return rc;

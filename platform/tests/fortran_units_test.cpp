@@ -176,7 +176,7 @@ TEST_F(FortranUnits, ReversionStartsNewRecords) {
 }
 
 TEST_F(FortranUnits, FreeFormInputRunsOverRecords) {
-    write_file("vals.txt", "1 2\r\n3\r\n\r\n 4,5 6\r\n7\r\n");
+    write_file("vals.txt", "1 2\r\n3\r\n\r\n ,4,5 6\r\n7\r\n");  // line end and comma: one separator
     ASSERT_EQ(open(3, text("vals.txt")), kOk);
     int32_t v[5] = {};
     ASSERT_EQ(read_list(3, v), kOk);
@@ -442,9 +442,15 @@ TEST_F(FortranUnits, ConsoleCarriageControl) {
         write(6, "(' Enter: ',$)");
         prompt("name? ");
         write(0, "(A)", " on error");
+        OpenSpec con;
+        con.file = "con";
+        open(7, con);
+        write(7, "(A)", " through CON");
+        close(7);
+        write(7, "(A)", " not connected");
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "plain\n\ndouble\npage\nover\n42\n13.00000 abc\n\nEnter: name? ");
+    EXPECT_EQ(r.out, "plain\n\ndouble\npage\nover\n42\n13.00000 abc\n\nEnter: name? through CON\n");
     EXPECT_EQ(r.err, "on error\n");
 }
 
@@ -463,6 +469,14 @@ TEST_F(FortranUnits, ConsoleInputLines) {
     ASSERT_EQ(read(5, "(A)", rec), kOk);
     EXPECT_EQ(rec, "  hello");
     EXPECT_EQ(read(5, "(A)", rec), kEnd);
+    input = {"typed"};
+    OpenSpec con;
+    con.file = "CON";
+    ASSERT_EQ(open(8, con), kOk);
+    ASSERT_EQ(read(8, "(A)", rec), kOk);
+    EXPECT_EQ(rec, "typed");
+    ASSERT_EQ(close(8), kOk);
+    EXPECT_FALSE(is_connected(8));
 }
 
 TEST_F(FortranUnits, FilesAreClosedAtExit) {
