@@ -865,8 +865,6 @@ int write_items(int unit, const Format& fmt, std::span<const Out> items, std::op
     Unit* u = nullptr;
     if (int r = find(unit, u)) return r;
     if (int r = check_transfer(*u, Form::Formatted, false, rec)) return r;
-    if (u->where == Where::File && u->access == Access::Sequential)
-        if (int r = finish(*u)) return r;
     UnitSink sink(*u, rec);
     return detail::format_output(fmt, items, sink);
 }
