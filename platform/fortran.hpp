@@ -352,6 +352,14 @@ void set_console_input(std::function<bool(std::string& line)> source);
 // each record is carriage control and is not shown (' ' and any other
 // character an ordinary line, '0' one empty line first, '1' and '+' an
 // ordinary line); '$' or '\' leaves the console line open and flushes.
+//
+// Sequential files: every record ends with CR LF; reading takes CR LF or
+// LF (no CR reaches a value), a last line without a line end is a record,
+// and a record shorter than the format reads blanks beyond its end. A write
+// after a last line that lacks its line end supplies the line end first.
+// A sequential write ends the file after the record written. Direct files:
+// records of exactly recl characters, blank-padded, without line ends; a
+// record longer than recl is kRecordOverflow.
 int write_items(int unit, const Format& fmt, std::span<const Out> items, std::optional<int64_t> rec = {});
 int read_items(int unit, const Format& fmt, std::span<const In> items, std::optional<int64_t> rec = {});
 
