@@ -1,4 +1,5 @@
 #include "support/messages.hpp"
+#include "support/profile.hpp"
 
 #include <cstring>
 #include <limits>
@@ -121,7 +122,6 @@ struct MessagesState {
     MsgTable txt = nullptr;
     MsgTable cfg = nullptr;
     ConditionLookup lookup = environment_lookup;
-    TableProfile profile = TableProfile::standard;
     uint32_t temp_counter = 0;
 };
 
@@ -140,7 +140,7 @@ bool is_space(unsigned char c) { return c >= 1 && c <= 32; }
 
 // At the ends of a line; curvetrack also counts 128 to 255.
 bool is_line_blank(unsigned char c) {
-    return is_space(c) || (c >= 128 && state().profile == TableProfile::curvetrack);
+    return is_space(c) || (c >= 128 && program_profile() == Program::curvetrack);
 }
 
 // A word ends at a character of code 32 or below, or 128 and above.
@@ -281,7 +281,7 @@ const char* resolve_value(MsgTable t, int32_t entry_off, const char* value) {
     std::string entry_text = text_at(sp, entry_off);
     std::string buf = value;
     std::vector<int32_t> owner(buf.size(), entry_off);
-    bool null_plus = st.profile != TableProfile::standard;
+    bool null_plus = (program_profile() == Program::igesin || program_profile() == Program::curvetrack);
     size_t pos = 0;
     auto replace = [&](size_t at, size_t count, const std::string& with, int32_t who) {
         buf.replace(at, count, with);
@@ -338,7 +338,7 @@ enum class LoadError { open, unknown_keyword, too_many, invalid, stray_else, str
 void load_fatal(LoadError e, const std::string& file, int line, const std::string& text) {
     const char* f = file.c_str();
     const char* x = text.c_str();
-    if (state().profile == TableProfile::curvetrack) {
+    if (program_profile() == Program::curvetrack) {
         switch (e) {
         case LoadError::open:
             return report_fatal(sformat("load_messages: Error opening file '%s', currently used ?", f));
@@ -1093,7 +1093,6 @@ ConditionLookup set_condition_lookup(ConditionLookup lookup) {
     return old;
 }
 
-void set_table_profile(TableProfile profile) { state().profile = profile; }
 
 void reset_messages() {
     MessagesState& st = state();
