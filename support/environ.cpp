@@ -14,6 +14,7 @@
 #include "support/expand.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
+#include "support/profile.hpp"
 #include "support/status.hpp"
 
 namespace mvx {
@@ -38,7 +39,12 @@ struct EnvironState {
 
 EnvironState g_state;
 
-inline bool trim_blank(char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; }
+// Values and names are cut of the codes 1 to 32 (and 128 to 255 in
+// curvetrack).
+inline bool trim_blank(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 1 && u <= 32) || (u >= 128 && high_chars_are_blanks());
+}
 
 void cut_trailing(std::string& s) {
     size_t n = s.size();
@@ -160,7 +166,8 @@ std::optional<std::string> read_zone_number(const std::string& zonefile) {
     file->close();
     if (line) cut_trailing(*line);
     if (!line || !is_zone_number(*line)) {
-        report_fatal(sformat("Error reading file '%s'\n", zonefile.c_str()));
+        const char* fmt = high_chars_are_blanks() ? "Error reading '%s' file\n" : "Error reading file '%s'\n";
+        report_fatal(sformat(fmt, zonefile.c_str()));
         return std::nullopt;
     }
     return line;

@@ -10,14 +10,19 @@
 
 #include "support/environ.hpp"
 #include "support/mvxerr.hpp"
+#include "support/profile.hpp"
 #include "support/status.hpp"
 
 namespace mvx {
 
 namespace {
 
-// For trimming, blanks are the zero character and the codes 1 to 32.
-inline bool trim_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+// For trimming, blanks are the zero character and the codes 1 to 32 (and
+// 128 to 255 in curvetrack).
+inline bool trim_blank(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u <= 32 || (u >= 128 && high_chars_are_blanks());
+}
 
 size_t trimmed_size(const char* p, size_t n) {
     while (n > 0 && trim_blank(p[n - 1])) --n;
@@ -72,9 +77,9 @@ struct Engine {
             }
             if (i + 1 < n && text[i + 1] == c) {
                 if (out.size() >= room) {
-                    if (c == '$') {
+                    if (c == '$' && !high_chars_are_blanks()) {
                         // This message has always shown the text with "..."
-                        // whatever its length.
+                        // whatever its length (curvetrack's only beyond 80).
                         report_error(" expchaine(" + text + "...) : buffer too small !");
                     } else {
                         report_error(quote_message(text, "buffer too small !"));

@@ -9,6 +9,7 @@
 
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
+#include "support/profile.hpp"
 #include "support/status.hpp"
 
 namespace mvx {
@@ -24,7 +25,12 @@ constexpr size_t kResolveLimit = 384;     // names resolved by forfile_resolve_f
 constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
 
-inline bool trim_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+inline bool list_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+// Names are cut of these at their end (curvetrack also counts 128 to 255).
+inline bool trim_blank(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u <= 32 || (u >= 128 && high_chars_are_blanks());
+}
 inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 std::string cut_trailing(std::string s) {
@@ -59,7 +65,7 @@ std::vector<std::string> split_words(const std::string& list) {
     std::vector<std::string> words;
     std::string word;
     for (char c : list) {
-        if (trim_blank(c) || c == ',' || c == ';') {
+        if (list_blank(c) || c == ',' || c == ';') {
             if (!word.empty()) words.push_back(word);
             word.clear();
         } else {
@@ -132,13 +138,19 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
     return r;
 }
 
+// A name given as fixed text, its trailing blanks cut.
+std::string fixed_name(ctext name) {
+    std::string s = name.str();
+    return high_chars_are_blanks() ? cut_trailing(std::move(s)) : s;
+}
+
 bool failed_expansion(int32_t st) { return st != kOk && st != kUndefined; }
 
 }  // namespace
 
 void forfile_exists_f(ctext name, int32_t& status) {
     try {
-        std::string text = name.str();
+        std::string text = fixed_name(name);
         if (text.size() >= kExistsLimit) {
             status = kOverflow;
             return;
@@ -157,11 +169,11 @@ void forfile_exists_f(ctext name, int32_t& status) {
 void forfile_resolve_f(ctext name, ftext result, int32_t& status) {
     status = kOk;
     try {
-        if (static_cast<size_t>(name.trimmed_length()) >= kResolveLimit) {
+        std::string ref = fixed_name(name);
+        if (ref.size() >= kResolveLimit) {
             status = kTooLong;
             return;
         }
-        std::string ref = name.str();
         std::string list, file;
         if (split_reference(ref, list, file) == RefForm::ListAndFile) {
             if (file.size() >= static_cast<size_t>(result.len())) {
@@ -175,7 +187,7 @@ void forfile_resolve_f(ctext name, ftext result, int32_t& status) {
             return;
         }
         int32_t st;
-        wexpfic(name, result, st);
+        wexpfic(ctext(ref), result, st);
         // A name that did not expand is never looked for: it is not the
         // name the caller meant.
         if (failed_expansion(st)) {
@@ -239,7 +251,7 @@ void forfile_search_list(const char* pathlist, char* name, int32_t& status, int3
 void forfile_list_open_f(DirList*& list, ctext name, int32_t& status) {
     list = nullptr;
     try {
-        std::string text = name.str();
+        std::string text = fixed_name(name);
         int32_t st = expfic_string(text, kNameRoom);
         status = st;
         if (failed_expansion(st)) return;

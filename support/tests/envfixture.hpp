@@ -11,6 +11,7 @@
 #include "platform/os.hpp"
 #include "support/environ.hpp"
 #include "support/mvxerr.hpp"
+#include "support/profile.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::testing {
@@ -31,6 +32,7 @@ inline void capture_trace(const char* m) { captured().traces.emplace_back(m); }
 class EnvFixture : public ::testing::Test {
 public:
     void SetUp() override {
+        reset_program_profile();
         reset_environ();
         reset_errorhandler();
         captured() = Captured{};
@@ -45,6 +47,7 @@ public:
         env.set("ENVPATH", home + "/config");
     }
     void TearDown() override {
+        reset_program_profile();
         reset_environ();
         reset_errorhandler();
     }

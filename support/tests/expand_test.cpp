@@ -246,6 +246,20 @@ TEST_F(Expansion, NumericalFormsCopyThenExpand) {
     EXPECT_EQ(wide.str(), "Undefined_NOPE");
 }
 
+TEST_F(Expansion, CurvetrackVariant) {
+    set_program_profile(Program::curvetrack);
+    // Characters 128 to 255 are blanks at the end of the text.
+    Result r = run("$C\xA0\xFF", 8, false);
+    EXPECT_EQ(r.text, "x");
+    EXPECT_EQ(r.status, kOk);
+    run("$LONG2$$", 8, false);
+    EXPECT_EQ(errors().back(), " expchaine($LONG2$$) : buffer too small !");
+
+    reset_program_profile();
+    r = run("$(C)\xA0", 8, false);
+    EXPECT_EQ(r.text, "x\xA0");
+}
+
 TEST(FileNameNormalisation, FoldsSeparatorsAndDropsDotComponents) {
     EXPECT_EQ(normalise_file_name("a\\/\\b"), "a/b");
     EXPECT_EQ(normalise_file_name("a/./.\\b/./"), "a/b/");

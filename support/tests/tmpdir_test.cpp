@@ -115,6 +115,17 @@ TEST_F(TmpDir, NamesThatReferToTmpFindItUndefined) {
     EXPECT_EQ(errors().back(), "Undefined variable : '$TMP'");
 }
 
+TEST_F(TmpDir, CurvetrackWordsTheZoneReadErrorItsOwnWay) {
+    write_file(zone + "/workzone.num", "bad\r\n");
+    auto r = run_in_child([&] {
+        reset_errorhandler();
+        set_program_profile(Program::curvetrack);
+        Wgetenv("TMP");
+    });
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.err, "Error reading '" + zone + "/workzone.num' file\n\n");
+}
+
 TEST_F(TmpDir, StaleLockIsBroken) {
     std::string lock = conf + "/workzone.num.lck";
     write_file(lock, "1");
