@@ -31,8 +31,8 @@ struct EnvironState {
     std::string tmpdir;  // derived value of TMP, empty until derived
     bool loading = false;  // the environment table is being loaded
     bool deriving = false;  // TMP is being derived (its names may not refer to TMP)
-    // Answers taken from the process environment, by name, so that the
-    // address handed out stays valid until the same name is asked again.
+    // The answers handed out, by name: an address stays valid until the
+    // same name answers with another value.
     std::map<std::string, std::string> variables;
     std::map<std::string, std::string> paths;
 };

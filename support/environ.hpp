@@ -10,9 +10,10 @@
 
 namespace mvx {
 
-// Results are addresses into the tables or module storage, valid until the
-// table changes (an answer from the process environment stays valid until
-// the next lookup of the same name); nullptr when undefined.
+// Wgetenv and Wgetpath answer from module storage: an answer stays valid
+// until the same name answers with another value. The table lookups
+// (getcfg, gettxt, gettxtentry) answer addresses into the tables, valid
+// until the table changes. nullptr when undefined.
 const char* Wgetenv(const char* name);
 const char* Wgetpath(const char* name);
 void loadenviron();
