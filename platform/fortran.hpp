@@ -290,8 +290,11 @@ struct OpenSpec {
 // (keeping its file). ReadWrite falls back to read-only when the file can
 // only be read (writes then fail with kNotAllowed). Old and Unknown keep
 // an existing file; New fails on an existing one; Replace empties it;
-// Scratch makes a nameless file that is deleted at close. Opening 5, 6 or
-// 0 on a file redirects that unit until it is closed.
+// Scratch makes a nameless file (in $TMPDIR, else /tmp) that is deleted at
+// close. A file already connected to another unit is kBadOpen. The name
+// "CON" (any case; formatted sequential) is the console: records written
+// there get carriage control, records read come from the console input.
+// Opening 5, 6 or 0 on a file redirects that unit until it is closed.
 int open(int unit, const OpenSpec& spec);
 
 // Ends the connection; Delete removes the file (a scratch file always
@@ -349,6 +352,14 @@ void set_console_input(std::function<bool(std::string& line)> source);
 // each record is carriage control and is not shown (' ' and any other
 // character an ordinary line, '0' one empty line first, '1' and '+' an
 // ordinary line); '$' or '\' leaves the console line open and flushes.
+//
+// Sequential files: every record ends with CR LF; reading takes CR LF or
+// LF (no CR reaches a value), a last line without a line end is a record,
+// and a record shorter than the format reads blanks beyond its end. A write
+// after a last line that lacks its line end supplies the line end first.
+// A sequential write ends the file after the record written. Direct files:
+// records of exactly recl characters, blank-padded, without line ends; a
+// record longer than recl is kRecordOverflow.
 int write_items(int unit, const Format& fmt, std::span<const Out> items, std::optional<int64_t> rec = {});
 int read_items(int unit, const Format& fmt, std::span<const In> items, std::optional<int64_t> rec = {});
 

@@ -1,4 +1,5 @@
 #include "support/messages.hpp"
+#include "support/profile.hpp"
 
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/os.hpp"
+#include "support/environ.hpp"
 #include "support/mvxerr.hpp"
 
 namespace mvx {
@@ -33,8 +35,8 @@ constexpr int32_t kSectionStep = 80;
 constexpr int32_t kFormatStep = 512;
 
 constexpr int32_t kTabCount = 0;
-constexpr int32_t kTabStrings = 4;
-constexpr int32_t kTabSections = 12;
+constexpr int32_t kTabStrings = 8;  // handles on 8-byte boundaries, so leak checkers see them
+constexpr int32_t kTabSections = 16;
 constexpr int32_t kHandle = static_cast<int32_t>(sizeof(DynPool*));
 
 constexpr int32_t kSecName = 0;
@@ -120,8 +122,6 @@ struct MessagesState {
     MsgTable txt = nullptr;
     MsgTable cfg = nullptr;
     ConditionLookup lookup = environment_lookup;
-    std::string lookup_value;
-    TableProfile profile = TableProfile::standard;
     uint32_t temp_counter = 0;
 };
 
@@ -130,12 +130,9 @@ MessagesState& state() {
     return s;
 }
 
-const char* environment_lookup(const char* name) {
-    auto v = plat::env_get(name);
-    if (!v) return nullptr;
-    state().lookup_value = *v;
-    return state().lookup_value.c_str();
-}
+// The variables of conditions are those of the whole system: the process
+// environment, then the environment table.
+const char* environment_lookup(const char* name) { return Wgetenv(name); }
 
 // ------------------------------------------------------------ texts
 
@@ -143,7 +140,7 @@ bool is_space(unsigned char c) { return c >= 1 && c <= 32; }
 
 // At the ends of a line; curvetrack also counts 128 to 255.
 bool is_line_blank(unsigned char c) {
-    return is_space(c) || (c >= 128 && state().profile == TableProfile::curvetrack);
+    return is_space(c) || (c >= 128 && program_profile() == Program::curvetrack);
 }
 
 // A word ends at a character of code 32 or below, or 128 and above.
@@ -284,7 +281,7 @@ const char* resolve_value(MsgTable t, int32_t entry_off, const char* value) {
     std::string entry_text = text_at(sp, entry_off);
     std::string buf = value;
     std::vector<int32_t> owner(buf.size(), entry_off);
-    bool null_plus = st.profile != TableProfile::standard;
+    bool null_plus = (program_profile() == Program::igesin || program_profile() == Program::curvetrack);
     size_t pos = 0;
     auto replace = [&](size_t at, size_t count, const std::string& with, int32_t who) {
         buf.replace(at, count, with);
@@ -341,7 +338,7 @@ enum class LoadError { open, unknown_keyword, too_many, invalid, stray_else, str
 void load_fatal(LoadError e, const std::string& file, int line, const std::string& text) {
     const char* f = file.c_str();
     const char* x = text.c_str();
-    if (state().profile == TableProfile::curvetrack) {
+    if (program_profile() == Program::curvetrack) {
         switch (e) {
         case LoadError::open:
             return report_fatal(sformat("load_messages: Error opening file '%s', currently used ?", f));
@@ -783,7 +780,7 @@ MsgTable newtable() {
     MsgTable t = dynnew(kTableStep);
     if (!t) return nullptr;
     DynPool* sp = nullptr;
-    if (dynalloc(t, 4) != kTabCount || dynalloc(t, kHandle) != kTabStrings || !(sp = dynnew(kStringStep))) {
+    if (dynalloc(t, kTabStrings) != kTabCount || dynalloc(t, kHandle) != kTabStrings || !(sp = dynnew(kStringStep))) {
         dynfree(t);
         return nullptr;
     }
@@ -1096,7 +1093,6 @@ ConditionLookup set_condition_lookup(ConditionLookup lookup) {
     return old;
 }
 
-void set_table_profile(TableProfile profile) { state().profile = profile; }
 
 void reset_messages() {
     MessagesState& st = state();

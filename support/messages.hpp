@@ -83,16 +83,15 @@ void set_process_tables(MsgTable txt, MsgTable cfg);
 
 // The variables of /if conditions are looked up through this one entry:
 // a defined variable's value (valid until the next lookup) or nullptr. By
-// default the process environment; nullptr puts the default back.
+// default Wgetenv (the process environment, then the environment table);
+// nullptr puts the default back.
 using ConditionLookup = const char* (*)(const char* name);
 ConditionLookup set_condition_lookup(ConditionLookup lookup);
 
-// The variants of the table code that some programs carry: igesin and
-// curvetrack read a '+' without a valid reference as "$(MVXNULL)";
-// curvetrack also counts characters 128 to 255 as blanks at the ends of a
-// line and words its load errors its own way.
-enum class TableProfile { standard, igesin, curvetrack };
-void set_table_profile(TableProfile profile);
+// The program profile (support/profile.hpp) selects the variants of the
+// table code: igesin and curvetrack read a '+' without a valid reference as
+// "$(MVXNULL)"; curvetrack also counts characters 128 to 255 as blanks at
+// the ends of a line and words its load errors its own way.
 
 // Tests: the switches, the named formats, the hooks and the profile back
 // to their starting values (tables are not freed). Call it before

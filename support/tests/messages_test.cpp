@@ -1,9 +1,11 @@
 #include "support/messages.hpp"
+#include "support/profile.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,13 +28,18 @@ namespace {
 std::vector<std::string> g_errors, g_fatals;
 void capture_error(const char* m) { g_errors.push_back(m); }
 void capture_fatal(const char* m) { g_fatals.push_back(m); }
+// The conditions of these tests read the process environment alone, so
+// that no environment table is loaded for them.
+const char* process_only(const char* name) { return std::getenv(name); }
 
 class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_messages();
+        reset_program_profile();
         reset_malloc();
         reset_errorhandler();
+        set_condition_lookup(process_only);
         errorhandler.error = capture_error;
         errorhandler.fatal = capture_fatal;
         g_errors.clear();
@@ -42,6 +49,7 @@ protected:
     void TearDown() override {
         for (MsgTable t : tables_) freetable(t);
         reset_messages();
+        reset_program_profile();
         reset_malloc();
         reset_errorhandler();
     }
@@ -236,19 +244,19 @@ TEST_F(Tables, EndlessReferenceChainsAreCut) {
 
 TEST_F(Tables, OtherBuildsReadABarePlusAsNull) {
     MsgTable t = load("[s]\nY = a+b\nX = a++b\n");
-    set_table_profile(TableProfile::igesin);
+    set_program_profile(Program::igesin);
     EXPECT_EQ(value(t, 0, "Y"), "a$(MVXNULL)b");
     EXPECT_EQ(value(t, 0, "X"), "a+b");
 }
 
 TEST_F(Tables, CurvetrackCountsHighCharactersAsBlanksAndWordsErrorsItsOwnWay) {
-    set_table_profile(TableProfile::curvetrack);
+    set_program_profile(Program::curvetrack);
     MsgTable t = load("[s]\nA = 1\xA0\xA0\n/else\n");
     EXPECT_EQ(t, nullptr);
     std::string f = dir_ / "t.cfg";
     EXPECT_THAT(g_fatals, ElementsAre("load_messages: file '" + f + "', line 3: '/else' without '/if'\n",
                                       "fatal error loading file " + f + "\n"));
-    set_table_profile(TableProfile::curvetrack);
+    set_program_profile(Program::curvetrack);
     t = load("[s]\nA = 1\xA0\xA0\n");
     EXPECT_EQ(value(t, 0, "A"), "1");
 }
