@@ -319,6 +319,7 @@ int32_t find_chain_end(FbUnit& u, int64_t& last, int16_t& body, int16_t& previou
     int16_t b = 0, pv = 0;
     if (!seek(u, p) || !read_prefix(u, b, pv) || b <= 0) return kReadError;
     int64_t size = u.stream->size();
+    if (p + 4 + b > size) return kReadError;
     for (;;) {
         int64_t q = p + 4 + b;
         if (q + 4 > size) break;
