@@ -71,7 +71,7 @@ void fbfile_reset() {
     st.high_chars_blank = false;
 }
 
-void fbfile_set_high_chars_blank(bool on) { fbstate().high_chars_blank = on; }
+void set_fbfile_profile(FbProfile profile) { fbstate().high_chars_blank = profile == FbProfile::curvetrack; }
 
 namespace {
 

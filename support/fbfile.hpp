@@ -134,10 +134,14 @@ struct FbState {
 };
 
 FbState& fbstate();
-// Drops every unit without writing anything (tests).
+// Drops every unit without writing anything and puts the profile back
+// (tests).
 void fbfile_reset();
-// Program profile switch, see FbState::high_chars_blank.
-void fbfile_set_high_chars_blank(bool on);
+
+// Program profiles of the layer: the section-curve tracker's build counts
+// characters 128-255 as blanks in names and type lists of direct files.
+enum class FbProfile { standard, curvetrack };
+void set_fbfile_profile(FbProfile profile);
 
 // String-form steps used by the typed records and the information files.
 FbUnit* fbunitptr(int32_t unit);  // creates the unit's block; none below 1 or without memory

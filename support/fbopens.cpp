@@ -37,6 +37,12 @@ int32_t read_header(FbUnit& u) {
     bool other = false;
     int32_t rc = fbheader_decode(bytes, u.header, other);
     if (rc != kOk) return rc;
+    // Words no file of the layer can hold: later offsets and counts are
+    // computed from them.
+    const FbHeader& h = u.header;
+    if (h.record_count < 0 || h.record_count > kFbMaxOffset - kFbHeaderSize || h.data_offset < kFbHeaderSize ||
+        h.end_pointer < h.data_offset)
+        return kNotRecordFile;
     if (other)
         u.flags |= kFbOtherOrder;
     else

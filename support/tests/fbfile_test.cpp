@@ -172,7 +172,7 @@ TEST_F(FbFile, HighCharactersAreBlanksInTheTrackerProfile) {
     std::string d;
     int32_t size = 0;
     EXPECT_EQ(mvx::fbparse_types(mvx::ctext("2R\xA0" "1I\xFF"), d, size), -31);
-    mvx::fbfile_set_high_chars_blank(true);
+    mvx::set_fbfile_profile(mvx::FbProfile::curvetrack);
     EXPECT_EQ(mvx::fbparse_types(mvx::ctext("2R\xA0" "1I\xFF"), d, size), 0);
     EXPECT_EQ(d, "002R 001I ");
     int32_t u = 0;
@@ -305,6 +305,11 @@ TEST_F(FbFile, DamagedHeaders) {
     int32_t u = 0;
     ASSERT_EQ(opens(u, path("made.seq"), 2), 0);
     ASSERT_EQ(close(u), 0);
+    // Header words that no file can hold.
+    std::string made = read_file(path("made.seq"));
+    write_file(path("count.seq"), std::string(made).replace(16, 4, "\xFF\xFF\xFF\xFF"));
+    write_file(path("data.seq"), std::string(made).replace(12, 4, std::string("\x10\0\0\0", 4)));
+    write_file(path("end.seq"), std::string(made).replace(8, 4, std::string("\x9F\0\0\0", 4)));
 
     struct Case {
         std::string name;
@@ -314,6 +319,7 @@ TEST_F(FbFile, DamagedHeaders) {
     const Case cases[] = {
         {"trunc.seq", 1, -25}, {"trunc.seq", 3, -25}, {"sig.seq", 1, -27}, {"sig.seq", 3, -27},
         {"made.seq", 1, -25},  // a file without records cannot be opened for reading
+        {"count.seq", 3, -27}, {"data.seq", 3, -27}, {"end.seq", 3, -27},
         {"missing.seq", 1, -21}, {"missing.seq", 3, -21}, {"made.seq", 4, -13}, {"made.seq", 0, -13},
     };
     for (const Case& c : cases) {
