@@ -68,10 +68,8 @@ void fbfile_reset() {
     while (st.blocks) st.blocks = std::move(st.blocks->next);
     st.fbcurunit = 0;
     st.fbcur = nullptr;
-    st.high_chars_blank = false;
 }
 
-void set_fbfile_profile(FbProfile profile) { fbstate().high_chars_blank = profile == FbProfile::curvetrack; }
 
 namespace {
 

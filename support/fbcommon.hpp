@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/fbfile.hpp"
+#include "support/profile.hpp"
 #include "support/status.hpp"
 
 namespace mvx::fbio {

@@ -128,20 +128,11 @@ struct FbState {
     int32_t fbcurunit = 0;            // the current unit number
     FbUnit* fbcur = nullptr;          // its record, or none
     bool exit_registered = false;     // the close at exit is registered and has not run
-    // Program profile: characters 128-255 count as blanks in names and as
-    // separators in type lists (the section-curve tracker's build).
-    bool high_chars_blank = false;
 };
 
 FbState& fbstate();
-// Drops every unit without writing anything and puts the profile back
-// (tests).
+// Drops every unit without writing anything (tests).
 void fbfile_reset();
-
-// Program profiles of the layer: the section-curve tracker's build counts
-// characters 128-255 as blanks in names and type lists of direct files.
-enum class FbProfile { standard, curvetrack };
-void set_fbfile_profile(FbProfile profile);
 
 // String-form steps used by the typed records and the information files.
 FbUnit* fbunitptr(int32_t unit);  // creates the unit's block; none below 1 or without memory
@@ -167,7 +158,9 @@ void wfbcloseall();
 [[noreturn]] void fbexit();
 
 // Parses a direct file's type list ("2I,7R") into its descriptor
-// ("002I 007R ") and record size. 0 or -31.
+// ("002I 007R ") and record size. 0 or -31. In curvetrack's build
+// characters 128-255 count as blanks here and in the names of direct
+// files (the program profile).
 int32_t fbparse_types(ctext types, std::string& descriptor, int32_t& record_size);
 
 // ------------------------------------------------------ put and get family

@@ -7,7 +7,7 @@ namespace mvx {
 using namespace fbio;
 
 int32_t fbparse_types(ctext types, std::string& descriptor, int32_t& record_size) {
-    const bool high = fbstate().high_chars_blank;
+    const bool high = high_chars_are_blanks();
     auto separator = [high](unsigned char c) { return c <= 32 || c == ',' || (high && c >= 128); };
     const int32_t n = trimmed_name_length(types, high);
     descriptor.clear();
@@ -159,7 +159,7 @@ int32_t open_direct(FbUnit& u, int32_t mode, const std::string& d, int32_t rs) {
 }  // namespace
 
 void fbopend(int32_t& iunit, ctext name, const int32_t& mode, ctext types, int32_t& iret) {
-    const bool high = fbstate().high_chars_blank;
+    const bool high = high_chars_are_blanks();
     int32_t len = trimmed_name_length(name, high);
     if (len > kFbMaxName) {
         iret = kBadOperation;

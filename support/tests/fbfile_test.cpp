@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/profile.hpp"
 #include "support/status.hpp"
 #include "testutil/testutil.hpp"
 
@@ -39,7 +40,10 @@ std::string slice(const std::string& bytes, size_t from, size_t n) { return hex(
 class FbFile : public ::testing::Test {
 protected:
     void SetUp() override { mvx::fbfile_reset(); }
-    void TearDown() override { mvx::fbfile_reset(); }
+    void TearDown() override {
+        mvx::fbfile_reset();
+        mvx::reset_program_profile();
+    }
     std::string path(const std::string& name) const { return dir_ / name; }
 
     // Opens with a fresh status of 0 and returns the status.
@@ -172,7 +176,7 @@ TEST_F(FbFile, HighCharactersAreBlanksInTheTrackerProfile) {
     std::string d;
     int32_t size = 0;
     EXPECT_EQ(mvx::fbparse_types(mvx::ctext("2R\xA0" "1I\xFF"), d, size), -31);
-    mvx::set_fbfile_profile(mvx::FbProfile::curvetrack);
+    mvx::set_program_profile(mvx::Program::curvetrack);
     EXPECT_EQ(mvx::fbparse_types(mvx::ctext("2R\xA0" "1I\xFF"), d, size), 0);
     EXPECT_EQ(d, "002R 001I ");
     int32_t u = 0;

@@ -11,7 +11,7 @@ using namespace fbio;
 namespace fbio {
 
 bool resolve_candidates(ctext name, ftext field, int32_t& iret) {
-    const bool high = fbstate().high_chars_blank;
+    const bool high = high_chars_are_blanks();
     auto has_comma = [&] {
         int32_t n = trimmed_name_length(ctext(field), high);
         return std::string_view(field.data(), static_cast<size_t>(n)).find(',') != std::string_view::npos;

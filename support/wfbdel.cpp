@@ -14,7 +14,7 @@ void wfbdel(ctext name, int32_t& iret) {
     // Never remove a name that was cut to fit: it may name another file.
     if (iret == kOverflow) return;
     if (!resolve_candidates(name, ftext(field), iret)) return;
-    int32_t n = trimmed_name_length(ctext(field), fbstate().high_chars_blank);
+    int32_t n = trimmed_name_length(ctext(field), high_chars_are_blanks());
     if (!plat::remove_file(field.substr(0, static_cast<size_t>(n)))) iret = kBadFileName;
 }
 
