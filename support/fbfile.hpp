@@ -43,7 +43,7 @@ inline constexpr int64_t kFbMaxOffset = 2147483647; // offsets are 32-bit
 struct FbHeader {
     uint32_t signature = 0;      // "MLVX" in the file's own order
     int32_t reserved_word = -1;  // always -1
-    int32_t end_pointer = 0;     // see fbfile.cpp: last record / end of records
+    int32_t end_pointer = 0;     // sequential: the record written last; direct: end of the records
     int32_t data_offset = 0;
     int32_t record_count = 0;
     int32_t reserved_zero = 0;   // always 0

@@ -273,6 +273,21 @@ TEST_F(FbValues, OffsetsStayWithin32Bits) {
     EXPECT_EQ(read_file(path("big.dat")).size(), 294u);
 }
 
+TEST_F(FbValues, SequentialWritesStayWithin32BitOffsets) {
+    ASSERT_EQ(opens(path("o.seq"), 2), 0);
+    mvx::fbwrite(unit_, iret_);
+    const int32_t v = 1;
+    mvx::fbputi(v);
+    // Stand the unit just below the largest offset, as a client may.
+    mvx::FbUnit* u = mvx::fbstate().fbcur;
+    u->offset = 2147483647 - 12;
+    u->position_state = 0;
+    EXPECT_EQ(close(), -26);  // the record would pass the offset; the unit stays open
+    EXPECT_TRUE(u->is_open());
+    EXPECT_EQ(close(), 0);
+    EXPECT_EQ(read_file(path("o.seq")).size(), 160u);
+}
+
 TEST_F(FbValues, OtherByteOrderValues) {
     std::string h = std::string("XVLM") + std::string("\xFF\xFF\xFF\xFF", 4) + std::string("\0\0\x01\x30", 4) +
                     std::string("\0\0\0\xB0", 4) + std::string(8, '\0') + std::string(128, '\0') +
