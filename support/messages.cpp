@@ -35,8 +35,8 @@ constexpr int32_t kSectionStep = 80;
 constexpr int32_t kFormatStep = 512;
 
 constexpr int32_t kTabCount = 0;
-constexpr int32_t kTabStrings = 4;
-constexpr int32_t kTabSections = 12;
+constexpr int32_t kTabStrings = 8;  // handles on 8-byte boundaries, so leak checkers see them
+constexpr int32_t kTabSections = 16;
 constexpr int32_t kHandle = static_cast<int32_t>(sizeof(DynPool*));
 
 constexpr int32_t kSecName = 0;
@@ -780,7 +780,7 @@ MsgTable newtable() {
     MsgTable t = dynnew(kTableStep);
     if (!t) return nullptr;
     DynPool* sp = nullptr;
-    if (dynalloc(t, 4) != kTabCount || dynalloc(t, kHandle) != kTabStrings || !(sp = dynnew(kStringStep))) {
+    if (dynalloc(t, kTabStrings) != kTabCount || dynalloc(t, kHandle) != kTabStrings || !(sp = dynnew(kStringStep))) {
         dynfree(t);
         return nullptr;
     }

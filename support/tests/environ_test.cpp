@@ -11,11 +11,6 @@
 #include "support/expand.hpp"
 #include "support/status.hpp"
 
-// The text tables keep their pool handles at offsets that need not suit a
-// pointer's alignment; the leak checker of sanitizer builds must look for
-// pointers there too, or a process that ends with its tables loaded (every
-// fatal stop in a child below) reads as leaking them.
-extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
 
 namespace mvx {
 namespace {
