@@ -10,8 +10,10 @@
 
 namespace mvx {
 
-// Results are addresses into the tables or module storage, valid until the
-// table changes; nullptr when undefined.
+// Wgetenv and Wgetpath answer from module storage: an answer stays valid
+// until the same name answers with another value. The table lookups
+// (getcfg, gettxt, gettxtentry) answer addresses into the tables, valid
+// until the table changes. nullptr when undefined.
 const char* Wgetenv(const char* name);
 const char* Wgetpath(const char* name);
 void loadenviron();
@@ -33,5 +35,9 @@ int foreachvar(int (*callback)(const char* name, const char* value, void* user),
 MsgTable environment_table();
 MsgTable configuration_table();
 MsgTable text_table();
+
+// Frees the tables and forgets the derived temporary directory and every
+// remembered answer (tests).
+void reset_environ();
 
 }  // namespace mvx

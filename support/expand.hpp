@@ -2,10 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "support/fixedtext.hpp"
 
 namespace mvx {
+
+// Re-expansion of replaced text stops at this depth: a variable that refers
+// to itself, directly or through others, ends with kSyntax.
+inline constexpr int kMaxExpansionDepth = 32;
 
 // String forms: a text buffer of length `len` (blank-padded for expchaine
 // and expfic; NUL-terminated for the _str forms).
@@ -18,6 +23,16 @@ int32_t expfic_str(char* buffer, int32_t size);
 void wexpfic(ctext src, ftext dst, int32_t& status);
 void wexpchaine(ctext src, ftext dst, int32_t& status);
 void setpar(ctext name, ctext value, int32_t& iret);
+
+// The same expansions on a std::string, as if it were held in a buffer of
+// `len` characters (the result takes at most len - 1). The text changes
+// only when the status is 0 or kUndefined; trailing blanks are cut.
+int32_t expchaine_string(std::string& text, int32_t len);
+int32_t expfic_string(std::string& text, int32_t len);
+
+// The file-name normalisation alone: runs of '/' and '\' become one '/',
+// and a "." component between two separators is dropped.
+std::string normalise_file_name(const std::string& text);
 
 int Wputenv(const char* name, const char* value);
 int Wputpath(const char* name, const char* value);

@@ -22,13 +22,21 @@ struct EntryHeader {
     uint8_t zero;      // always 0
 };
 
+inline constexpr uint8_t kEntryByProgram = 1;
+inline constexpr uint8_t kEntryDeleted = 2;
+
+// Texts returned by the table operations point into the table's string
+// pool (valid until the table next grows) or, for a resolved value, into
+// module storage (valid until the next lookup).
 MsgTable newtable();
 MsgTable load_messages(MsgTable table, const char* filename);
 int findsection(MsgTable table, const char* name);
 const char* sectionname(MsgTable table, int i);
 const char* getentry(MsgTable table, int i, int j);
 const char* getvalue(MsgTable table, int i, const char* key);
-const char* getvalueh(MsgTable table, int i, const char* key, EntryHeader** header);
+// As getvalue; also copies the header of the entry last examined into
+// `header` (left alone when the section has no entry).
+const char* getvalueh(MsgTable table, int i, const char* key, EntryHeader* header);
 int addsection(MsgTable table, const char* name);
 int findaddsection(MsgTable table, const char* name);
 int newsection(MsgTable table, const char* name);
@@ -37,6 +45,7 @@ int set_parameter(MsgTable table, int i, const char* text, int32_t origin, int l
 int setentry(MsgTable table, int i, const char* text);
 int setentryat(MsgTable table, int i, int j, const char* text);
 int deleteentry(MsgTable table, int i, const char* key);
+// `entrytext` must be a text of the table (as getentry or getvalue give it).
 int entryorigin(std::string& out, MsgTable table, const char* entrytext);
 int setbyprogram(int on);
 int storeparameters(MsgTable table, const char* filename);
@@ -61,6 +70,32 @@ const char* txtvalue(int i, const char* key);
 const char* cfgvalue(int i, const char* key);
 int setmsgcolumn(int column);
 int getmsgcolumn();
+// Entry j of section i of the text table with its named formats put in;
+// 0, or -1 with "message not found\n" when there is no such entry.
 int getmessage(std::string& out, int i, int j);
+
+// ------------------------------------------------------------ hooks
+
+// The owner of the process-wide tables tells which tables the accessors
+// act on, whenever it loads or frees one (nullptr: none). A new text
+// table drops the named formats built from the old one.
+void set_process_tables(MsgTable txt, MsgTable cfg);
+
+// The variables of /if conditions are looked up through this one entry:
+// a defined variable's value (valid until the next lookup) or nullptr. By
+// default Wgetenv (the process environment, then the environment table);
+// nullptr puts the default back.
+using ConditionLookup = const char* (*)(const char* name);
+ConditionLookup set_condition_lookup(ConditionLookup lookup);
+
+// The program profile (support/profile.hpp) selects the variants of the
+// table code: igesin and curvetrack read a '+' without a valid reference as
+// "$(MVXNULL)"; curvetrack also counts characters 128 to 255 as blanks at
+// the ends of a line and words its load errors its own way.
+
+// Tests: the switches, the named formats, the hooks and the profile back
+// to their starting values (tables are not freed). Call it before
+// reset_malloc, which takes every block back.
+void reset_messages();
 
 }  // namespace mvx

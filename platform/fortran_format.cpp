@@ -1,0 +1,996 @@
+// Format texts and the formatted transfer engine: parsing a format once into
+// a list of descriptors, editing each item into its field (output) or out
+// of it (input), record breaks, tabs and format reversion.
+#include "platform/decimal.hpp"
+#include "platform/fortran_impl.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace mvx::fio {
+
+// ------------------------------------------------------------ items
+
+int32_t Out::int32(size_t i) const { return p_ ? static_cast<const int32_t*>(p_)[i] : v_.i32; }
+int16_t Out::int16(size_t i) const { return p_ ? static_cast<const int16_t*>(p_)[i] : v_.i16; }
+float Out::real32(size_t i) const { return p_ ? static_cast<const float*>(p_)[i] : v_.f32; }
+double Out::real64(size_t i) const { return p_ ? static_cast<const double*>(p_)[i] : v_.f64; }
+bool Out::logical(size_t i) const { return p_ ? static_cast<const bool*>(p_)[i] : v_.b; }
+
+namespace detail {
+
+void store_text(const In& item, size_t element, std::string_view value) {
+    if (item.is_string()) {
+        static_cast<std::string*>(item.target())->assign(value.data(), value.size());
+        return;
+    }
+    size_t len = item.text_len();
+    char* dst = static_cast<char*>(item.target()) + element * len;
+    size_t n = value.size() < len ? value.size() : len;
+    if (n) std::memmove(dst, value.data(), n);
+    if (len > n) std::memset(dst + n, ' ', len - n);
+}
+
+int store_integer(const In& item, size_t element, int64_t value) {
+    if (item.kind() == Kind::Int16) {
+        if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+            return kIntegerOverflow;
+        static_cast<int16_t*>(item.target())[element] = static_cast<int16_t>(value);
+        return kOk;
+    }
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return kIntegerOverflow;
+    static_cast<int32_t*>(item.target())[element] = static_cast<int32_t>(value);
+    return kOk;
+}
+
+void store_real(const In& item, size_t element, double value64, float value32) {
+    if (item.kind() == Kind::Real32)
+        static_cast<float*>(item.target())[element] = value32;
+    else
+        static_cast<double*>(item.target())[element] = value64;
+}
+
+void store_logical(const In& item, size_t element, bool value) {
+    static_cast<bool*>(item.target())[element] = value;
+}
+
+bool decimal_to_binary(const DecimalText& t, double* value64, float* value32) {
+    size_t nz = t.digits.find_first_not_of('0');
+    double zero = t.negative ? -0.0 : 0.0;
+    if (nz == std::string::npos) {
+        *value64 = zero;
+        *value32 = static_cast<float>(zero);
+        return true;
+    }
+    std::string digits = t.digits.substr(nz);
+    int64_t magnitude = t.exponent + static_cast<int64_t>(digits.size());  // value < 10^magnitude
+    if (magnitude > 400) return false;
+    if (magnitude < -400) {
+        *value64 = zero;
+        *value32 = static_cast<float>(zero);
+        return true;
+    }
+    std::string text = digits + "e" + std::to_string(t.exponent);
+    const char* b = text.data();
+    const char* e = b + text.size();
+    double d = 0;
+    float f = 0;
+    auto rd = std::from_chars(b, e, d);
+    auto rf = std::from_chars(b, e, f);
+    if (rd.ec == std::errc::result_out_of_range) {
+        if (magnitude > 0) return false;
+        d = 0;
+    }
+    if (rf.ec == std::errc::result_out_of_range) {
+        // Too large for a float is an overflow only for a float item; the
+        // double may still hold it, so keep a float infinity as a marker.
+        f = magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    }
+    if (t.negative) {
+        d = -d;
+        f = -f;
+    }
+    *value64 = d;
+    *value32 = f;
+    return true;
+}
+
+}  // namespace detail
+
+// ----------------------------------------------------------- parsing
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class Parser {
+public:
+    Parser(std::string_view s, Format::Program& p) : s_(s), p_(p) {}
+
+    // 0 or the offset of the fault + 1.
+    int run() {
+        skip_blanks();
+        if (!eat('(')) return fault();
+        last_top_group_ = std::string::npos;
+        if (!items(1)) return fault();
+        if (!eat(')')) return fault();
+        p_.reversion = last_top_group_ == std::string::npos ? 0 : last_top_group_;
+        return 0;
+    }
+    size_t where() const { return i_; }
+
+private:
+    int fault() { return static_cast<int>(i_) + 1; }
+    bool at_end() const { return i_ >= s_.size(); }
+    void skip_blanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+    }
+    char peek() {
+        skip_blanks();
+        return at_end() ? '\0' : upper(s_[i_]);
+    }
+    bool eat(char c) {
+        if (peek() != c) return false;
+        ++i_;
+        return true;
+    }
+    // Digits, blanks between them ignored. -1 when none.
+    int32_t number() {
+        if (!is_digit(peek())) return -1;
+        int64_t v = 0;
+        while (is_digit(peek())) {
+            v = v * 10 + (s_[i_] - '0');
+            if (v > 1000000000) return -2;
+            ++i_;
+        }
+        return static_cast<int32_t>(v);
+    }
+
+    bool items(int depth) {
+        for (;;) {
+            char c = peek();
+            if (c == '\0') return false;
+            if (c == ')') return true;
+            if (c == ',') {
+                ++i_;
+                continue;
+            }
+            if (!item(depth)) return false;
+        }
+    }
+
+    void add(FormatNode n) {
+        if (is_data(n.op)) p_.has_data = true;
+        p_.nodes.push_back(std::move(n));
+    }
+
+    bool literal(char quote, int32_t repeat) {
+        ++i_;  // the opening quote
+        std::string text;
+        for (;;) {
+            if (at_end()) return false;
+            char c = s_[i_++];
+            if (c == quote) {
+                if (i_ < s_.size() && s_[i_] == quote) {
+                    text.push_back(quote);
+                    ++i_;
+                    continue;
+                }
+                break;
+            }
+            text.push_back(c);
+        }
+        FormatNode n;
+        n.op = Op::Literal;
+        n.repeat = repeat;
+        n.text = std::move(text);
+        add(std::move(n));
+        return true;
+    }
+
+    bool item(int depth) {
+        // An optional count: a repeat count, the n of nX and nH, the k of kP.
+        bool negative = false;
+        bool signed_count = false;
+        char c = peek();
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            signed_count = true;
+            ++i_;
+        }
+        int32_t count = number();
+        if (count == -2) return false;
+        if (signed_count && count < 0) return false;
+        c = peek();
+        if (signed_count && c != 'P') return false;
+        int32_t repeat = count < 0 ? 1 : count;
+        if (count == 0 && c != 'P') return false;
+
+        FormatNode n;
+        switch (c) {
+        case '(': {
+            ++i_;
+            size_t begin = p_.nodes.size();
+            n.op = Op::GroupBegin;
+            n.repeat = repeat;
+            add(n);
+            if (!items(depth + 1)) return false;
+            if (!eat(')')) return false;
+            FormatNode end;
+            end.op = Op::GroupEnd;
+            add(end);
+            if (depth == 1) last_top_group_ = begin;
+            return true;
+        }
+        case '\'':
+        case '"':
+            return literal(s_[i_], repeat);
+        case 'P':
+            if (count < 0) return false;
+            ++i_;
+            n.op = Op::P;
+            n.n = negative ? -count : count;
+            add(n);
+            return true;
+        case 'X':
+            ++i_;
+            n.op = Op::X;
+            n.n = count < 0 ? 1 : count;
+            add(n);
+            return true;
+        case 'H': {
+            if (count <= 0) return false;
+            ++i_;  // exactly `count` characters follow, blanks included
+            if (s_.size() - i_ < static_cast<size_t>(count)) return false;
+            n.op = Op::Literal;
+            n.text = std::string(s_.substr(i_, static_cast<size_t>(count)));
+            i_ += static_cast<size_t>(count);
+            add(std::move(n));
+            return true;
+        }
+        case '/':
+            ++i_;
+            n.op = Op::Slash;
+            n.repeat = repeat;
+            add(n);
+            return true;
+        case ':':
+            ++i_;
+            n.op = Op::Colon;
+            add(n);
+            return true;
+        case '$':
+        case '\\':
+            ++i_;
+            n.op = Op::Dollar;
+            add(n);
+            return true;
+        case 'T': {
+            ++i_;
+            char t = peek();
+            n.op = Op::T;
+            if (t == 'L' || t == 'R') {
+                ++i_;
+                n.op = t == 'L' ? Op::TL : Op::TR;
+            }
+            int32_t v = number();
+            if (v < 1) return false;
+            n.n = v;
+            add(n);
+            return true;
+        }
+        case 'B': {
+            ++i_;
+            char b = peek();
+            if (b != 'N' && b != 'Z') return false;
+            ++i_;
+            n.op = b == 'N' ? Op::BN : Op::BZ;
+            add(n);
+            return true;
+        }
+        case 'S': {
+            ++i_;
+            char b = peek();
+            n.op = Op::S;
+            if (b == 'P' || b == 'S') {
+                ++i_;
+                n.op = b == 'P' ? Op::SP : Op::SS;
+            }
+            add(n);
+            return true;
+        }
+        case 'I':
+        case 'F':
+        case 'E':
+        case 'D':
+        case 'G':
+        case 'A':
+        case 'L':
+            return data(c, repeat);
+        default:
+            return false;
+        }
+    }
+
+    bool data(char c, int32_t repeat) {
+        ++i_;
+        FormatNode n;
+        n.repeat = repeat;
+        n.op = c == 'I' ? Op::I : c == 'F' ? Op::F : c == 'E' ? Op::E : c == 'D' ? Op::D
+             : c == 'G' ? Op::G : c == 'A' ? Op::A : Op::L;
+        n.w = number();
+        if (n.w == -2) return false;
+        bool needs_d = n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::G;
+        if (n.w >= 0 && (n.op == Op::I || needs_d)) {
+            if (eat('.')) {
+                n.d = number();
+                if (n.d < 0) return false;
+            } else if (needs_d) {
+                return false;
+            }
+        }
+        if (n.w >= 0 && (n.op == Op::E || n.op == Op::D || n.op == Op::G) && peek() == 'E') {
+            // Ew.dEe, unless the E starts the next descriptor (Ew.d without
+            // a comma before it: E10.3E12.4).
+            size_t save = i_;
+            ++i_;
+            int32_t e = number();
+            if (e > 0 && peek() != '.') {
+                n.e = e;
+            } else {
+                i_ = save;
+            }
+        }
+        if (n.op == Op::A && n.w == 0) return false;
+        add(n);
+        return true;
+    }
+
+    std::string_view s_;
+    Format::Program& p_;
+    size_t i_ = 0;
+    size_t last_top_group_ = std::string::npos;
+};
+
+}  // namespace
+
+Format::Format(std::string_view text) : text_(text) {
+    auto p = std::make_shared<Program>();
+    Parser parser(text_, *p);
+    int rc = parser.run();
+    if (rc != 0) {
+        error_ = kBadFormat;
+        error_offset_ = rc - 1;
+    }
+    program_ = std::move(p);
+}
+
+Format::~Format() = default;
+Format::Format(const Format&) = default;
+Format& Format::operator=(const Format&) = default;
+
+// ------------------------------------------------------ output fields
+
+namespace {
+
+std::string stars(int w) { return std::string(static_cast<size_t>(w > 0 ? w : 1), '*'); }
+
+// Right-justifies s in w characters; '*'s when it does not fit; w == 0
+// means the minimal width.
+std::string fit(const std::string& s, int w) {
+    if (w == 0) return s;
+    if (static_cast<int>(s.size()) > w) return stars(w);
+    return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+std::string sign_of(bool negative, bool plus) { return negative ? "-" : plus ? "+" : ""; }
+
+std::string edit_nonfinite(double x, int w, bool plus) {
+    if (std::isnan(x)) return fit("NaN", w);
+    std::string sign = sign_of(std::signbit(x), plus);
+    std::string s = sign + "Infinity";
+    if (w == 0 || static_cast<int>(s.size()) <= w) return fit(s, w);
+    return fit(sign + "Inf", w);
+}
+
+std::string edit_int(int64_t v, int w, int m, bool plus) {
+    uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    std::string digits = std::to_string(a);
+    if (m == 0 && v == 0) digits.clear();
+    if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
+    std::string s = sign_of(v < 0, plus) + digits;
+    if (w == 0 && s.empty()) return " ";
+    return fit(s, w);
+}
+
+std::string edit_fixed(double x, int w, int d, int k, bool plus) {
+    if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
+    if (d < 0) d = 0;
+    plat::RoundedDecimal r;
+    int dec = d + k;
+    if (dec >= 0) {
+        r = plat::round_to_decimals(x, dec);  // digits x 10^-dec = x; scaled by 10^k: digits x 10^-d
+    } else {
+        r = plat::round_to_decimals(x * std::pow(10.0, k), d);
+    }
+    std::string s = r.digits;
+    if (s.size() <= static_cast<size_t>(d)) s.insert(0, static_cast<size_t>(d) + 1 - s.size(), '0');
+    size_t int_len = s.size() - static_cast<size_t>(d);
+    std::string int_part = s.substr(0, int_len);
+    std::string frac = s.substr(int_len);
+    std::string sign = sign_of(r.negative, plus);
+    std::string full = sign + int_part + "." + frac;
+    if (w == 0 || static_cast<int>(full.size()) <= w) return fit(full, w);
+    // Fortran leaves out the leading zero when the field has no room for it.
+    if (int_part == "0" && d > 0) {
+        std::string shorter = sign + "." + frac;
+        if (static_cast<int>(shorter.size()) <= w) return fit(shorter, w);
+    }
+    return stars(w);
+}
+
+std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plus) {
+    if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
+    if (d < 0) d = 0;
+    int sig;
+    if (k <= 0) {
+        if (k <= -d) return stars(w);
+        sig = d + k;
+    } else {
+        if (k >= d + 2) return stars(w);
+        sig = d + 1;
+    }
+    std::string digits;
+    int expo = 0;
+    bool negative = std::signbit(x);
+    if (x == 0.0) {
+        digits.assign(static_cast<size_t>(sig), '0');
+    } else {
+        int e10 = 0;
+        plat::RoundedDecimal r = plat::round_to_significant(x, sig, &e10);
+        digits = r.digits;
+        expo = e10 + 1 - k;
+    }
+    std::string lead;  // optional zero before the point
+    std::string body;
+    if (k <= 0) {
+        lead = "0";
+        body = "." + std::string(static_cast<size_t>(-k), '0') + digits;
+    } else {
+        body = digits.substr(0, static_cast<size_t>(k)) + "." + digits.substr(static_cast<size_t>(k));
+    }
+    int aexp = expo < 0 ? -expo : expo;
+    char esign = expo < 0 ? '-' : '+';
+    std::string ex;
+    if (e > 0) {
+        std::string ed = std::to_string(aexp);
+        if (static_cast<int>(ed.size()) > e) return stars(w);
+        ex = std::string(1, letter) + esign + std::string(static_cast<size_t>(e) - ed.size(), '0') + ed;
+    } else if (aexp <= 99) {
+        ex = std::string(1, letter) + esign + (aexp < 10 ? "0" : "") + std::to_string(aexp);
+    } else if (aexp <= 999) {
+        ex = std::string(1, esign) + std::to_string(aexp);
+    } else {
+        return stars(w);
+    }
+    std::string sign = sign_of(negative, plus);
+    std::string full = sign + lead + body + ex;
+    if (w == 0 || static_cast<int>(full.size()) <= w) return fit(full, w);
+    std::string shorter = sign + body + ex;
+    if (!lead.empty() && static_cast<int>(shorter.size()) <= w) return fit(shorter, w);
+    return stars(w);
+}
+
+std::string edit_general(double x, int w, int d, int e, int k, bool plus) {
+    if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
+    int n = e > 0 ? e + 2 : 4;  // the blanks that stand for the exponent
+    int fw = w == 0 ? 0 : w - n;
+    std::string tail = w == 0 ? std::string() : std::string(static_cast<size_t>(n), ' ');
+    if (d > 0) {
+        int s = -2;
+        if (x == 0.0) {
+            s = 1;
+        } else {
+            int e10 = 0;
+            plat::round_to_significant(x, d, &e10);
+            if (e10 >= -1 && e10 <= d - 1) s = e10 + 1;
+        }
+        if (s != -2 && (w == 0 || fw > 0)) {
+            std::string f = edit_fixed(x, fw, d - s, 0, plus);
+            if (f[0] == '*') return stars(w);
+            return f + tail;
+        }
+    }
+    return edit_exp(x, w, d, e, k, 'E', plus);
+}
+
+std::string edit_logical(bool v, int w) {
+    if (w < 1) w = 2;
+    return std::string(static_cast<size_t>(w) - 1, ' ') + (v ? 'T' : 'F');
+}
+
+std::string edit_text(std::string_view t, int w) {
+    if (w < 0) return std::string(t);
+    if (static_cast<size_t>(w) > t.size()) return std::string(static_cast<size_t>(w) - t.size(), ' ') + std::string(t);
+    return std::string(t.substr(0, static_cast<size_t>(w)));
+}
+
+// Widths of descriptors written without one.
+int default_int_width(Kind k) { return k == Kind::Int16 ? 7 : 12; }
+void default_real_width(Kind k, Op op, int& w, int& d, int& e) {
+    bool wide = k == Kind::Real64 || op == Op::D;
+    w = wide ? 25 : 15;
+    d = wide ? 16 : 7;
+    e = wide ? 3 : 2;
+}
+
+bool is_integer(Kind k) { return k == Kind::Int32 || k == Kind::Int16; }
+bool is_real(Kind k) { return k == Kind::Real32 || k == Kind::Real64; }
+
+template <class Item>
+struct Cursor {
+    std::span<const Item> items;
+    size_t i = 0;
+    size_t j = 0;
+    bool more() {
+        while (i < items.size() && j >= items[i].count()) {
+            ++i;
+            j = 0;
+        }
+        return i < items.size();
+    }
+};
+
+// Walks the descriptors of a format for a handler, with repeat counts,
+// groups, record breaks and reversion. Returns at the end of the format
+// when no item remains, or at the first data descriptor without an item.
+template <class H>
+int run_program(const Format::Program& p, H& h) {
+    struct Frame {
+        size_t begin;
+        int32_t left;
+    };
+    std::vector<Frame> stack;
+    size_t pc = 0;
+    for (;;) {
+        if (pc == p.nodes.size()) {
+            if (!h.more()) return kOk;
+            if (!p.has_data) return kBadFormat;  // items that no descriptor would take
+            if (int r = h.next_record()) return r;
+            pc = p.reversion;
+            stack.clear();
+            continue;
+        }
+        const FormatNode& n = p.nodes[pc];
+        switch (n.op) {
+        case Op::GroupBegin:
+            stack.push_back(Frame{pc + 1, n.repeat});
+            ++pc;
+            break;
+        case Op::GroupEnd:
+            if (--stack.back().left > 0) {
+                pc = stack.back().begin;
+            } else {
+                stack.pop_back();
+                ++pc;
+            }
+            break;
+        case Op::Colon:
+            if (!h.more()) return kOk;
+            ++pc;
+            break;
+        case Op::Slash:
+            for (int32_t r = 0; r < n.repeat; ++r)
+                if (int rc = h.next_record()) return rc;
+            ++pc;
+            break;
+        default:
+            if (is_data(n.op)) {
+                for (int32_t r = 0; r < n.repeat; ++r) {
+                    if (!h.more()) return kOk;
+                    if (int rc = h.data(n)) return rc;
+                }
+            } else {
+                h.control(n);
+            }
+            ++pc;
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------ output
+
+class OutputEngine {
+public:
+    OutputEngine(std::span<const Out> items, detail::RecordSink& sink) : sink_(sink) { cur_.items = items; }
+
+    bool more() { return cur_.more(); }
+
+    int next_record() {
+        int r = sink_.put(rec_, true);
+        rec_.clear();
+        pos_ = 0;
+        return r;
+    }
+
+    int finish() { return sink_.put(rec_, !dollar_); }
+
+    void control(const FormatNode& n) {
+        switch (n.op) {
+        case Op::X:
+        case Op::TR:
+            pos_ += static_cast<size_t>(n.n);
+            break;
+        case Op::TL:
+            pos_ = static_cast<size_t>(n.n) > pos_ ? 0 : pos_ - static_cast<size_t>(n.n);
+            break;
+        case Op::T:
+            pos_ = static_cast<size_t>(n.n) - 1;
+            break;
+        case Op::Literal:
+            for (int32_t r = 0; r < n.repeat; ++r) place(n.text);
+            break;
+        case Op::P:
+            scale_ = n.n;
+            break;
+        case Op::S:
+        case Op::SS:
+            plus_ = false;
+            break;
+        case Op::SP:
+            plus_ = true;
+            break;
+        case Op::Dollar:
+            dollar_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    int data(const FormatNode& n) {
+        const Out& it = cur_.items[cur_.i];
+        size_t j = cur_.j++;
+        Kind k = it.kind();
+        std::string field;
+        switch (n.op) {
+        case Op::I:
+            if (!is_integer(k)) return kItemMismatch;
+            field = edit_int(k == Kind::Int16 ? it.int16(j) : it.int32(j), n.w < 0 ? default_int_width(k) : n.w, n.d,
+                             plus_);
+            break;
+        case Op::F:
+        case Op::E:
+        case Op::D:
+        case Op::G: {
+            if (n.op == Op::G && !is_real(k)) {
+                if (is_integer(k))
+                    field = edit_int(k == Kind::Int16 ? it.int16(j) : it.int32(j), n.w < 0 ? default_int_width(k) : n.w,
+                                     -1, plus_);
+                else if (k == Kind::Logical)
+                    field = edit_logical(it.logical(j), n.w);
+                else if (k == Kind::Text)
+                    field = edit_text(it.text(j), n.w);
+                else
+                    return kItemMismatch;
+                break;
+            }
+            if (!is_real(k)) return kItemMismatch;
+            double x = k == Kind::Real32 ? static_cast<double>(it.real32(j)) : it.real64(j);
+            int w = n.w, d = n.d, e = n.e;
+            if (w < 0) {
+                default_real_width(k, n.op, w, d, e);
+                if (n.op == Op::F) e = -1;
+            }
+            if (n.op == Op::F)
+                field = edit_fixed(x, w, d, scale_, plus_);
+            else if (n.op == Op::G)
+                field = edit_general(x, w, d, e, scale_, plus_);
+            else
+                field = edit_exp(x, w, d, e, scale_, n.op == Op::D ? 'D' : 'E', plus_);
+            break;
+        }
+        case Op::A:
+            if (k != Kind::Text) return kItemMismatch;
+            field = edit_text(it.text(j), n.w);
+            break;
+        case Op::L:
+            if (k != Kind::Logical) return kItemMismatch;
+            field = edit_logical(it.logical(j), n.w);
+            break;
+        default:
+            return kBadFormat;
+        }
+        place(field);
+        return kOk;
+    }
+
+private:
+    void place(std::string_view s) {
+        if (rec_.size() < pos_) rec_.resize(pos_, ' ');
+        size_t over = std::min(s.size(), rec_.size() - pos_);
+        rec_.replace(pos_, over, s);
+        pos_ += s.size();
+    }
+
+    Cursor<Out> cur_;
+    detail::RecordSink& sink_;
+    std::string rec_;
+    size_t pos_ = 0;
+    bool plus_ = false;
+    int scale_ = 0;
+    bool dollar_ = false;
+};
+
+// ------------------------------------------------------------- input
+
+// An integer field: blanks ignored (BN) or zeros (BZ) after the first
+// character that is not a blank; an all-blank field is 0.
+int read_int_field(std::string_view f, bool bz, int64_t& out) {
+    bool started = false;
+    bool negative = false;
+    bool overflow = false;
+    int64_t v = 0;
+    for (char c : f) {
+        if (c == ' ') {
+            if (!started || !bz) continue;
+            c = '0';
+        }
+        if (!started && (c == '+' || c == '-')) {
+            negative = c == '-';
+            started = true;
+            continue;
+        }
+        if (!is_digit(c)) return kBadInteger;
+        started = true;
+        v = v * 10 + (c - '0');
+        if (v > (int64_t{1} << 40)) overflow = true, v = int64_t{1} << 40;
+    }
+    if (overflow) return kIntegerOverflow;
+    out = negative ? -v : v;
+    return kOk;
+}
+
+// A real field: [sign] digits [. digits] [exponent], where the exponent is
+// E, D or Q with an optional sign, or a sign alone; with no point, the
+// last d digits are decimals; with no exponent, the scale factor divides.
+int read_real_field(std::string_view f, int d, int k, bool bz, double& v64, float& v32) {
+    detail::DecimalText t;
+    enum { Lead, Mantissa, ExpStart, ExpDigits } state = Lead;
+    bool point = false;
+    int64_t frac = 0;
+    bool have_exp = false;
+    bool exp_negative = false;
+    int64_t expv = 0;
+    bool any_exp_digit = false;
+    for (char c : f) {
+        if (c == ' ') {
+            if (state == Lead || !bz) continue;
+            c = '0';
+        }
+        char u = upper(c);
+        switch (state) {
+        case Lead:
+            if (c == '+' || c == '-') {
+                t.negative = c == '-';
+                state = Mantissa;
+                continue;
+            }
+            state = Mantissa;
+            [[fallthrough]];
+        case Mantissa:
+            if (is_digit(c)) {
+                t.digits.push_back(c);
+                if (point) ++frac;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else if (u == 'E' || u == 'D' || u == 'Q') {
+                have_exp = true;
+                state = ExpStart;
+            } else if (c == '+' || c == '-') {
+                have_exp = true;
+                exp_negative = c == '-';
+                state = ExpDigits;
+            } else {
+                return kBadReal;
+            }
+            break;
+        case ExpStart:
+            if (c == '+' || c == '-') {
+                exp_negative = c == '-';
+                state = ExpDigits;
+                break;
+            }
+            state = ExpDigits;
+            [[fallthrough]];
+        case ExpDigits:
+            if (!is_digit(c)) return kBadReal;
+            any_exp_digit = true;
+            if (expv < 100000) expv = expv * 10 + (c - '0');
+            break;
+        }
+    }
+    if (have_exp && !any_exp_digit) return kBadReal;
+    if (!point) frac = d > 0 ? d : 0;
+    t.exponent = (exp_negative ? -expv : expv) - frac;
+    if (!have_exp) t.exponent -= k;
+    if (!detail::decimal_to_binary(t, &v64, &v32)) return kBadReal;
+    return kOk;
+}
+
+int read_logical_field(std::string_view f, bool& out) {
+    size_t i = f.find_first_not_of(' ');
+    if (i == std::string_view::npos) {
+        out = false;
+        return kOk;
+    }
+    if (f[i] == '.') ++i;
+    char u = i < f.size() ? upper(f[i]) : '\0';
+    if (u == 'T') {
+        out = true;
+        return kOk;
+    }
+    if (u == 'F') {
+        out = false;
+        return kOk;
+    }
+    return kBadLogical;
+}
+
+class InputEngine {
+public:
+    InputEngine(std::span<const In> items, detail::RecordSource& source) : source_(source) { cur_.items = items; }
+
+    bool more() { return cur_.more(); }
+
+    int next_record() {
+        pos_ = 0;
+        return source_.get(rec_);
+    }
+
+    void control(const FormatNode& n) {
+        switch (n.op) {
+        case Op::X:
+        case Op::TR:
+            pos_ += static_cast<size_t>(n.n);
+            break;
+        case Op::TL:
+            pos_ = static_cast<size_t>(n.n) > pos_ ? 0 : pos_ - static_cast<size_t>(n.n);
+            break;
+        case Op::T:
+            pos_ = static_cast<size_t>(n.n) - 1;
+            break;
+        case Op::Literal:
+            pos_ += n.text.size() * static_cast<size_t>(n.repeat);
+            break;
+        case Op::P:
+            scale_ = n.n;
+            break;
+        case Op::BN:
+            bz_ = false;
+            break;
+        case Op::BZ:
+            bz_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    int data(const FormatNode& n) {
+        const In& it = cur_.items[cur_.i];
+        size_t j = cur_.j++;
+        Kind k = it.kind();
+        switch (n.op) {
+        case Op::I: {
+            if (!is_integer(k)) return kItemMismatch;
+            int64_t v = 0;
+            if (int r = read_int_field(field(n.w < 0 ? default_int_width(k) : n.w), bz_, v)) return r;
+            return detail::store_integer(it, j, v);
+        }
+        case Op::F:
+        case Op::E:
+        case Op::D:
+        case Op::G: {
+            if (n.op == Op::G && !is_real(k)) {
+                if (is_integer(k)) {
+                    int64_t v = 0;
+                    if (int r = read_int_field(field(n.w < 0 ? default_int_width(k) : n.w), bz_, v)) return r;
+                    return detail::store_integer(it, j, v);
+                }
+                if (k == Kind::Logical) return logical(n, it, j);
+                if (k == Kind::Text) return text(n, it, j);
+                return kItemMismatch;
+            }
+            if (!is_real(k)) return kItemMismatch;
+            int w = n.w, d = n.d, e = n.e;
+            if (w < 0) default_real_width(k, n.op, w, d, e);
+            double v64 = 0;
+            float v32 = 0;
+            if (int r = read_real_field(field(w), d, scale_, bz_, v64, v32)) return r;
+            if (k == Kind::Real32 && std::isinf(v32) && !std::isinf(v64)) return kBadReal;
+            detail::store_real(it, j, v64, v32);
+            return kOk;
+        }
+        case Op::A:
+            if (k != Kind::Text) return kItemMismatch;
+            return text(n, it, j);
+        case Op::L:
+            if (k != Kind::Logical) return kItemMismatch;
+            return logical(n, it, j);
+        default:
+            return kBadFormat;
+        }
+    }
+
+private:
+    // The next w characters of the record, blanks beyond its end.
+    std::string field(int w) {
+        std::string f;
+        if (pos_ < rec_.size()) f = rec_.substr(pos_, static_cast<size_t>(w));
+        if (f.size() < static_cast<size_t>(w)) f.resize(static_cast<size_t>(w), ' ');
+        pos_ += static_cast<size_t>(w);
+        return f;
+    }
+
+    int logical(const FormatNode& n, const In& it, size_t j) {
+        bool v = false;
+        if (int r = read_logical_field(field(n.w < 1 ? 2 : n.w), v)) return r;
+        detail::store_logical(it, j, v);
+        return kOk;
+    }
+
+    int text(const FormatNode& n, const In& it, size_t j) {
+        if (it.is_string()) {
+            if (n.w < 0) {
+                std::string rest = pos_ < rec_.size() ? rec_.substr(pos_) : std::string();
+                pos_ = std::max(pos_, rec_.size());
+                detail::store_text(it, j, rest);
+            } else {
+                detail::store_text(it, j, field(n.w));
+            }
+            return kOk;
+        }
+        size_t len = it.text_len();
+        size_t w = n.w < 0 ? len : static_cast<size_t>(n.w);
+        std::string f = field(static_cast<int>(w));
+        // A field wider than the text gives its rightmost characters.
+        if (w > len) f.erase(0, w - len);
+        detail::store_text(it, j, f);
+        return kOk;
+    }
+
+    Cursor<In> cur_;
+    detail::RecordSource& source_;
+    std::string rec_;
+    size_t pos_ = 0;
+    bool bz_ = false;
+    int scale_ = 0;
+};
+
+}  // namespace
+
+namespace detail {
+
+int format_output(const Format& fmt, std::span<const Out> items, RecordSink& sink) {
+    if (!fmt.ok() || !fmt.program()) return kBadFormat;
+    OutputEngine engine(items, sink);
+    int r = run_program(*fmt.program(), engine);
+    if (r != kOk) return r;
+    return engine.finish();
+}
+
+int format_input(const Format& fmt, std::span<const In> items, RecordSource& source) {
+    if (!fmt.ok() || !fmt.program()) return kBadFormat;
+    InputEngine engine(items, source);
+    if (int r = engine.next_record()) return r;
+    return run_program(*fmt.program(), engine);
+}
+
+}  // namespace detail
+}  // namespace mvx::fio

@@ -1,0 +1,328 @@
+// Free-form (list-directed) records: values written in their natural form
+// after one blank each, and values read back separated by blanks, commas or
+// line ends, with repeats, nulls and the '/' that ends a read.
+#include "platform/decimal.hpp"
+#include "platform/fortran_impl.hpp"
+
+#include <cmath>
+
+namespace mvx::fio {
+namespace detail {
+
+std::string list_real(double x, int significant) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-Infinity" : "Infinity";
+    int e10 = 0;
+    plat::RoundedDecimal r = plat::round_to_significant(x, significant, &e10);
+    std::string out = r.negative ? "-" : "";
+    bool zero = r.digits == "0";
+    std::string d = zero ? std::string(static_cast<size_t>(significant), '0') : r.digits;
+    // Fixed form for 0.1 <= |x| < 10^significant, judged on the rounded value.
+    if (!zero && e10 >= -1 && e10 <= significant - 1) {
+        if (e10 >= 0) {
+            out += d.substr(0, static_cast<size_t>(e10) + 1);
+            out += '.';
+            out += d.substr(static_cast<size_t>(e10) + 1);
+        } else {
+            out += "0.";
+            out += d;
+        }
+        return out;
+    }
+    int expo = zero ? 0 : e10;
+    int aexp = expo < 0 ? -expo : expo;
+    out += d.substr(0, 1);
+    out += '.';
+    out += d.substr(1);
+    out += 'E';
+    out += expo < 0 ? '-' : '+';
+    if (aexp < 10) out += '0';
+    out += std::to_string(aexp);
+    return out;
+}
+
+int list_output(std::span<const Out> items, RecordSink& sink) {
+    std::string rec;
+    bool after_text = false;
+    for (const Out& it : items) {
+        for (size_t j = 0; j < it.count(); ++j) {
+            Kind k = it.kind();
+            if (k == Kind::Text) {
+                // Texts one after the other are not separated.
+                if (!after_text) rec += ' ';
+                rec += it.text(j);
+                after_text = true;
+                continue;
+            }
+            rec += ' ';
+            after_text = false;
+            switch (k) {
+            case Kind::Int32:
+                rec += std::to_string(it.int32(j));
+                break;
+            case Kind::Int16:
+                rec += std::to_string(it.int16(j));
+                break;
+            case Kind::Real32:
+                rec += list_real(static_cast<double>(it.real32(j)), 7);
+                break;
+            case Kind::Real64:
+                rec += list_real(it.real64(j), 16);
+                break;
+            case Kind::Logical:
+                rec += it.logical(j) ? 'T' : 'F';
+                break;
+            default:
+                return kItemMismatch;
+            }
+        }
+    }
+    if (rec.empty()) rec.push_back(' ');
+    return sink.put(rec, true);
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct Token {
+    enum Type { Value, Null, Slash } type = Value;
+    std::string text;
+    bool quoted = false;
+    int64_t repeat = 1;
+};
+
+class ListReader {
+public:
+    explicit ListReader(RecordSource& source) : source_(source) {}
+
+    int start() { return fetch(); }
+
+    int next(Token& t) {
+        t = Token();
+        // Blanks and line ends before a value; a comma after a value that
+        // ended at a blank or a line end belongs to the same separator.
+        for (;;) {
+            while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
+            if (pos_ >= rec_.size()) {
+                if (int r = fetch()) return r;
+                continue;
+            }
+            if (rec_[pos_] == ',' && open_separator_) {
+                ++pos_;
+                open_separator_ = false;
+                continue;
+            }
+            break;
+        }
+        open_separator_ = false;
+        char c = rec_[pos_];
+        if (c == '/') {
+            t.type = Token::Slash;
+            return kOk;
+        }
+        if (c == ',') {  // nothing between two separators
+            ++pos_;
+            t.type = Token::Null;
+            return kOk;
+        }
+        // r*value or r*
+        size_t j = pos_;
+        while (j < rec_.size() && is_digit(rec_[j])) ++j;
+        if (j > pos_ && j < rec_.size() && rec_[j] == '*') {
+            int64_t r = 0;
+            for (size_t k = pos_; k < j; ++k) {
+                r = r * 10 + (rec_[k] - '0');
+                if (r > 1000000000) return kBadListInput;
+            }
+            if (r == 0) return kBadListInput;
+            t.repeat = r;
+            pos_ = j + 1;
+            if (pos_ >= rec_.size() || is_blank(rec_[pos_]) || rec_[pos_] == ',' || rec_[pos_] == '/') {
+                t.type = Token::Null;
+                separator();
+                return kOk;
+            }
+            c = rec_[pos_];
+        }
+        if (c == '\'' || c == '"') {
+            t.quoted = true;
+            ++pos_;
+            for (;;) {
+                if (pos_ >= rec_.size()) {
+                    // A quoted text goes on in the next record.
+                    int r = fetch();
+                    if (r) return r == kEnd ? kBadListInput : r;
+                    continue;
+                }
+                char q = rec_[pos_++];
+                if (q == c) {
+                    if (pos_ < rec_.size() && rec_[pos_] == c) {
+                        t.text.push_back(c);
+                        ++pos_;
+                        continue;
+                    }
+                    break;
+                }
+                t.text.push_back(q);
+            }
+        } else {
+            size_t b = pos_;
+            while (pos_ < rec_.size() && !is_blank(rec_[pos_]) && rec_[pos_] != ',' && rec_[pos_] != '/') ++pos_;
+            t.text = rec_.substr(b, pos_ - b);
+        }
+        separator();
+        return kOk;
+    }
+
+private:
+    // After a value: the blanks that follow it in this record and one
+    // comma. Without the comma the separator stays open: a comma that
+    // comes after further blanks or line ends still belongs to it.
+    void separator() {
+        while (pos_ < rec_.size() && is_blank(rec_[pos_])) ++pos_;
+        if (pos_ < rec_.size() && rec_[pos_] == ',') {
+            ++pos_;
+            open_separator_ = false;
+        } else {
+            open_separator_ = true;
+        }
+    }
+
+    int fetch() {
+        pos_ = 0;
+        return source_.get(rec_);
+    }
+
+    RecordSource& source_;
+    std::string rec_;
+    size_t pos_ = 0;
+    bool open_separator_ = false;
+};
+
+int parse_integer(const Token& t, int64_t& out) {
+    if (t.quoted) return kBadInteger;
+    const std::string& s = t.text;
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i >= s.size()) return kBadInteger;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (!is_digit(s[i])) return kBadInteger;
+        v = v * 10 + (s[i] - '0');
+        if (v > (int64_t{1} << 40)) return kIntegerOverflow;
+    }
+    out = negative ? -v : v;
+    return kOk;
+}
+
+int parse_real(const Token& t, double& v64, float& v32) {
+    if (t.quoted) return kBadReal;
+    const std::string& s = t.text;
+    DecimalText d;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+    bool point = false;
+    int64_t frac = 0;
+    size_t mantissa_digits = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (is_digit(c)) {
+            d.digits.push_back(c);
+            ++mantissa_digits;
+            if (point) ++frac;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (mantissa_digits == 0) return kBadReal;
+    int64_t expv = 0;
+    if (i < s.size()) {
+        char u = upper(s[i]);
+        if (u == 'E' || u == 'D' || u == 'Q') ++i;
+        else if (s[i] != '+' && s[i] != '-') return kBadReal;
+        bool negative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+        if (i >= s.size()) return kBadReal;
+        for (; i < s.size(); ++i) {
+            if (!is_digit(s[i])) return kBadReal;
+            if (expv < 100000) expv = expv * 10 + (s[i] - '0');
+        }
+        if (negative) expv = -expv;
+    }
+    d.exponent = expv - frac;
+    if (!decimal_to_binary(d, &v64, &v32)) return kBadReal;
+    return kOk;
+}
+
+int parse_logical(const Token& t, bool& out) {
+    if (t.quoted) return kBadLogical;
+    size_t i = 0;
+    if (i < t.text.size() && t.text[i] == '.') ++i;
+    char u = i < t.text.size() ? upper(t.text[i]) : '\0';
+    if (u == 'T') out = true;
+    else if (u == 'F') out = false;
+    else return kBadLogical;
+    return kOk;
+}
+
+int store(const Token& t, const In& it, size_t j) {
+    switch (it.kind()) {
+    case Kind::Int32:
+    case Kind::Int16: {
+        int64_t v = 0;
+        if (int r = parse_integer(t, v)) return r;
+        return store_integer(it, j, v);
+    }
+    case Kind::Real32:
+    case Kind::Real64: {
+        double v64 = 0;
+        float v32 = 0;
+        if (int r = parse_real(t, v64, v32)) return r;
+        if (it.kind() == Kind::Real32 && std::isinf(v32)) return kBadReal;
+        store_real(it, j, v64, v32);
+        return kOk;
+    }
+    case Kind::Logical: {
+        bool v = false;
+        if (int r = parse_logical(t, v)) return r;
+        store_logical(it, j, v);
+        return kOk;
+    }
+    case Kind::Text:
+        store_text(it, j, t.text);
+        return kOk;
+    default:
+        return kItemMismatch;
+    }
+}
+
+}  // namespace
+
+int list_input(std::span<const In> items, RecordSource& source) {
+    ListReader reader(source);
+    if (int r = reader.start()) return r;
+    Token pending;
+    int64_t left = 0;
+    for (const In& it : items) {
+        for (size_t j = 0; j < it.count(); ++j) {
+            if (left == 0) {
+                if (int r = reader.next(pending)) return r;
+                if (pending.type == Token::Slash) return kOk;
+                left = pending.repeat;
+            }
+            --left;
+            if (pending.type == Token::Null) continue;
+            if (int r = store(pending, it, j)) return r;
+        }
+    }
+    return kOk;
+}
+
+}  // namespace detail
+}  // namespace mvx::fio

@@ -1,0 +1,629 @@
+// Variable and path-list lookup (process environment first, then the
+// environment table), the temporary directory behind TMP, the loading of the
+// environment, configuration and text tables, and the origin of a value.
+#include "support/environ.hpp"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "support/expand.hpp"
+#include "support/forfile.hpp"
+#include "support/mvxerr.hpp"
+#include "support/profile.hpp"
+#include "support/status.hpp"
+
+namespace mvx {
+
+namespace {
+
+// Room for the names this module expands for itself.
+constexpr int32_t kNameRoom = 4096;
+
+struct EnvironState {
+    MsgTable environment = nullptr;
+    MsgTable configuration = nullptr;
+    MsgTable text = nullptr;
+    std::string tmpdir;  // derived value of TMP, empty until derived
+    bool loading = false;  // the environment table is being loaded
+    bool deriving = false;  // TMP is being derived (its names may not refer to TMP)
+    // The answers handed out, by name: an address stays valid until the
+    // same name answers with another value.
+    std::map<std::string, std::string> variables;
+    std::map<std::string, std::string> paths;
+};
+
+EnvironState g_state;
+
+// Values and names are cut of the codes 1 to 32 (and 128 to 255 in
+// curvetrack).
+inline bool trim_blank(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 1 && u <= 32) || (u >= 128 && high_chars_are_blanks());
+}
+
+void cut_trailing(std::string& s) {
+    size_t n = s.size();
+    while (n > 0 && trim_blank(s[n - 1])) --n;
+    s.resize(n);
+}
+
+const char* remember(std::map<std::string, std::string>& answers, const std::string& name, std::string value) {
+    std::string& slot = answers[name];
+    if (slot != value) slot = std::move(value);
+    return slot.c_str();
+}
+
+// ---------------------------------------------------------------- lock
+
+// The counter file is guarded by "<counter>.lck", created exclusively and
+// holding the owner's process id; a lock left unchanged for 10 seconds is
+// taken to be left over and broken.
+class CounterLock {
+public:
+    explicit CounterLock(std::string path) : path_(std::move(path)) {}
+    ~CounterLock() { release(); }
+    CounterLock(const CounterLock&) = delete;
+    CounterLock& operator=(const CounterLock&) = delete;
+
+    void acquire() {
+        for (;;) {
+            bool existed = false;
+            auto file = plat::File::create_exclusive(path_, &existed);
+            if (file) {
+                std::string id = std::to_string(plat::process_id());
+                id.push_back('\0');
+                file->write(id);
+                file->close();
+                held_ = true;
+                return;
+            }
+            // A lock that cannot be made for another reason guards nothing;
+            // the counter file itself then tells what is wrong.
+            if (!existed) return;
+            auto st = plat::stat(path_);
+            if (st && plat::wall_seconds() - st->mtime >= 10) {
+                plat::remove_file(path_);
+                continue;
+            }
+            plat::sleep_ms(200);
+        }
+    }
+
+    void release() {
+        if (held_) plat::remove_file(path_);
+        held_ = false;
+    }
+
+private:
+    std::string path_;
+    bool held_ = false;
+};
+
+// ------------------------------------------------------ temporary directory
+
+// The first line of a file, at most 79 characters; nullopt when nothing
+// can be read.
+std::optional<std::string> first_line(plat::File& file) {
+    std::string line;
+    int c = file.getc();
+    if (c < 0) return std::nullopt;
+    while (c >= 0 && c != '\n' && line.size() < 79) {
+        line.push_back(static_cast<char>(c));
+        if (line.size() < 79) c = file.getc();
+    }
+    return line;
+}
+
+bool is_zone_number(const std::string& s) {
+    if (s.size() != 8) return false;
+    for (char c : s) {
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+// The counter's text read as a hexadecimal number: leading white space, an
+// optional "0x", then the digits; 0 when there are none.
+uint32_t read_hex(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) i += 2;
+    uint32_t value = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
+        value = (value << 4) | d;
+    }
+    return value;
+}
+
+std::string hex8(uint32_t n) { return sformat("%08x", n); }
+
+// The zone's own number from its workzone.num; a fatal stop when the file
+// cannot be read or holds anything but 8 hexadecimal digits (the number
+// becomes part of a path).
+std::optional<std::string> read_zone_number(const std::string& zonefile) {
+    auto file = plat::File::open(zonefile, "rb");
+    if (!file) {
+        report_fatal(sformat("Error opening file '%s' for read access\n", zonefile.c_str()));
+        return std::nullopt;
+    }
+    auto line = first_line(*file);
+    file->close();
+    if (line) cut_trailing(*line);
+    if (!line || !is_zone_number(*line)) {
+        const char* fmt = high_chars_are_blanks() ? "Error reading '%s' file\n" : "Error reading file '%s'\n";
+        report_fatal(sformat(fmt, zonefile.c_str()));
+        return std::nullopt;
+    }
+    return line;
+}
+
+// The counter file: $MVXCONF/workzone.num, else the installation's own.
+std::optional<std::string> counter_file() {
+    std::string name = "$MVXCONF/workzone.num";
+    int32_t st = expfic_string(name, kNameRoom);
+    if (st == kOk) return name;
+    report_trace(sformat("%s expansion error : %d", "$MVXCONF/workzone.num", st));
+    name = "$MVXHOME/client/mvxconf/workzone.num";
+    st = expfic_string(name, kNameRoom);
+    if (st == kOk) return name;
+    report_fatal("MVXHOME is not defined\n");
+    return std::nullopt;
+}
+
+// Draws a new number from the counter and writes it into the zone's file.
+// The counter's lock is held from the read of the counter to the creation
+// of the zone's file, so that two zones never draw the same number; a
+// process that finds the zone's file made meanwhile takes that number.
+std::optional<std::string> draw_zone_number(const std::string& zonefile) {
+    auto counter = counter_file();
+    if (!counter) return std::nullopt;
+    CounterLock lock(*counter + ".lck");
+    lock.acquire();
+    if (plat::exists(zonefile)) {
+        lock.release();
+        return read_zone_number(zonefile);
+    }
+    auto file = plat::File::open(*counter, "r+b");
+    std::optional<std::string> line;
+    if (file) line = first_line(*file);
+    if (!line) {
+        lock.release();
+        report_fatal(sformat("Error reading '%s' file\n", counter->c_str()));
+        return std::nullopt;
+    }
+    std::string number = hex8(read_hex(*line) + 1u);
+    std::string record = number + "\r\n";
+    bool written = file->seek(0) && file->write(record);
+    written = file->close() && written;
+    if (!written) {
+        lock.release();
+        report_fatal(sformat("Error writing '%s' file\n", counter->c_str()));
+        return std::nullopt;
+    }
+    auto zone = plat::File::open(zonefile, "wb");
+    bool made = zone && zone->write(record);
+    made = zone && zone->close() && made;
+    lock.release();
+    if (!made) {
+        report_fatal(sformat("Error creating '%s' file\n", zonefile.c_str()));
+        return std::nullopt;
+    }
+    return number;
+}
+
+// Makes the temporary directory when it is missing; false after the fatal
+// report when it cannot be made.
+bool ensure_tmpdir(const std::string& dir) {
+    if (isdir(dir.c_str())) return true;
+    if (makepath(dir.c_str()) == 0) return true;
+    report_fatal(sformat("Could not create temporary directory '%s'", dir.c_str()));
+    return false;
+}
+
+const char* derive_tmpdir();
+
+const char* temporary_directory() {
+    if (auto v = plat::env_get("MVXTMPDIR")) return remember(g_state.variables, "TMP", *v);
+    if (!g_state.tmpdir.empty()) return ensure_tmpdir(g_state.tmpdir) ? g_state.tmpdir.c_str() : nullptr;
+    // A name used in the derivation that refers to TMP finds it undefined
+    // instead of deriving it again without end.
+    if (g_state.deriving) return nullptr;
+    struct Deriving {
+        Deriving() { g_state.deriving = true; }
+        ~Deriving() { g_state.deriving = false; }
+    } deriving;
+    return derive_tmpdir();
+}
+
+const char* derive_tmpdir() {
+    std::string zonefile = "$MVXZONE/workzone.num";
+    if (expfic_string(zonefile, kNameRoom) != kOk) {
+        report_fatal("MVXZONE is not defined\n");
+        return nullptr;
+    }
+    std::optional<std::string> zone =
+        plat::exists(zonefile) ? read_zone_number(zonefile) : draw_zone_number(zonefile);
+    if (!zone) return nullptr;
+
+    std::string dir = "$MVXTMP/" + *zone;
+    if (expfic_string(dir, kNameRoom) != kOk) return nullptr;
+    if (dir.empty()) return nullptr;
+    if (!ensure_tmpdir(dir)) return nullptr;
+    g_state.tmpdir = dir;
+    return g_state.tmpdir.c_str();
+}
+
+// ------------------------------------------------------------------ tables
+
+std::vector<std::string> split_list(const std::string& list) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : list) {
+        if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == ';') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// "<dir>/<file>", one trailing separator of the directory dropped.
+std::string file_in(std::string dir, const std::string& file) {
+    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return sformat("%s%c%s", dir.c_str(), '/', file.c_str());
+}
+
+// The value of `key` in a section of a table, trailing blanks cut.
+std::optional<std::string> table_value(MsgTable table, const char* section, const char* key) {
+    if (!table) return std::nullopt;
+    int i = findsection(table, section);
+    if (i < 0) return std::nullopt;
+    const char* v = getvalue(table, i, key);
+    if (!v) return std::nullopt;
+    std::string value = v;
+    cut_trailing(value);
+    return value;
+}
+
+// Where the value of `key` in a section of the environment table came
+// from: the entry's own origin, or "set by program" for a value made of
+// '+' references.
+int table_origin(std::string& out, const char* section, const char* key) {
+    MsgTable table = g_state.environment;
+    if (!table) return -1;
+    int i = findsection(table, section);
+    if (i < 0) return -1;
+    for (int j = 0;; ++j) {
+        const char* entry = getentry(table, i, j);
+        if (!entry) return -1;
+        const char* eq = std::strchr(entry, '=');
+        if (!eq) continue;
+        std::string k(entry, static_cast<size_t>(eq - entry));
+        cut_trailing(k);
+        size_t lead = 0;
+        while (lead < k.size() && trim_blank(k[lead])) ++lead;
+        if (k.compare(lead, std::string::npos, key) != 0) continue;
+        if (std::strchr(eq + 1, '+')) {
+            out = "set by program";
+            return 0;
+        }
+        return entryorigin(out, table, entry);
+    }
+}
+
+// The environment table, loaded when missing. While it loads, a lookup
+// never starts a second load: it answers from what is loaded so far.
+MsgTable environment_for_lookup() {
+    if (!g_state.environment && !g_state.loading) loadenviron();
+    return g_state.environment;
+}
+
+// The directories of ?ENV; nullopt after the fatal report.
+std::optional<std::vector<std::string>> env_directories() {
+    std::string list = "?ENV";
+    if (expfic_string(list, kNameRoom) != kOk) {
+        report_fatal("Error loading 'environ.cfg' files\n");
+        return std::nullopt;
+    }
+    return split_list(list);
+}
+
+// Loads one more environ.cfg into the environment table; false after the
+// fatal report.
+bool load_more(const std::string& file) {
+    report_trace(sformat("loading configuration file '%s'", file.c_str()));
+    MsgTable t = load_messages(g_state.environment, file.c_str());
+    g_state.environment = t;
+    if (t) return true;
+    report_fatal(sformat("Error loading '%s'\n", file.c_str()));
+    return false;
+}
+
+// Drops from the end of `dirs` the directories whose environ.cfg is one of
+// the files already loaded.
+void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>& loaded) {
+    while (!dirs.empty()) {
+        std::string file = normalise_file_name(file_in(dirs.back(), "environ.cfg"));
+        bool seen = false;
+        for (const std::string& l : loaded) seen |= normalise_file_name(l) == file;
+        if (!seen) break;
+        dirs.pop_back();
+    }
+}
+
+// The installation's environ.cfg, then WINDOWS and PC, then the environ.cfg
+// of the directories of ?ENV from the last to the first, so that the first
+// directory has the final say.
+void load_environment() {
+    auto home = plat::env_get("MVXHOME");
+    if (!home) {
+        report_fatal(sformat("The environment variable '%s' is not defined\n", "MVXHOME"));
+        return;
+    }
+    if (!home->empty() && (home->back() == '/' || home->back() == '\\')) home->pop_back();
+    const std::string first = sformat("%s%cconfig%cenviron.cfg", home->c_str(), '/', '/');
+    report_trace(sformat("loading configuration file '%s'", first.c_str()));
+    MsgTable table = load_messages(nullptr, first.c_str());
+    if (!table) {
+        report_fatal(sformat("Error loading '%s'\n", first.c_str()));
+        return;
+    }
+    g_state.environment = table;
+
+    int previous = setbyprogram(0);
+    int var = findsection(table, "var");
+    if (var >= 0) {
+        setentry(table, var, "WINDOWS = 1");
+        setentry(table, var, "PC = 1");
+    }
+    setbyprogram(previous);
+
+    auto dirs = env_directories();
+    if (!dirs) return;
+    drop_loaded(*dirs, {first});
+    if (dirs->empty()) return;
+    const std::string second = file_in(dirs->back(), "environ.cfg");
+    if (!load_more(second)) return;
+
+    // The second file may have changed ?ENV.
+    dirs = env_directories();
+    if (!dirs) return;
+    drop_loaded(*dirs, {first, second});
+    for (auto it = dirs->rbegin(); it != dirs->rend(); ++it)
+        if (!load_more(file_in(*it, "environ.cfg"))) return;
+}
+
+// Loads `file` from every directory of `dirs` into `table`, the last
+// directory first; an empty table when nothing loads.
+MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, file_in(*it, file).c_str());
+    if (!table) table = newtable();
+    return table;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ lookups
+
+const char* Wgetenv(const char* name) {
+    if (!name) return nullptr;
+    try {
+        if (std::strcmp(name, "TMP") == 0) return temporary_directory();
+        if (auto v = plat::env_get(name)) return remember(g_state.variables, name, *v);
+        auto v = table_value(environment_for_lookup(), "var", name);
+        return v ? remember(g_state.variables, name, *v) : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+const char* Wgetpath(const char* name) {
+    if (!name) return nullptr;
+    try {
+        if (auto v = plat::env_get(sformat("%sPATH", name))) return remember(g_state.paths, name, *v);
+        auto v = table_value(environment_for_lookup(), "path", name);
+        return v ? remember(g_state.paths, name, *v) : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void loadenviron() {
+    if (g_state.loading) return;
+    if (g_state.environment) freeenv();
+    report_trace("LOADING ENVIRONMENT FILES ....");
+    int trace = settrace(0);
+    g_state.loading = true;
+    try {
+        load_environment();
+    } catch (const std::bad_alloc&) {
+    }
+    g_state.loading = false;
+    settrace(trace);
+    report_trace("LOADING ENVIRONMENT FILES ....done.");
+}
+
+int loadcfg(const char* filename, const char* pathlist) {
+    if (!filename || !*filename) return 0;
+    try {
+        std::string list = pathlist ? pathlist : "";
+        std::string file = filename;
+        if (expfic_string(list, kNameRoom) != kOk || expfic_string(file, kNameRoom) != kOk) return -1;
+        g_state.configuration = load_from_dirs(g_state.configuration, split_list(list), file);
+        set_process_tables(g_state.text, g_state.configuration);
+        return g_state.configuration ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int loadtxt(const char* filename, const char* pathlist) {
+    if (!filename || !pathlist) return -1;
+    if (std::strlen(pathlist) + std::strlen(filename) > 382) return -1;
+    try {
+        std::string ref = sformat("%s%c%s", pathlist, '/', filename);
+        std::string result(static_cast<size_t>(kNameRoom), ' ');
+        int32_t st = kOk;
+        forfile_resolve_f(ctext(ref), ftext(result), st);
+        if (st != kOk) return -1;
+        g_state.text = load_messages(g_state.text, ftext(result).str().c_str());
+        set_process_tables(g_state.text, g_state.configuration);
+        return g_state.text ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+const char* getcfg(const char* section, const char* key) {
+    MsgTable t = g_state.configuration;
+    if (!t || !section || !key) return nullptr;
+    int i = findsection(t, section);
+    return i < 0 ? nullptr : getvalue(t, i, key);
+}
+
+const char* gettxtentry(const char* section, int entry) {
+    MsgTable t = g_state.text;
+    if (!t || !section) return nullptr;
+    int i = findsection(t, section);
+    return i < 0 ? nullptr : getentry(t, i, entry);
+}
+
+const char* gettxt(const char* section, const char* key) {
+    MsgTable t = g_state.text;
+    if (!t || !section || !key) return nullptr;
+    int i = findsection(t, section);
+    return i < 0 ? nullptr : getvalue(t, i, key);
+}
+
+int getenvorigin(std::string& out, const char* name, const char* value) {
+    (void)value;  // the origin is that of the entry the name finds
+    out.clear();
+    if (!name) return -1;
+    try {
+        if (std::strcmp(name, "TMP") == 0) {
+            out = plat::env_get("MVXTMPDIR") ? "from environment variable MVXTMPDIR" : "set by program";
+            return 0;
+        }
+        if (plat::env_get(name)) {
+            out = "from environment";
+            return 0;
+        }
+        return table_origin(out, "var", name);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int getpathorigin(std::string& out, const char* name, const char* value) {
+    (void)value;
+    out.clear();
+    if (!name) return -1;
+    try {
+        std::string var = sformat("%sPATH", name);
+        if (plat::env_get(var)) {
+            out = sformat("from environment '%s'", var.c_str());
+            return 0;
+        }
+        return table_origin(out, "path", name);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int freeenv() {
+    freetable(g_state.environment);
+    g_state.environment = nullptr;
+    return 0;
+}
+
+int freecfg() {
+    freetable(g_state.configuration);
+    g_state.configuration = nullptr;
+    set_process_tables(g_state.text, g_state.configuration);
+    return 0;
+}
+
+int freetxt() {
+    freetable(g_state.text);
+    g_state.text = nullptr;
+    set_process_tables(g_state.text, g_state.configuration);
+    return 0;
+}
+
+int foreachvar(int (*callback)(const char* name, const char* value, void* user), void* user) {
+    MsgTable t = environment_for_lookup();
+    if (!t || !callback) return -1;
+    int i = findsection(t, "var");
+    if (i < 0) return -1;
+    try {
+        for (int j = 0;; ++j) {
+            const char* entry = getentry(t, i, j);
+            if (!entry) return 0;
+            std::string copy = entry;
+            char* name = nullptr;
+            char* value = nullptr;
+            if (splitassign(copy.data(), &name, &value) != 0) return 0;
+            int r = callback(name, value, user);
+            if (r != 0) return r;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+// ------------------------------------------------------------------ helpers
+
+char* trimblanks(char* text) {
+    if (!text) return text;
+    while (trim_blank(*text)) ++text;
+    size_t n = std::strlen(text);
+    while (n > 0 && trim_blank(text[n - 1])) --n;
+    text[n] = '\0';
+    return text;
+}
+
+int splitassign(char* text, char** name, char** value) {
+    char* eq = text ? std::strchr(text, '=') : nullptr;
+    if (!eq) {
+        if (name) *name = nullptr;
+        if (value) *value = nullptr;
+        return -1;
+    }
+    *eq = '\0';
+    if (name) *name = trimblanks(text);
+    if (value) *value = trimblanks(eq + 1);
+    return 0;
+}
+
+MsgTable environment_table() { return g_state.environment; }
+MsgTable configuration_table() { return g_state.configuration; }
+MsgTable text_table() { return g_state.text; }
+
+void reset_environ() {
+    freetable(g_state.environment);
+    freetable(g_state.configuration);
+    freetable(g_state.text);
+    g_state = EnvironState{};
+    set_process_tables(nullptr, nullptr);
+}
+
+}  // namespace mvx

@@ -1,0 +1,337 @@
+#include "support/forfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "envfixture.hpp"
+#include "platform/os.hpp"
+#include "support/status.hpp"
+
+namespace mvx {
+namespace {
+
+using testing::captured;
+using testing::EnvFixture;
+using testing::file_exists;
+using testing::write_file;
+
+std::set<std::string> names_of(DirList* list) {
+    std::set<std::string> names;
+    while (const char* n = listnext(list)) names.insert(n);
+    listfree(list);
+    return names;
+}
+
+class FileSearch : public EnvFixture {
+protected:
+    void SetUp() override {
+        EnvFixture::SetUp();
+        w = tmp.path() + "/w";
+        plat::make_directory(w);
+        plat::make_directory(w + "/sub");
+        write_file(w + "/a.dat", "");
+        write_file(w + "/B.DAT", "");
+        write_file(w + "/c.txt", "");
+        write_file("here.dat", "");
+        env.set("W", w);
+    }
+    std::string w;
+};
+
+TEST(MatchName, Wildcards) {
+    struct {
+        const char* pattern;
+        const char* name;
+        int exact;
+        int expected;
+    } cases[] = {
+        {"A*.TXT", "abc.txt", 0, 1}, {"A*.TXT", "abc.txt", 1, 0}, {"a*.txt", "abc.txt", 1, 1},
+        {"*", "", 0, 1},             {"?", "", 0, 0},             {"?", "x", 0, 1},
+        {"a*b*c", "aXbYc", 0, 1},    {"a*b", "aXbYc", 0, 0},      {"*a", "aaa", 0, 1},
+        {"**x", "x", 0, 1},          {"abc", "ab", 0, 0},         {"ab", "abc", 0, 0},
+        {"*.*", "noext", 0, 0},      {"*.dat", "a.b.dat", 0, 1},  {"a?c", "abc", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+        EXPECT_EQ(matchname(c.pattern, c.name, c.exact), c.expected);
+    }
+    EXPECT_EQ(matchname(nullptr, "x", 0), 1);
+    EXPECT_EQ(matchname("x", nullptr, 0), 1);
+}
+
+TEST_F(FileSearch, ListdirWithWildcards) {
+    EXPECT_EQ(names_of(listdir("*.dat")), (std::set<std::string>{"here.dat"}));
+    EXPECT_EQ(names_of(listdir((w + "/*.dat").c_str())), (std::set<std::string>{w + "/a.dat", w + "/B.DAT"}));
+    // '\' splits too, and the names are built with '/'.
+    EXPECT_EQ(names_of(listdir(("  " + w + "\\?.txt").c_str())), (std::set<std::string>{w + "/c.txt"}));
+    EXPECT_EQ(names_of(listdir((w + "/*").c_str())),
+              (std::set<std::string>{w + "/.", w + "/..", w + "/a.dat", w + "/B.DAT", w + "/c.txt", w + "/sub"}));
+    EXPECT_EQ(names_of(listdir("./*.dat")), (std::set<std::string>{"here.dat"}));
+    EXPECT_TRUE(names_of(listdir((w + "/missing/*").c_str())).empty());
+    EXPECT_TRUE(names_of(listdir("   ")).empty());
+
+    DirList* list = listdir((w + "/*.dat").c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(listcount(list), 2);
+    EXPECT_NE(listnext(list), nullptr);
+    EXPECT_NE(listnext(list), nullptr);
+    EXPECT_EQ(listnext(list), nullptr);
+    EXPECT_EQ(listfree(list), 0);
+    EXPECT_EQ(listcount(nullptr), -1);
+    EXPECT_EQ(listfree(nullptr), -1);
+}
+
+TEST_F(FileSearch, ListGrowsPastItsStep) {
+    for (int i = 0; i < 120; ++i) write_file(w + "/sub/f" + std::to_string(i), "");
+    DirList* list = listdir((w + "/sub/f*").c_str());
+    EXPECT_EQ(listcount(list), 120);
+    EXPECT_EQ(list->capacity, 150);
+    listfree(list);
+}
+
+TEST_F(FileSearch, FileExists) {
+    EXPECT_EQ(fileexists((w + "/a.dat").c_str()), 1);
+    EXPECT_EQ(fileexists((w + "/A.DAT").c_str()), 0);  // a plain name is taken as written
+    EXPECT_EQ(fileexists((w + "/A*.DAT").c_str()), 1);  // a pattern matches without case
+    EXPECT_EQ(fileexists((w + "/sub").c_str()), 1);
+    EXPECT_EQ(fileexists((w + "/none").c_str()), 0);
+    EXPECT_EQ(fileexists(""), 0);
+}
+
+TEST_F(FileSearch, ExistsTestExpandsAndLimitsTheName) {
+    int32_t st = 1;
+    forfile_exists_f(ctext("$W//a.dat  "), st);
+    EXPECT_EQ(st, kOk);
+    forfile_exists_f(ctext("$W/none"), st);
+    EXPECT_EQ(st, kBadFileName);
+    forfile_exists_f(ctext("$W/$(X"), st);
+    EXPECT_EQ(st, kSyntax);
+    forfile_exists_f(ctext("$NOPE/a.dat"), st);
+    EXPECT_EQ(st, kUndefined);
+
+    std::string name(128, 'n');
+    forfile_exists_f(ctext(name), st);
+    EXPECT_EQ(st, kOverflow);
+    name.pop_back();
+    forfile_exists_f(ctext(name), st);
+    EXPECT_EQ(st, kBadFileName);
+}
+
+class PathSearch : public FileSearch {
+protected:
+    void SetUp() override {
+        FileSearch::SetUp();
+        d1 = tmp.path() + "/d1";
+        d2 = tmp.path() + "/d2";
+        plat::make_directory(d1);
+        plat::make_directory(d2);
+        write_file(d2 + "/texte.fr", "");
+        env.set("TXTPATH", d1 + ";" + d2);
+    }
+    std::string d1, d2;
+};
+
+TEST_F(PathSearch, ResolveFindsTheFirstDirectoryHoldingTheFile) {
+    fchar<200> result;
+    int32_t st = 1;
+    forfile_resolve_f(ctext("?TXT\\texte.fr"), result, st);
+    EXPECT_EQ(st, kOk);
+    EXPECT_EQ(result.str(), d2 + "/texte.fr");
+    std::vector<std::string> expected = {
+        "SEARCHING for 'texte.fr' in '" + d1 + ";" + d2 + "'",
+        "  -'" + d1 + "/texte.fr' -> Not found",
+        "  -'" + d2 + "/texte.fr' -> Exists",
+    };
+    std::vector<std::string> seen;
+    for (const auto& t : traces())
+        if (t.rfind("  - TXT", 0) != 0) seen.push_back(t);
+    EXPECT_EQ(seen, expected);
+
+    // Found nowhere: the first directory, where a caller may create it.
+    forfile_resolve_f(ctext("?TXT/nouveau.fr"), result, st);
+    EXPECT_EQ(st, kBadFileName);
+    EXPECT_EQ(result.str(), d1 + "/nouveau.fr");
+
+    // A trailing separator of a word gives one separator.
+    env.set("TXTPATH", d1 + "/, " + d2 + "\\");
+    forfile_resolve_f(ctext("?TXT/nouveau.fr"), result, st);
+    EXPECT_EQ(result.str(), d1 + "/nouveau.fr");
+    forfile_resolve_f(ctext("?(TXT)/texte.fr"), result, st);
+    EXPECT_EQ(st, kOk);
+    EXPECT_EQ(result.str(), d2 + "/texte.fr");
+}
+
+TEST_F(PathSearch, ResolvePlainNames) {
+    fchar<200> result;
+    int32_t st = 1;
+    forfile_resolve_f(ctext("$W/./a.dat"), result, st);
+    EXPECT_EQ(st, kOk);
+    EXPECT_EQ(result.str(), w + "/a.dat");
+    forfile_resolve_f(ctext("$W/none"), result, st);
+    EXPECT_EQ(st, kBadFileName);
+    EXPECT_EQ(result.str(), w + "/none");
+    forfile_resolve_f(ctext("$NOPE/a.dat"), result, st);
+    EXPECT_EQ(st, kBadFileName);  // expanded with its substitute, then tested
+    EXPECT_EQ(result.str(), "Undefined_NOPE/a.dat");
+
+    // A failed expansion is returned as it is, never tested as a name.
+    write_file("$(W", "");
+    forfile_resolve_f(ctext("$(W"), result, st);
+    EXPECT_EQ(st, kSyntax);
+
+    forfile_resolve_f(ctext(std::string(384, 'n')), result, st);
+    EXPECT_EQ(st, kTooLong);
+    fchar<4> tiny;
+    forfile_resolve_f(ctext("?TXT/texte.fr"), tiny, st);
+    EXPECT_EQ(st, kOverflow);
+}
+
+TEST_F(PathSearch, ResolveStringForm) {
+    char buf[256];
+    std::strcpy(buf, "?TXT/texte.fr");
+    EXPECT_EQ(forfile_resolve(buf, sizeof buf), kOk);
+    EXPECT_EQ(std::string(buf), d2 + "/texte.fr");
+
+    std::strcpy(buf, "$W/?TXT");
+    EXPECT_EQ(forfile_resolve(buf, sizeof buf), kUnresolvedPath);
+
+    std::strcpy(buf, "$NOPE/a.dat");
+    EXPECT_EQ(forfile_resolve(buf, sizeof buf), kUndefined);
+
+    std::strcpy(buf, "$W/a.dat");
+    EXPECT_EQ(forfile_resolve(buf, sizeof buf), kOk);
+    EXPECT_EQ(std::string(buf), w + "/a.dat");
+
+    std::string name(382, 'n');
+    std::vector<char> big(name.begin(), name.end());
+    big.resize(400, '\0');
+    EXPECT_EQ(forfile_resolve(big.data(), 400), kTooLong);
+
+    // The result has to leave room for the terminator.
+    std::string want = d2 + "/texte.fr";
+    std::vector<char> exact(want.size() + 1, '\0');
+    std::strcpy(exact.data(), "?TXT/texte.fr");
+    EXPECT_EQ(forfile_resolve(exact.data(), static_cast<int32_t>(exact.size())), kOk);
+    EXPECT_EQ(std::string(exact.data()), want);
+    std::vector<char> short_by_one(want.size(), '\0');
+    std::strcpy(short_by_one.data(), "?TXT/texte.fr");
+    EXPECT_EQ(forfile_resolve(short_by_one.data(), static_cast<int32_t>(short_by_one.size())), kOverflow);
+}
+
+TEST_F(PathSearch, SearchListStatuses) {
+    fchar<64> name("texte.fr");
+    int32_t st = 1;
+    std::string list = d1 + ";" + d2;
+    forfile_search_list(list.c_str(), name.c.data(), st, static_cast<int32_t>(list.size()), 64);
+    EXPECT_EQ(st, kOk);
+    EXPECT_EQ(name.str(), d2 + "/texte.fr");
+
+    std::string too_long(385, 'l');
+    fchar<64> other("x");
+    forfile_search_list(too_long.c_str(), other.c.data(), st, 385, 64);
+    EXPECT_EQ(st, kTooLong);
+
+    // A candidate that does not fit ends the search.
+    std::string narrow_list = d2;
+    std::vector<char> narrow(d2.size() + 5, ' ');
+    std::memcpy(narrow.data(), "texte.fr", 8);
+    forfile_search_list(narrow_list.c_str(), narrow.data(), st, static_cast<int32_t>(narrow_list.size()),
+                        static_cast<int32_t>(narrow.size()));
+    EXPECT_EQ(st, kOverflow);
+
+    fchar<64> undefined("$NOPE");
+    forfile_search_list(list.c_str(), undefined.c.data(), st, static_cast<int32_t>(list.size()), 64);
+    EXPECT_EQ(st, kUndefined);
+    EXPECT_EQ(undefined.str(), "Undefined_NOPE");
+
+    fchar<64> lonely("f");
+    forfile_search_list("", lonely.c.data(), st, 0, 64);
+    EXPECT_EQ(st, kBadFileName);
+    EXPECT_EQ(lonely.str(), "f");
+}
+
+TEST_F(FileSearch, ListServicesOfTheNumericalModules) {
+    DirList* list = nullptr;
+    int32_t st = 1, n = -1;
+    forfile_list_count_f(list, n, st);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(st, kNotOpen);
+
+    forfile_list_open_f(list, ctext("$W/*.dat"), st);
+    ASSERT_EQ(st, kOk);
+    forfile_list_count_f(list, n, st);
+    EXPECT_EQ(n, 2);
+    fchar<128> buf;
+    std::set<std::string> seen;
+    for (int i = 0; i < 2; ++i) {
+        forfile_list_next_f(list, buf, st);
+        EXPECT_EQ(st, kOk);
+        seen.insert(buf.str());
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{w + "/a.dat", w + "/B.DAT"}));
+    forfile_list_next_f(list, buf, st);
+    EXPECT_EQ(st, kNotOpen);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(buf.str().empty());
+
+    forfile_list_open_f(list, ctext("$W/c.txt"), st);
+    fchar<4> small("zzzz");
+    forfile_list_next_f(list, small, st);
+    EXPECT_EQ(st, kOverflow);
+    EXPECT_EQ(std::string(small.view()), "    ");
+    forfile_list_close_f(list, st);
+    EXPECT_EQ(st, kOk);
+    EXPECT_EQ(list, nullptr);
+    forfile_list_close_f(list, st);
+    EXPECT_EQ(st, kNotOpen);
+
+    forfile_list_open_f(list, ctext("$(W/*"), st);
+    EXPECT_EQ(st, kSyntax);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(FileSearch, DirectoryUtilities) {
+    EXPECT_EQ(isdir((w + "\\\\sub").c_str()), 1);
+    EXPECT_EQ(isdirraw((w + "\\\\sub").c_str()), 0);
+    EXPECT_EQ(isdirraw((w + "/sub").c_str()), 1);
+    EXPECT_EQ(isdir((w + "/a.dat").c_str()), 0);
+    EXPECT_EQ(isdir((w + "/none").c_str()), 0);
+
+    char out[64];
+    EXPECT_STREQ(normsep("a\\\\b//c/", out), "a/b/c/");
+    EXPECT_EQ(normsep(std::string_view("\\\\srv\\x")), "/srv/x");
+
+    std::string dir;
+    const char* last = curdirname(dir);
+    EXPECT_EQ(dir, plat::current_directory());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last), dir.substr(dir.find_last_of('/') + 1));
+    std::vector<char> buffer(dir.size() + 1);
+    last = curdirname(buffer.data(), static_cast<int32_t>(buffer.size()));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(buffer.data()), dir);
+    EXPECT_EQ(curdirname(buffer.data(), static_cast<int32_t>(dir.size())), nullptr);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST_F(FileSearch, MakingDirectories) {
+    EXPECT_EQ(makedir1((w + "/m").c_str()), 0);
+    EXPECT_EQ(makedir1((w + "/m").c_str()), -1);  // already there
+    EXPECT_EQ(makedir1((w + "/x/y").c_str()), -1);
+    EXPECT_EQ(makedir((w + "\\\\n").c_str()), 0);
+    EXPECT_TRUE(plat::is_directory(w + "/n"));
+
+    EXPECT_EQ(makepath((w + "\\t\\\\0000002b").c_str()), 0);
+    EXPECT_TRUE(plat::is_directory(w + "/t/0000002b"));
+    EXPECT_EQ(makepath((w + "/t/0000002b/").c_str()), 0);  // already there
+    EXPECT_EQ(makepath("rel/a/b"), 0);                      // relative, from the first component
+    EXPECT_TRUE(plat::is_directory("rel/a/b"));
+    EXPECT_EQ(makepath((w + "/a.dat/x").c_str()), -1);     // a file in the way
+    EXPECT_EQ(makepath(""), -1);
+}
+
+}  // namespace
+}  // namespace mvx
