@@ -12,6 +12,7 @@
 
 #include "platform/os.hpp"
 #include "support/expand.hpp"
+#include "support/lock.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
 #include "support/profile.hpp"
@@ -60,9 +61,10 @@ const char* remember(std::map<std::string, std::string>& answers, const std::str
 
 // ---------------------------------------------------------------- lock
 
-// The counter file is guarded by "<counter>.lck", created exclusively and
-// holding the owner's process id; a lock left unchanged for 10 seconds is
-// taken to be left over and broken.
+// The counter file is guarded by "<counter>.lck" (the lock files of the
+// information files: owner's process id, broken when left unchanged for 10
+// seconds). A lock that cannot be made for another reason than its
+// existence guards nothing; the counter file itself then tells what is wrong.
 class CounterLock {
 public:
     explicit CounterLock(std::string path) : path_(std::move(path)) {}
@@ -71,31 +73,15 @@ public:
     CounterLock& operator=(const CounterLock&) = delete;
 
     void acquire() {
-        for (;;) {
-            bool existed = false;
-            auto file = plat::File::create_exclusive(path_, &existed);
-            if (file) {
-                std::string id = std::to_string(plat::process_id());
-                id.push_back('\0');
-                file->write(id);
-                file->close();
-                held_ = true;
-                return;
-            }
-            // A lock that cannot be made for another reason guards nothing;
-            // the counter file itself then tells what is wrong.
-            if (!existed) return;
-            auto st = plat::stat(path_);
-            if (st && plat::wall_seconds() - st->mtime >= 10) {
-                plat::remove_file(path_);
-                continue;
-            }
-            plat::sleep_ms(200);
-        }
+        int32_t status = 0;
+        lockfile(path_.c_str(), status);
+        held_ = status == 0 || status == 1;
     }
 
     void release() {
-        if (held_) plat::remove_file(path_);
+        if (!held_) return;
+        int32_t status = 0;
+        unlockfile(path_.c_str(), status);
         held_ = false;
     }
 
