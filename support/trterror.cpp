@@ -78,9 +78,6 @@ void take_marker(int32_t mode, bool reporting) {
     if (s.taken) return;
     s.taken = true;
 
-    int32_t st = 0;
-    wfbdel(ctext(kJournal), st);  // there may be none
-
     int32_t there = 0;
     if (mode != 1) fexist(ctext(kMarker), there);
     if (there) {
@@ -99,6 +96,11 @@ void take_marker(int32_t mode, bool reporting) {
         fio::write_list(fio::kConsoleOutput, std::string_view(" - "), std::string_view(name));
         stop_after_error();
     }
+
+    // The journal goes only once this run takes the marker: a run refused
+    // because of a previous error leaves that run's journal alone.
+    int32_t st = 0;
+    wfbdel(ctext(kJournal), st);  // there may be none
 
     int32_t unit = freeunit();
     int32_t err = 0;

@@ -99,7 +99,7 @@ TEST_F(TrtTest, SecondStartIsRefusedAndNamesThePreviousProgram) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, kRefused + c.shown + kStop);
         EXPECT_EQ(read_file(marker()), c.content);
-        EXPECT_FALSE(file_exists(tmp / "journal"));
+        EXPECT_EQ(read_file(tmp / "journal"), "j");  // a refused run deletes nothing
     }
 }
 
