@@ -95,6 +95,11 @@ void load_text_file(ctext file, ftext_array lines, const int32_t& max, int32_t& 
     fio::close(unit);
 }
 
+void chtext_cfg(ctext name, ftext_array lines, const int32_t& max, int32_t& count, int32_t& status) {
+    std::string file = "CFG?" + std::string(name.trimmed());
+    load_text_file(ctext(file), lines, max, count, status);
+}
+
 void chtext(ctext file, const int32_t& k, ftext text, int32_t& len) {
     CatalogueCache& c = state().cache;
     // Names are kept in 200 characters; a longer one is known by them.

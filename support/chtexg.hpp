@@ -35,6 +35,8 @@ void chtext_texte(const int32_t& k, ftext text, int32_t& len);
 // more than MAX lines (COUNT is then MAX + 1 and nothing past LINES(MAX)
 // is stored).
 void load_text_file(ctext file, ftext_array lines, const int32_t& max, int32_t& count, int32_t& status);
+// load_text_file on the file named "CFG?" followed by the trimmed NAME.
+void chtext_cfg(ctext name, ftext_array lines, const int32_t& max, int32_t& count, int32_t& status);
 
 // One line of a loaded catalogue table: its text and display length.
 struct LitextEntry {

@@ -165,6 +165,19 @@ TEST_F(ChtexgTest, LoadTextFileCountsAndStops) {
     EXPECT_EQ(count, 5);
 }
 
+TEST_F(ChtexgTest, CfgLoadGoesThroughTheExpansionOfItsName) {
+    // "CFG?" + NAME: the '?' starts a path-list reference inside the name.
+    ScopedEnv env;
+    env.set("LISTPATH", "-list");
+    write_file("CFG-list.dat", lines(2));
+    std::string buf(3 * 8, '#');
+    int32_t count = -1, status = -9;
+    mvx::chtext_cfg(mvx::ctext("LIST.dat  "), mvx::ftext_array{buf.data(), 8}, 3, count, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(buf.substr(0, 16), "line 1  line 2  ");
+}
+
 std::string litext_line(const std::string& text, const std::string& cols) { return pad(text, 70) + cols; }
 
 TEST_F(ChtexgTest, LitextDisplayLengths) {
