@@ -61,8 +61,10 @@ std::unique_ptr<File> File::create_exclusive(const std::string& path, bool* exis
     }
     std::FILE* fp = ::fdopen(fd, "w+b");
     if (!fp) {
+        // Leave nothing behind: an empty lock file would hold others off.
         remember_errno();
         ::close(fd);
+        ::unlink(path.c_str());
         return nullptr;
     }
     return std::unique_ptr<File>(new File(fp));
