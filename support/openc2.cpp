@@ -61,7 +61,8 @@ void c2open(C2Channel& channel, ctext name, const int32_t& mode, int32_t& status
     status = kOk;
     channel = -1;
     std::string path(up_to_nul(trim_argument(name)));
-    int32_t m = mode < 0 ? -mode : mode;
+    // Widened first: the most negative mode has no positive counterpart.
+    int64_t m = mode < 0 ? -static_cast<int64_t>(mode) : mode;
     if (m >= 4) {
         status = kBadOperation;
         return;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,7 @@ TEST_F(C2Test, OpenModesAndTheirFailures) {
     open(missing, -1, mvx::kNotOpen);
     open(missing, 4, mvx::kBadOperation);
     open(missing, -4, mvx::kBadOperation);
+    open(missing, std::numeric_limits<int32_t>::min(), mvx::kBadOperation);
     open(dir / "no/such/dir.txt", 2, mvx::kCreateFailed);
     open(dir / "no/such/dir.txt", 3, mvx::kNotOpen);
     EXPECT_FALSE(mvx::testing::file_exists(missing));
