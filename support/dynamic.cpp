@@ -28,17 +28,13 @@ int32_t dynalloc(DynPool* pool, int32_t count) {
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     int64_t rounded = (static_cast<int64_t>(count) + 3) / 4 * 4;
     int64_t needed = static_cast<int64_t>(pool->used) + rounded;
-    if (needed > pool->capacity) {
-        // Grow by as many whole steps as needed, in one resize; a pool
-        // without a step grows to exactly what is needed.
-        int64_t target;
-        if (pool->step > 0) {
-            int64_t steps = (needed - pool->capacity + pool->step - 1) / pool->step;
-            target = pool->capacity + steps * pool->step;
-        } else {
-            target = needed;
-        }
-        void* grown = target <= kMax ? Wreallocp(pool->data, static_cast<uint32_t>(target)) : nullptr;
+    // One step at a time, so that a failure names the step that failed; a
+    // pool without a step grows to exactly what is needed. A reservation
+    // past the 32-bit range fails at once instead of growing the block
+    // towards a size it can never reach.
+    while (needed > pool->capacity) {
+        int64_t target = pool->step > 0 ? static_cast<int64_t>(pool->capacity) + pool->step : needed;
+        void* grown = needed <= kMax && target <= kMax ? Wreallocp(pool->data, static_cast<uint32_t>(target)) : nullptr;
         if (!grown) {
             int64_t shown = target <= kMax ? target : kMax;
             report_error(sformat("Dynamic storage: no more memory, could not expand from %d to %d bytes\n",

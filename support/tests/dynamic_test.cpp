@@ -121,6 +121,20 @@ TEST_F(Pools, FailedGrowthKeepsTheOldBlock) {
     dynfree(p);
 }
 
+TEST_F(Pools, GrowthFailingPartWayNamesTheStepThatFailed) {
+    DynPool* p = dynnew(80);
+    int32_t s = dynstrdup(p, "kept");
+    // Steps up to 1040 bytes are allowed (the last one over 1024 bytes
+    // just fits), the one to 1120 is not.
+    Wsetmemlimit(Wmemused() + 1000);
+    EXPECT_EQ(dynalloc(p, 2000), -1);
+    EXPECT_THAT(g_errors, ::testing::ElementsAre(
+                              "Dynamic storage: no more memory, could not expand from 1040 to 1120 bytes\n"));
+    EXPECT_EQ(p->used, 8);
+    EXPECT_STREQ(static_cast<char*>(dynptr(p, s)), "kept");
+    dynfree(p);
+}
+
 TEST_F(Pools, NewPoolOverTheBudget) {
     Wsetmemlimit(5000);
     EXPECT_EQ(dynnew(6000), nullptr);
