@@ -113,6 +113,31 @@ int32_t read_header(FbUnit& u);  // 0, -25 or -27; sets the byte-order flag
 FbHeader new_header(bool sequential, int32_t data_offset, int32_t end_pointer);
 int32_t abandon_open(FbUnit& u, int32_t code);  // closes the stream, returns `code`
 
+// The unit an open takes: `iunit`, or a free one (stored back) when it is
+// 0. None, with `iret` set, when there is no such unit or it is open.
+FbUnit* unit_for_open(int32_t& iunit, int32_t& iret);
+
+// Clears `u` for the open of the first `len` characters of `name` and runs
+// `body` on it, which returns 0 or a status code after closing what it
+// opened. The unit is open after a 0; otherwise it has failed with the
+// code (stored, too, where the unit's status address points).
+template <class Body>
+void run_open(FbUnit& u, ctext name, int32_t len, int32_t mode, Body body) {
+    int32_t rc = kOk;
+    try {
+        clear_unit_for_open(u, std::string(name.data(), static_cast<size_t>(len)), mode);
+        rc = body(u);
+    } catch (const std::bad_alloc&) {
+        rc = abandon_open(u, kNoMemory);
+    }
+    if (rc != kOk) {
+        fbfail(u, rc);
+        return;
+    }
+    u.status = kOk;
+    u.flags |= kFbOpen;
+}
+
 // Takes the next S value as a get does (run, record bounds); its
 // characters and their count. 0 or a status code, nothing taken then.
 int32_t take_s_value(FbUnit& u, const uint8_t*& chars, int32_t& n);
