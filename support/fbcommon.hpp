@@ -107,6 +107,28 @@ int32_t take_from_run(FbUnit& u, char letter, int32_t n, bool for_get);
 // when there is no current record, -12 stored when it is not open.
 FbUnit* current_for_value();
 
+// The common steps of every put and get of `n` values taking `bytes`
+// bytes: the current unit, the count, the checks by `prepare` (0 or a
+// status code, recorded as the unit's failure), then `transfer` at the
+// cursor, which then moves past the values.
+template <class Prepare, class Transfer>
+void transfer_values(int32_t n, int64_t bytes, Prepare&& prepare, Transfer&& transfer) {
+    FbUnit* u = current_for_value();
+    if (!u) return;
+    if (n < 0) {
+        fbfail(*u, kOverflow);
+        return;
+    }
+    if (n == 0) return;
+    int32_t rc = prepare(*u);
+    if (rc != kOk) {
+        fbfail(*u, rc);
+        return;
+    }
+    transfer(u->buffer.data() + u->cursor, u->other_order());
+    u->cursor += static_cast<int32_t>(bytes);
+}
+
 // Opening steps shared by the two opens.
 void clear_unit_for_open(FbUnit& u, std::string name, int32_t mode);
 int32_t read_header(FbUnit& u);  // 0, -25 or -27; sets the byte-order flag
