@@ -360,6 +360,19 @@ FbUnit* current_for_value() {
     return u;
 }
 
+FbUnit* open_unit(int32_t iunit, int32_t& iret) {
+    FbUnit* u = fbselect(iunit, &iret);
+    if (!u) {
+        iret = kNoUnit;
+        return nullptr;
+    }
+    if (!u->is_open()) {
+        fbfail(*u, kNotOpen);
+        return nullptr;
+    }
+    return u;
+}
+
 bool flush_pending(FbUnit& u) {
     if (!u.pending()) return true;
     int32_t rc = fbflush(u);

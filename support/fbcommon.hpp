@@ -107,6 +107,11 @@ int32_t take_from_run(FbUnit& u, char letter, int32_t n, bool for_get);
 // when there is no current record, -12 stored when it is not open.
 FbUnit* current_for_value();
 
+// The unit named by a record entry, made current with `iret` as its
+// status address; open. None when a failure has been reported (-11 in
+// `iret` for a unit that cannot be, -12 for one not open).
+FbUnit* open_unit(int32_t iunit, int32_t& iret);
+
 // The common steps of every put and get of `n` values taking `bytes`
 // bytes: the current unit, the count, the checks by `prepare` (0 or a
 // status code, recorded as the unit's failure), then `transfer` at the
