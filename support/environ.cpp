@@ -15,6 +15,7 @@
 #include "support/lock.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 #include "support/profile.hpp"
 #include "support/status.hpp"
 
@@ -42,16 +43,8 @@ EnvironState g_state;
 
 // Values and names are cut of the codes 1 to 32 (and 128 to 255 in
 // curvetrack).
-inline bool trim_blank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u >= 1 && u <= 32) || (u >= 128 && high_chars_are_blanks());
-}
-
-void cut_trailing(std::string& s) {
-    size_t n = s.size();
-    while (n > 0 && trim_blank(s[n - 1])) --n;
-    s.resize(n);
-}
+using nametext::cut_value_blanks;
+using nametext::is_value_blank;
 
 const char* remember(std::map<std::string, std::string>& answers, const std::string& name, std::string value) {
     std::string& slot = answers[name];
@@ -150,7 +143,7 @@ std::optional<std::string> read_zone_number(const std::string& zonefile) {
     }
     auto line = first_line(*file);
     file->close();
-    if (line) cut_trailing(*line);
+    if (line) cut_value_blanks(*line);
     if (!line || !is_zone_number(*line)) {
         const char* fmt = high_chars_are_blanks() ? "Error reading '%s' file\n" : "Error reading file '%s'\n";
         report_fatal(sformat(fmt, zonefile.c_str()));
@@ -286,7 +279,7 @@ std::optional<std::string> table_value(MsgTable table, const char* section, cons
     const char* v = getvalue(table, i, key);
     if (!v) return std::nullopt;
     std::string value = v;
-    cut_trailing(value);
+    cut_value_blanks(value);
     return value;
 }
 
@@ -304,9 +297,9 @@ int table_origin(std::string& out, const char* section, const char* key) {
         const char* eq = std::strchr(entry, '=');
         if (!eq) continue;
         std::string k(entry, static_cast<size_t>(eq - entry));
-        cut_trailing(k);
+        cut_value_blanks(k);
         size_t lead = 0;
-        while (lead < k.size() && trim_blank(k[lead])) ++lead;
+        while (lead < k.size() && is_value_blank(k[lead])) ++lead;
         if (k.compare(lead, std::string::npos, key) != 0) continue;
         if (std::strchr(eq + 1, '+')) {
             out = "set by program";
@@ -580,9 +573,9 @@ int foreachvar(int (*callback)(const char* name, const char* value, void* user),
 
 char* trimblanks(char* text) {
     if (!text) return text;
-    while (trim_blank(*text)) ++text;
+    while (is_value_blank(*text)) ++text;
     size_t n = std::strlen(text);
-    while (n > 0 && trim_blank(text[n - 1])) --n;
+    while (n > 0 && is_value_blank(text[n - 1])) --n;
     text[n] = '\0';
     return text;
 }

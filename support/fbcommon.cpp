@@ -1,6 +1,7 @@
 // The buffered record file layer: file header, table of units, closing
 // (one unit, every unit, at exit) and the helpers of the other modules.
 #include "support/fbcommon.hpp"
+#include "support/nametext.hpp"
 
 #include <algorithm>
 #include <new>
@@ -242,15 +243,7 @@ void read_run(const char* p, int32_t& count, char& letter) {
 }
 
 int32_t trimmed_name_length(ctext text, bool high_blank) {
-    int32_t n = text.len();
-    while (n > 0) {
-        unsigned char c = static_cast<unsigned char>(text[n - 1]);
-        if (c <= 32 || (high_blank && c >= 128))
-            --n;
-        else
-            break;
-    }
-    return n;
+    return static_cast<int32_t>(nametext::trimmed_name_size(text.data(), static_cast<size_t>(text.len()), high_blank));
 }
 
 bool grow_buffer(FbUnit& u, int32_t size) {

@@ -9,6 +9,7 @@
 
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 #include "support/profile.hpp"
 #include "support/status.hpp"
 
@@ -26,19 +27,7 @@ constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
 
 inline bool list_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-// Names are cut of these at their end (curvetrack also counts 128 to 255).
-inline bool trim_blank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 32 || (u >= 128 && high_chars_are_blanks());
-}
 inline bool is_sep(char c) { return c == '/' || c == '\\'; }
-
-std::string cut_trailing(std::string s) {
-    size_t n = s.size();
-    while (n > 0 && trim_blank(s[n - 1])) --n;
-    s.resize(n);
-    return s;
-}
 
 enum class RefForm { Plain, ListAndFile, ListOnly };
 
@@ -91,7 +80,7 @@ struct Search {
 // buffer of `len` characters; a result takes at most `limit` characters.
 Search search_list(std::string list, std::string name, int32_t len, size_t limit) {
     Search r;
-    list = cut_trailing(std::move(list));
+    nametext::cut_name_blanks(list);
     if (list.size() > kListLimit) {
         r.status = kTooLong;
         return r;
@@ -141,7 +130,8 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
 // A name given as fixed text, its trailing blanks cut.
 std::string fixed_name(ctext name) {
     std::string s = name.str();
-    return high_chars_are_blanks() ? cut_trailing(std::move(s)) : s;
+    if (high_chars_are_blanks()) nametext::cut_name_blanks(s);
+    return s;
 }
 
 bool failed_expansion(int32_t st) { return st != kOk && st != kUndefined; }
@@ -204,7 +194,8 @@ void forfile_resolve_f(ctext name, ftext result, int32_t& status) {
 int32_t forfile_resolve(char* buffer, int32_t len) {
     if (!buffer || len <= 0) return kTooLong;
     try {
-        std::string ref = cut_trailing(std::string(buffer, strnlen(buffer, static_cast<size_t>(len))));
+        std::string ref(buffer, strnlen(buffer, static_cast<size_t>(len)));
+        nametext::cut_name_blanks(ref);
         if (ref.size() > kResolveStrLimit) return kTooLong;
         std::string list, file;
         switch (split_reference(ref, list, file)) {
