@@ -250,26 +250,8 @@ const char* derive_tmpdir() {
 
 // ------------------------------------------------------------------ tables
 
-std::vector<std::string> split_list(const std::string& list) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : list) {
-        if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == ';') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-// "<dir>/<file>", one trailing separator of the directory dropped.
-std::string file_in(std::string dir, const std::string& file) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return sformat("%s%c%s", dir.c_str(), '/', file.c_str());
-}
+using nametext::in_directory;
+using nametext::split_path_list;
 
 // The value of `key` in a section of a table, trailing blanks cut.
 std::optional<std::string> table_value(MsgTable table, const char* section, const char* key) {
@@ -323,7 +305,7 @@ std::optional<std::vector<std::string>> env_directories() {
         report_fatal("Error loading 'environ.cfg' files\n");
         return std::nullopt;
     }
-    return split_list(list);
+    return split_path_list(list);
 }
 
 // Loads one more environ.cfg into the environment table; false after the
@@ -341,7 +323,7 @@ bool load_more(const std::string& file) {
 // the files already loaded.
 void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>& loaded) {
     while (!dirs.empty()) {
-        std::string file = normalise_file_name(file_in(dirs.back(), "environ.cfg"));
+        std::string file = normalise_file_name(in_directory(dirs.back(), "environ.cfg"));
         bool seen = false;
         for (const std::string& l : loaded) seen |= normalise_file_name(l) == file;
         if (!seen) break;
@@ -380,7 +362,7 @@ void load_environment() {
     if (!dirs) return;
     drop_loaded(*dirs, {first});
     if (dirs->empty()) return;
-    const std::string second = file_in(dirs->back(), "environ.cfg");
+    const std::string second = in_directory(dirs->back(), "environ.cfg");
     if (!load_more(second)) return;
 
     // The second file may have changed ?ENV.
@@ -388,13 +370,13 @@ void load_environment() {
     if (!dirs) return;
     drop_loaded(*dirs, {first, second});
     for (auto it = dirs->rbegin(); it != dirs->rend(); ++it)
-        if (!load_more(file_in(*it, "environ.cfg"))) return;
+        if (!load_more(in_directory(*it, "environ.cfg"))) return;
 }
 
 // Loads `file` from every directory of `dirs` into `table`, the last
 // directory first; an empty table when nothing loads.
 MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
-    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, file_in(*it, file).c_str());
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
     if (!table) table = newtable();
     return table;
 }
@@ -447,7 +429,7 @@ int loadcfg(const char* filename, const char* pathlist) {
         std::string list = pathlist ? pathlist : "";
         std::string file = filename;
         if (expfic_string(list, kNameRoom) != kOk || expfic_string(file, kNameRoom) != kOk) return -1;
-        g_state.configuration = load_from_dirs(g_state.configuration, split_list(list), file);
+        g_state.configuration = load_from_dirs(g_state.configuration, split_path_list(list), file);
         set_process_tables(g_state.text, g_state.configuration);
         return g_state.configuration ? 0 : -1;
     } catch (const std::bad_alloc&) {

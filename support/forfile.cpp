@@ -26,7 +26,6 @@ constexpr size_t kResolveLimit = 384;     // names resolved by forfile_resolve_f
 constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
 
-inline bool list_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 enum class RefForm { Plain, ListAndFile, ListOnly };
@@ -50,25 +49,7 @@ RefForm split_reference(const std::string& ref, std::string& list, std::string& 
     }
 }
 
-std::vector<std::string> split_words(const std::string& list) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : list) {
-        if (list_blank(c) || c == ',' || c == ';') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-std::string in_directory(std::string dir, const std::string& name) {
-    if (!dir.empty() && is_sep(dir.back())) dir.pop_back();
-    return dir + '/' + name;
-}
+using nametext::in_directory;
 
 struct Search {
     int32_t status = kOk;
@@ -100,7 +81,7 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
         return r;
     }
     report_trace("SEARCHING for '" + name + "' in '" + list + (list.size() > 80 ? "...'" : "'"));
-    std::vector<std::string> words = split_words(list);
+    std::vector<std::string> words = nametext::split_path_list(list);
     for (const std::string& word : words) {
         std::string candidate = in_directory(word, name);
         if (candidate.size() > limit) {

@@ -1,10 +1,11 @@
 // Text rules shared by the modules that handle names, values and lines of
-// settings: which trailing characters are blanks. Not for use outside the
-// support library.
+// settings: which trailing characters are blanks, and how path lists are
+// read. Not for use outside the support library.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "support/profile.hpp"
 
@@ -41,6 +42,30 @@ inline void cut_value_blanks(std::string& s) {
     size_t n = s.size();
     while (n > 0 && is_value_blank(s[n - 1])) --n;
     s.resize(n);
+}
+
+// The directories of a path list: the words between blanks (codes 0 to
+// 32), commas and semicolons.
+inline std::vector<std::string> split_path_list(const std::string& list) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : list) {
+        if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == ';') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// "<dir>/<name>", one trailing separator ('/' or '\') of the directory
+// dropped.
+inline std::string in_directory(std::string dir, const std::string& name) {
+    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir + '/' + name;
 }
 
 }  // namespace mvx::nametext
