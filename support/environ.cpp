@@ -340,7 +340,7 @@ void load_environment() {
         report_fatal(sformat("The environment variable '%s' is not defined\n", "MVXHOME"));
         return;
     }
-    if (!home->empty() && (home->back() == '/' || home->back() == '\\')) home->pop_back();
+    if (!home->empty() && nametext::is_separator(home->back())) home->pop_back();
     const std::string first = sformat("%s%cconfig%cenviron.cfg", home->c_str(), '/', '/');
     report_trace(sformat("loading configuration file '%s'", first.c_str()));
     MsgTable table = load_messages(nullptr, first.c_str());

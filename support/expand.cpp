@@ -253,18 +253,17 @@ std::string normalise_file_name(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     const size_t n = text.size();
-    auto sep = [](char c) { return c == '/' || c == '\\'; };
     size_t i = 0;
     while (i < n) {
-        if (!sep(text[i])) {
+        if (!nametext::is_separator(text[i])) {
             out.push_back(text[i++]);
             continue;
         }
         out.push_back('/');
         for (;;) {
-            while (i < n && sep(text[i])) ++i;
+            while (i < n && nametext::is_separator(text[i])) ++i;
             // A "." standing between two separators is dropped with them.
-            if (i + 1 < n && text[i] == '.' && sep(text[i + 1])) {
+            if (i + 1 < n && text[i] == '.' && nametext::is_separator(text[i + 1])) {
                 ++i;
                 continue;
             }

@@ -26,7 +26,6 @@ constexpr size_t kResolveLimit = 384;     // names resolved by forfile_resolve_f
 constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 enum class RefForm { Plain, ListAndFile, ListOnly };
 
@@ -37,7 +36,7 @@ RefForm split_reference(const std::string& ref, std::string& list, std::string& 
     size_t end = ref.size();
     for (;;) {
         size_t begin = end;
-        while (begin > 0 && !is_sep(ref[begin - 1])) --begin;
+        while (begin > 0 && !nametext::is_separator(ref[begin - 1])) --begin;
         if (ref.find('?', begin) < end) {
             if (end == ref.size()) return RefForm::ListOnly;
             list = ref.substr(0, end);

@@ -44,6 +44,10 @@ inline void cut_value_blanks(std::string& s) {
     s.resize(n);
 }
 
+// '/' and '\' alike separate the parts of a name (a '\' comes from
+// settings and files written for other hosts).
+inline bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 // The directories of a path list: the words between blanks (codes 0 to
 // 32), commas and semicolons.
 inline std::vector<std::string> split_path_list(const std::string& list) {
@@ -64,7 +68,7 @@ inline std::vector<std::string> split_path_list(const std::string& list) {
 // "<dir>/<name>", one trailing separator ('/' or '\') of the directory
 // dropped.
 inline std::string in_directory(std::string dir, const std::string& name) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    if (!dir.empty() && is_separator(dir.back())) dir.pop_back();
     return dir + '/' + name;
 }
 
