@@ -521,6 +521,7 @@ std::string edit_text(std::string_view t, int w) {
 
 // Widths of descriptors written without one.
 int default_int_width(Kind k) { return k == Kind::Int16 ? 7 : 12; }
+int int_width(const FormatNode& n, Kind k) { return n.w < 0 ? default_int_width(k) : n.w; }
 void default_real_width(Kind k, Op op, int& w, int& d, int& e) {
     bool wide = k == Kind::Real64 || op == Op::D;
     w = wide ? 25 : 15;
@@ -530,6 +531,29 @@ void default_real_width(Kind k, Op op, int& w, int& d, int& e) {
 
 bool is_integer(Kind k) { return k == Kind::Int32 || k == Kind::Int16; }
 bool is_real(Kind k) { return k == Kind::Real32 || k == Kind::Real64; }
+
+// The tab descriptors and the scale factor mean the same on input and on
+// output: they move the position in the record (T counts from 1) or set
+// the scale. True when `n` was one of them.
+bool tab_or_scale(const FormatNode& n, size_t& pos, int& scale) {
+    switch (n.op) {
+    case Op::X:
+    case Op::TR:
+        pos += static_cast<size_t>(n.n);
+        return true;
+    case Op::TL:
+        pos = static_cast<size_t>(n.n) > pos ? 0 : pos - static_cast<size_t>(n.n);
+        return true;
+    case Op::T:
+        pos = static_cast<size_t>(n.n) - 1;
+        return true;
+    case Op::P:
+        scale = n.n;
+        return true;
+    default:
+        return false;
+    }
+}
 
 template <class Item>
 struct Cursor {
@@ -621,22 +645,10 @@ public:
     int finish() { return sink_.put(rec_, !dollar_); }
 
     void control(const FormatNode& n) {
+        if (tab_or_scale(n, pos_, scale_)) return;
         switch (n.op) {
-        case Op::X:
-        case Op::TR:
-            pos_ += static_cast<size_t>(n.n);
-            break;
-        case Op::TL:
-            pos_ = static_cast<size_t>(n.n) > pos_ ? 0 : pos_ - static_cast<size_t>(n.n);
-            break;
-        case Op::T:
-            pos_ = static_cast<size_t>(n.n) - 1;
-            break;
         case Op::Literal:
             for (int32_t r = 0; r < n.repeat; ++r) place(n.text);
-            break;
-        case Op::P:
-            scale_ = n.n;
             break;
         case Op::S:
         case Op::SS:
@@ -661,8 +673,7 @@ public:
         switch (n.op) {
         case Op::I:
             if (!is_integer(k)) return kItemMismatch;
-            field = edit_int(k == Kind::Int16 ? it.int16(j) : it.int32(j), n.w < 0 ? default_int_width(k) : n.w, n.d,
-                             plus_);
+            field = integer(n, it, j, n.d);
             break;
         case Op::F:
         case Op::E:
@@ -670,8 +681,7 @@ public:
         case Op::G: {
             if (n.op == Op::G && !is_real(k)) {
                 if (is_integer(k))
-                    field = edit_int(k == Kind::Int16 ? it.int16(j) : it.int32(j), n.w < 0 ? default_int_width(k) : n.w,
-                                     -1, plus_);
+                    field = integer(n, it, j, -1);  // Gw.d takes no minimum digits for an integer
                 else if (k == Kind::Logical)
                     field = edit_logical(it.logical(j), n.w);
                 else if (k == Kind::Text)
@@ -711,6 +721,11 @@ public:
     }
 
 private:
+    std::string integer(const FormatNode& n, const Out& it, size_t j, int min_digits) const {
+        Kind k = it.kind();
+        return edit_int(k == Kind::Int16 ? it.int16(j) : it.int32(j), int_width(n, k), min_digits, plus_);
+    }
+
     void place(std::string_view s) {
         if (rec_.size() < pos_) rec_.resize(pos_, ' ');
         size_t over = std::min(s.size(), rec_.size() - pos_);
@@ -854,22 +869,10 @@ public:
     }
 
     void control(const FormatNode& n) {
+        if (tab_or_scale(n, pos_, scale_)) return;
         switch (n.op) {
-        case Op::X:
-        case Op::TR:
-            pos_ += static_cast<size_t>(n.n);
-            break;
-        case Op::TL:
-            pos_ = static_cast<size_t>(n.n) > pos_ ? 0 : pos_ - static_cast<size_t>(n.n);
-            break;
-        case Op::T:
-            pos_ = static_cast<size_t>(n.n) - 1;
-            break;
         case Op::Literal:
             pos_ += n.text.size() * static_cast<size_t>(n.repeat);
-            break;
-        case Op::P:
-            scale_ = n.n;
             break;
         case Op::BN:
             bz_ = false;
@@ -887,22 +890,15 @@ public:
         size_t j = cur_.j++;
         Kind k = it.kind();
         switch (n.op) {
-        case Op::I: {
+        case Op::I:
             if (!is_integer(k)) return kItemMismatch;
-            int64_t v = 0;
-            if (int r = read_int_field(field(n.w < 0 ? default_int_width(k) : n.w), bz_, v)) return r;
-            return detail::store_integer(it, j, v);
-        }
+            return integer(n, it, j);
         case Op::F:
         case Op::E:
         case Op::D:
         case Op::G: {
             if (n.op == Op::G && !is_real(k)) {
-                if (is_integer(k)) {
-                    int64_t v = 0;
-                    if (int r = read_int_field(field(n.w < 0 ? default_int_width(k) : n.w), bz_, v)) return r;
-                    return detail::store_integer(it, j, v);
-                }
+                if (is_integer(k)) return integer(n, it, j);
                 if (k == Kind::Logical) return logical(n, it, j);
                 if (k == Kind::Text) return text(n, it, j);
                 return kItemMismatch;
@@ -936,6 +932,12 @@ private:
         if (f.size() < static_cast<size_t>(w)) f.resize(static_cast<size_t>(w), ' ');
         pos_ += static_cast<size_t>(w);
         return f;
+    }
+
+    int integer(const FormatNode& n, const In& it, size_t j) {
+        int64_t v = 0;
+        if (int r = read_int_field(field(int_width(n, it.kind())), bz_, v)) return r;
+        return detail::store_integer(it, j, v);
     }
 
     int logical(const FormatNode& n, const In& it, size_t j) {

@@ -7,6 +7,7 @@
 #include "platform/os.hpp"
 #include "support/forfile.hpp"
 #include "support/malloc.hpp"
+#include "support/nametext.hpp"
 
 namespace mvx {
 
@@ -23,7 +24,7 @@ void give_block(void* block) {
 
 constexpr int32_t kListStep = 50;
 
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
+using nametext::is_separator;
 
 inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -175,9 +176,9 @@ std::string normsep(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (size_t i = 0; i < path.size();) {
-        if (is_sep(path[i])) {
+        if (is_separator(path[i])) {
             out.push_back('/');
-            while (i < path.size() && is_sep(path[i])) ++i;
+            while (i < path.size() && is_separator(path[i])) ++i;
         } else {
             out.push_back(path[i++]);
         }
@@ -193,9 +194,9 @@ char* normsep(const char* path, char* out) {
     }
     char* w = out;
     for (const char* r = path; *r;) {
-        if (is_sep(*r)) {
+        if (is_separator(*r)) {
             *w++ = '/';
-            while (is_sep(*r)) ++r;
+            while (is_separator(*r)) ++r;
         } else {
             *w++ = *r++;
         }

@@ -15,6 +15,7 @@
 #include "support/lock.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 #include "support/profile.hpp"
 #include "support/status.hpp"
 
@@ -42,16 +43,8 @@ EnvironState g_state;
 
 // Values and names are cut of the codes 1 to 32 (and 128 to 255 in
 // curvetrack).
-inline bool trim_blank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u >= 1 && u <= 32) || (u >= 128 && high_chars_are_blanks());
-}
-
-void cut_trailing(std::string& s) {
-    size_t n = s.size();
-    while (n > 0 && trim_blank(s[n - 1])) --n;
-    s.resize(n);
-}
+using nametext::cut_value_blanks;
+using nametext::is_value_blank;
 
 const char* remember(std::map<std::string, std::string>& answers, const std::string& name, std::string value) {
     std::string& slot = answers[name];
@@ -150,7 +143,7 @@ std::optional<std::string> read_zone_number(const std::string& zonefile) {
     }
     auto line = first_line(*file);
     file->close();
-    if (line) cut_trailing(*line);
+    if (line) cut_value_blanks(*line);
     if (!line || !is_zone_number(*line)) {
         const char* fmt = high_chars_are_blanks() ? "Error reading '%s' file\n" : "Error reading file '%s'\n";
         report_fatal(sformat(fmt, zonefile.c_str()));
@@ -257,26 +250,8 @@ const char* derive_tmpdir() {
 
 // ------------------------------------------------------------------ tables
 
-std::vector<std::string> split_list(const std::string& list) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : list) {
-        if (static_cast<unsigned char>(c) <= 32 || c == ',' || c == ';') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-// "<dir>/<file>", one trailing separator of the directory dropped.
-std::string file_in(std::string dir, const std::string& file) {
-    if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return sformat("%s%c%s", dir.c_str(), '/', file.c_str());
-}
+using nametext::in_directory;
+using nametext::split_path_list;
 
 // The value of `key` in a section of a table, trailing blanks cut.
 std::optional<std::string> table_value(MsgTable table, const char* section, const char* key) {
@@ -286,7 +261,7 @@ std::optional<std::string> table_value(MsgTable table, const char* section, cons
     const char* v = getvalue(table, i, key);
     if (!v) return std::nullopt;
     std::string value = v;
-    cut_trailing(value);
+    cut_value_blanks(value);
     return value;
 }
 
@@ -304,9 +279,9 @@ int table_origin(std::string& out, const char* section, const char* key) {
         const char* eq = std::strchr(entry, '=');
         if (!eq) continue;
         std::string k(entry, static_cast<size_t>(eq - entry));
-        cut_trailing(k);
+        cut_value_blanks(k);
         size_t lead = 0;
-        while (lead < k.size() && trim_blank(k[lead])) ++lead;
+        while (lead < k.size() && is_value_blank(k[lead])) ++lead;
         if (k.compare(lead, std::string::npos, key) != 0) continue;
         if (std::strchr(eq + 1, '+')) {
             out = "set by program";
@@ -330,7 +305,7 @@ std::optional<std::vector<std::string>> env_directories() {
         report_fatal("Error loading 'environ.cfg' files\n");
         return std::nullopt;
     }
-    return split_list(list);
+    return split_path_list(list);
 }
 
 // Loads one more environ.cfg into the environment table; false after the
@@ -348,7 +323,7 @@ bool load_more(const std::string& file) {
 // the files already loaded.
 void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>& loaded) {
     while (!dirs.empty()) {
-        std::string file = normalise_file_name(file_in(dirs.back(), "environ.cfg"));
+        std::string file = normalise_file_name(in_directory(dirs.back(), "environ.cfg"));
         bool seen = false;
         for (const std::string& l : loaded) seen |= normalise_file_name(l) == file;
         if (!seen) break;
@@ -365,7 +340,7 @@ void load_environment() {
         report_fatal(sformat("The environment variable '%s' is not defined\n", "MVXHOME"));
         return;
     }
-    if (!home->empty() && (home->back() == '/' || home->back() == '\\')) home->pop_back();
+    if (!home->empty() && nametext::is_separator(home->back())) home->pop_back();
     const std::string first = sformat("%s%cconfig%cenviron.cfg", home->c_str(), '/', '/');
     report_trace(sformat("loading configuration file '%s'", first.c_str()));
     MsgTable table = load_messages(nullptr, first.c_str());
@@ -387,7 +362,7 @@ void load_environment() {
     if (!dirs) return;
     drop_loaded(*dirs, {first});
     if (dirs->empty()) return;
-    const std::string second = file_in(dirs->back(), "environ.cfg");
+    const std::string second = in_directory(dirs->back(), "environ.cfg");
     if (!load_more(second)) return;
 
     // The second file may have changed ?ENV.
@@ -395,13 +370,13 @@ void load_environment() {
     if (!dirs) return;
     drop_loaded(*dirs, {first, second});
     for (auto it = dirs->rbegin(); it != dirs->rend(); ++it)
-        if (!load_more(file_in(*it, "environ.cfg"))) return;
+        if (!load_more(in_directory(*it, "environ.cfg"))) return;
 }
 
 // Loads `file` from every directory of `dirs` into `table`, the last
 // directory first; an empty table when nothing loads.
 MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
-    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, file_in(*it, file).c_str());
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
     if (!table) table = newtable();
     return table;
 }
@@ -454,7 +429,7 @@ int loadcfg(const char* filename, const char* pathlist) {
         std::string list = pathlist ? pathlist : "";
         std::string file = filename;
         if (expfic_string(list, kNameRoom) != kOk || expfic_string(file, kNameRoom) != kOk) return -1;
-        g_state.configuration = load_from_dirs(g_state.configuration, split_list(list), file);
+        g_state.configuration = load_from_dirs(g_state.configuration, split_path_list(list), file);
         set_process_tables(g_state.text, g_state.configuration);
         return g_state.configuration ? 0 : -1;
     } catch (const std::bad_alloc&) {
@@ -580,9 +555,9 @@ int foreachvar(int (*callback)(const char* name, const char* value, void* user),
 
 char* trimblanks(char* text) {
     if (!text) return text;
-    while (trim_blank(*text)) ++text;
+    while (is_value_blank(*text)) ++text;
     size_t n = std::strlen(text);
-    while (n > 0 && trim_blank(text[n - 1])) --n;
+    while (n > 0 && is_value_blank(text[n - 1])) --n;
     text[n] = '\0';
     return text;
 }

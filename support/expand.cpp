@@ -10,6 +10,7 @@
 
 #include "support/environ.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 #include "support/profile.hpp"
 #include "support/status.hpp"
 
@@ -17,19 +18,7 @@ namespace mvx {
 
 namespace {
 
-// For trimming, blanks are the zero character and the codes 1 to 32 (and
-// 128 to 255 in curvetrack).
-inline bool trim_blank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 32 || (u >= 128 && high_chars_are_blanks());
-}
-
-size_t trimmed_size(const char* p, size_t n) {
-    while (n > 0 && trim_blank(p[n - 1])) --n;
-    return n;
-}
-
-void cut_trailing(std::string& s) { s.resize(trimmed_size(s.data(), s.size())); }
+using nametext::cut_name_blanks;
 
 // A bare name ends at one of these characters (for ? names the own '?'
 // takes the place of '$').
@@ -155,7 +144,7 @@ struct Engine {
                 return kSyntax;
             }
             std::string inner_text = out.substr(start);
-            cut_trailing(inner_text);
+            cut_name_blanks(inner_text);
             std::string inner;
             int32_t st = run(inner_text, room - start, inner, depth + 1);
             if (st != kOk) {
@@ -163,7 +152,7 @@ struct Engine {
                     report_error(quote_message(text, "buffer too small !"));
                 return st;
             }
-            cut_trailing(inner);
+            cut_name_blanks(inner);
             out.resize(start);
             out += inner;
         }
@@ -196,13 +185,13 @@ struct Engine {
 // Expands `text` as if it were held in a buffer of `len` characters.
 int32_t expand_in(std::string& text, int32_t len, bool file_name) {
     try {
-        cut_trailing(text);
+        cut_name_blanks(text);
         if (len <= 0) return text.empty() ? kOk : kOverflow;
         Engine engine;
         std::string out;
         int32_t st = engine.run(text, static_cast<size_t>(len) - 1, out, 0);
         if (st != kOk) return st;
-        cut_trailing(out);
+        cut_name_blanks(out);
         text = file_name ? normalise_file_name(out) : out;
         return engine.undefined_seen ? kUndefined : kOk;
     } catch (const std::bad_alloc&) {
@@ -234,7 +223,7 @@ int32_t expand_cstr(char* buffer, int32_t len, bool file_name) {
         buffer[text.size()] = '\0';
     } else {
         // The text stays; only its trailing blanks go.
-        size_t t = trimmed_size(buffer, n);
+        size_t t = nametext::trimmed_name_size(buffer, n, high_chars_are_blanks());
         if (t < static_cast<size_t>(len)) buffer[t] = '\0';
     }
     return st;
@@ -264,18 +253,17 @@ std::string normalise_file_name(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     const size_t n = text.size();
-    auto sep = [](char c) { return c == '/' || c == '\\'; };
     size_t i = 0;
     while (i < n) {
-        if (!sep(text[i])) {
+        if (!nametext::is_separator(text[i])) {
             out.push_back(text[i++]);
             continue;
         }
         out.push_back('/');
         for (;;) {
-            while (i < n && sep(text[i])) ++i;
+            while (i < n && nametext::is_separator(text[i])) ++i;
             // A "." standing between two separators is dropped with them.
-            if (i + 1 < n && text[i] == '.' && sep(text[i + 1])) {
+            if (i + 1 < n && text[i] == '.' && nametext::is_separator(text[i + 1])) {
                 ++i;
                 continue;
             }

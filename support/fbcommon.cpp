@@ -1,6 +1,7 @@
 // The buffered record file layer: file header, table of units, closing
 // (one unit, every unit, at exit) and the helpers of the other modules.
 #include "support/fbcommon.hpp"
+#include "support/nametext.hpp"
 
 #include <algorithm>
 #include <new>
@@ -242,15 +243,7 @@ void read_run(const char* p, int32_t& count, char& letter) {
 }
 
 int32_t trimmed_name_length(ctext text, bool high_blank) {
-    int32_t n = text.len();
-    while (n > 0) {
-        unsigned char c = static_cast<unsigned char>(text[n - 1]);
-        if (c <= 32 || (high_blank && c >= 128))
-            --n;
-        else
-            break;
-    }
-    return n;
+    return static_cast<int32_t>(nametext::trimmed_name_size(text.data(), static_cast<size_t>(text.len()), high_blank));
 }
 
 bool grow_buffer(FbUnit& u, int32_t size) {
@@ -353,6 +346,19 @@ int32_t take_from_run(FbUnit& u, char letter, int32_t n, bool for_get) {
 FbUnit* current_for_value() {
     FbUnit* u = fbstate().fbcur;
     if (!u) return nullptr;
+    if (!u->is_open()) {
+        fbfail(*u, kNotOpen);
+        return nullptr;
+    }
+    return u;
+}
+
+FbUnit* open_unit(int32_t iunit, int32_t& iret) {
+    FbUnit* u = fbselect(iunit, &iret);
+    if (!u) {
+        iret = kNoUnit;
+        return nullptr;
+    }
     if (!u->is_open()) {
         fbfail(*u, kNotOpen);
         return nullptr;

@@ -107,11 +107,63 @@ int32_t take_from_run(FbUnit& u, char letter, int32_t n, bool for_get);
 // when there is no current record, -12 stored when it is not open.
 FbUnit* current_for_value();
 
+// The unit named by a record entry, made current with `iret` as its
+// status address; open. None when a failure has been reported (-11 in
+// `iret` for a unit that cannot be, -12 for one not open).
+FbUnit* open_unit(int32_t iunit, int32_t& iret);
+
+// The common steps of every put and get of `n` values taking `bytes`
+// bytes: the current unit, the count, the checks by `prepare` (0 or a
+// status code, recorded as the unit's failure), then `transfer` at the
+// cursor, which then moves past the values.
+template <class Prepare, class Transfer>
+void transfer_values(int32_t n, int64_t bytes, Prepare&& prepare, Transfer&& transfer) {
+    FbUnit* u = current_for_value();
+    if (!u) return;
+    if (n < 0) {
+        fbfail(*u, kOverflow);
+        return;
+    }
+    if (n == 0) return;
+    int32_t rc = prepare(*u);
+    if (rc != kOk) {
+        fbfail(*u, rc);
+        return;
+    }
+    transfer(u->buffer.data() + u->cursor, u->other_order());
+    u->cursor += static_cast<int32_t>(bytes);
+}
+
 // Opening steps shared by the two opens.
 void clear_unit_for_open(FbUnit& u, std::string name, int32_t mode);
 int32_t read_header(FbUnit& u);  // 0, -25 or -27; sets the byte-order flag
 FbHeader new_header(bool sequential, int32_t data_offset, int32_t end_pointer);
 int32_t abandon_open(FbUnit& u, int32_t code);  // closes the stream, returns `code`
+
+// The unit an open takes: `iunit`, or a free one (stored back) when it is
+// 0. None, with `iret` set, when there is no such unit or it is open.
+FbUnit* unit_for_open(int32_t& iunit, int32_t& iret);
+
+// Clears `u` for the open of the first `len` characters of `name` and runs
+// `body` on it, which returns 0 or a status code after closing what it
+// opened. The unit is open after a 0; otherwise it has failed with the
+// code (stored, too, where the unit's status address points).
+template <class Body>
+void run_open(FbUnit& u, ctext name, int32_t len, int32_t mode, Body body) {
+    int32_t rc = kOk;
+    try {
+        clear_unit_for_open(u, std::string(name.data(), static_cast<size_t>(len)), mode);
+        rc = body(u);
+    } catch (const std::bad_alloc&) {
+        rc = abandon_open(u, kNoMemory);
+    }
+    if (rc != kOk) {
+        fbfail(u, rc);
+        return;
+    }
+    u.status = kOk;
+    u.flags |= kFbOpen;
+}
 
 // Takes the next S value as a get does (run, record bounds); its
 // characters and their count. 0 or a status code, nothing taken then.

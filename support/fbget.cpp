@@ -26,22 +26,13 @@ int32_t prepare_get(FbUnit& u, char letter, int32_t n, int64_t& bound) {
 
 template <class Load>
 void get_values(char letter, int32_t n, int64_t bytes, Load&& load) {
-    FbUnit* u = current_for_value();
-    if (!u) return;
-    if (n < 0) {
-        fbfail(*u, kOverflow);
-        return;
-    }
-    if (n == 0) return;
-    int64_t bound = 0;
-    int32_t rc = prepare_get(*u, letter, n, bound);
-    if (rc == kOk && u->cursor + bytes > bound) rc = kPastRecord;
-    if (rc != kOk) {
-        fbfail(*u, rc);
-        return;
-    }
-    load(u->buffer.data() + u->cursor, u->other_order());
-    u->cursor += static_cast<int32_t>(bytes);
+    auto check = [&](FbUnit& u) {
+        int64_t bound = 0;
+        int32_t rc = prepare_get(u, letter, n, bound);
+        if (rc == kOk && u.cursor + bytes > bound) rc = kPastRecord;
+        return rc;
+    };
+    transfer_values(n, bytes, check, load);
 }
 
 template <class T, class Dec>

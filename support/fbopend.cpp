@@ -177,32 +177,9 @@ void fbopend(int32_t& iunit, ctext name, const int32_t& mode, ctext types, int32
         iret = rc;
         return;
     }
-    if (iunit == 0) iunit = fbfreeunit();
-    if (iunit <= 0) {
-        iret = kNoUnit;
-        return;
-    }
-    FbUnit* u = fbselect(iunit, &iret);
-    if (!u) {
-        iret = kNoUnit;
-        return;
-    }
-    if (u->is_open()) {
-        iret = kAlreadyOpen;
-        return;
-    }
-    try {
-        clear_unit_for_open(*u, std::string(name.data(), static_cast<size_t>(len)), mode);
-        rc = open_direct(*u, mode, descriptor, rs);
-    } catch (const std::bad_alloc&) {
-        rc = abandon_open(*u, kNoMemory);
-    }
-    if (rc != kOk) {
-        fbfail(*u, rc);
-        return;
-    }
-    u->status = kOk;
-    u->flags |= kFbOpen;
+    FbUnit* u = unit_for_open(iunit, iret);
+    if (!u) return;
+    run_open(*u, name, len, mode, [&](FbUnit& unit) -> int32_t { return open_direct(unit, mode, descriptor, rs); });
 }
 
 }  // namespace mvx

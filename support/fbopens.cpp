@@ -68,6 +68,24 @@ FbHeader new_header(bool sequential, int32_t data_offset, int32_t end_pointer) {
     return h;
 }
 
+FbUnit* unit_for_open(int32_t& iunit, int32_t& iret) {
+    if (iunit == 0) iunit = fbfreeunit();
+    if (iunit <= 0) {
+        iret = kNoUnit;
+        return nullptr;
+    }
+    FbUnit* u = fbselect(iunit, &iret);
+    if (!u) {
+        iret = kNoUnit;
+        return nullptr;
+    }
+    if (u->is_open()) {
+        iret = kAlreadyOpen;
+        return nullptr;
+    }
+    return u;
+}
+
 // Closes the stream and frees the buffers of an open that failed.
 int32_t abandon_open(FbUnit& u, int32_t code) {
     u.stream.reset();
@@ -156,38 +174,16 @@ void fbopens(int32_t& iunit, ctext name, const int32_t& mode, int32_t& iret) {
         iret = kBadOperation;
         return;
     }
-    if (iunit == 0) iunit = fbfreeunit();
-    if (iunit <= 0) {
-        iret = kNoUnit;
-        return;
-    }
-    FbUnit* u = fbselect(iunit, &iret);
-    if (!u) {
-        iret = kNoUnit;
-        return;
-    }
-    if (u->is_open()) {
-        iret = kAlreadyOpen;
-        return;
-    }
-    int32_t rc = kBadOperation;
-    try {
-        clear_unit_for_open(*u, std::string(name.data(), static_cast<size_t>(len)), mode);
+    FbUnit* u = unit_for_open(iunit, iret);
+    if (!u) return;
+    run_open(*u, name, len, mode, [mode](FbUnit& unit) -> int32_t {
         switch (mode) {
-            case 1: rc = open_read(*u); break;
-            case 2: rc = open_create(*u); break;
-            case 3: rc = open_update(*u); break;
-            default: rc = kBadOperation; break;
+            case 1: return open_read(unit);
+            case 2: return open_create(unit);
+            case 3: return open_update(unit);
+            default: return kBadOperation;
         }
-    } catch (const std::bad_alloc&) {
-        rc = abandon_open(*u, kNoMemory);
-    }
-    if (rc != kOk) {
-        fbfail(*u, rc);
-        return;
-    }
-    u->status = kOk;
-    u->flags |= kFbOpen;
+    });
 }
 
 }  // namespace mvx

@@ -72,20 +72,7 @@ int32_t prepare_put(FbUnit& u, char letter, int32_t n, int64_t bytes) {
 // values stored by `store` at the cursor.
 template <class Store>
 void put_values(char letter, int32_t n, int64_t bytes, Store&& store) {
-    FbUnit* u = current_for_value();
-    if (!u) return;
-    if (n < 0) {
-        fbfail(*u, kOverflow);
-        return;
-    }
-    if (n == 0) return;
-    int32_t rc = prepare_put(*u, letter, n, bytes);
-    if (rc != kOk) {
-        fbfail(*u, rc);
-        return;
-    }
-    store(u->buffer.data() + u->cursor, u->other_order());
-    u->cursor += static_cast<int32_t>(bytes);
+    transfer_values(n, bytes, [&](FbUnit& u) { return prepare_put(u, letter, n, bytes); }, store);
 }
 
 template <class T, class Enc>

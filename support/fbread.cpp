@@ -7,19 +7,6 @@ using namespace fbio;
 
 namespace {
 
-FbUnit* named_open_unit(int32_t iunit, int32_t& iret) {
-    FbUnit* u = fbselect(iunit, &iret);
-    if (!u) {
-        iret = kNoUnit;
-        return nullptr;
-    }
-    if (!u->is_open()) {
-        fbfail(*u, kNotOpen);
-        return nullptr;
-    }
-    return u;
-}
-
 int32_t read_sequential(FbUnit& u) {
     int16_t body = 0, previous = 0;
     if (!read_prefix(u, body, previous)) return kReadError;
@@ -79,7 +66,7 @@ void read_next(FbUnit& u, int32_t& iret) {
 }  // namespace
 
 void fbreadd(const int32_t& iunit, const int32_t& irec, int32_t& iret) {
-    FbUnit* u = named_open_unit(iunit, iret);
+    FbUnit* u = open_unit(iunit, iret);
     if (!u) return;
     if (u->sequential()) {
         fbfail(*u, kBadOperation);
@@ -112,7 +99,7 @@ void fbreadd(const int32_t& iunit, const int32_t& irec, int32_t& iret) {
 }
 
 void fbread(const int32_t& iunit, int32_t& iret) {
-    FbUnit* u = named_open_unit(iunit, iret);
+    FbUnit* u = open_unit(iunit, iret);
     if (!u) return;
     read_next(*u, iret);
 }

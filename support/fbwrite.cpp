@@ -58,15 +58,8 @@ namespace {
 // The unit named by a record entry, made current: open, and writable when
 // `for_write`. None when a failure has been reported.
 FbUnit* record_unit(int32_t iunit, int32_t& iret, bool for_write) {
-    FbUnit* u = fbselect(iunit, &iret);
-    if (!u) {
-        iret = kNoUnit;
-        return nullptr;
-    }
-    if (!u->is_open()) {
-        fbfail(*u, kNotOpen);
-        return nullptr;
-    }
+    FbUnit* u = open_unit(iunit, iret);
+    if (!u) return nullptr;
     if (for_write && u->mode != 2 && u->mode != 3) {
         fbfail(*u, kBadOperation);
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 #include "support/profile.hpp"
 #include "support/status.hpp"
 
@@ -25,20 +26,6 @@ constexpr size_t kResolveLimit = 384;     // names resolved by forfile_resolve_f
 constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
 
-inline bool list_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-// Names are cut of these at their end (curvetrack also counts 128 to 255).
-inline bool trim_blank(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u <= 32 || (u >= 128 && high_chars_are_blanks());
-}
-inline bool is_sep(char c) { return c == '/' || c == '\\'; }
-
-std::string cut_trailing(std::string s) {
-    size_t n = s.size();
-    while (n > 0 && trim_blank(s[n - 1])) --n;
-    s.resize(n);
-    return s;
-}
 
 enum class RefForm { Plain, ListAndFile, ListOnly };
 
@@ -49,7 +36,7 @@ RefForm split_reference(const std::string& ref, std::string& list, std::string& 
     size_t end = ref.size();
     for (;;) {
         size_t begin = end;
-        while (begin > 0 && !is_sep(ref[begin - 1])) --begin;
+        while (begin > 0 && !nametext::is_separator(ref[begin - 1])) --begin;
         if (ref.find('?', begin) < end) {
             if (end == ref.size()) return RefForm::ListOnly;
             list = ref.substr(0, end);
@@ -61,25 +48,7 @@ RefForm split_reference(const std::string& ref, std::string& list, std::string& 
     }
 }
 
-std::vector<std::string> split_words(const std::string& list) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : list) {
-        if (list_blank(c) || c == ',' || c == ';') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-std::string in_directory(std::string dir, const std::string& name) {
-    if (!dir.empty() && is_sep(dir.back())) dir.pop_back();
-    return dir + '/' + name;
-}
+using nametext::in_directory;
 
 struct Search {
     int32_t status = kOk;
@@ -91,7 +60,7 @@ struct Search {
 // buffer of `len` characters; a result takes at most `limit` characters.
 Search search_list(std::string list, std::string name, int32_t len, size_t limit) {
     Search r;
-    list = cut_trailing(std::move(list));
+    nametext::cut_name_blanks(list);
     if (list.size() > kListLimit) {
         r.status = kTooLong;
         return r;
@@ -111,7 +80,7 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
         return r;
     }
     report_trace("SEARCHING for '" + name + "' in '" + list + (list.size() > 80 ? "...'" : "'"));
-    std::vector<std::string> words = split_words(list);
+    std::vector<std::string> words = nametext::split_path_list(list);
     for (const std::string& word : words) {
         std::string candidate = in_directory(word, name);
         if (candidate.size() > limit) {
@@ -141,7 +110,8 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
 // A name given as fixed text, its trailing blanks cut.
 std::string fixed_name(ctext name) {
     std::string s = name.str();
-    return high_chars_are_blanks() ? cut_trailing(std::move(s)) : s;
+    if (high_chars_are_blanks()) nametext::cut_name_blanks(s);
+    return s;
 }
 
 bool failed_expansion(int32_t st) { return st != kOk && st != kUndefined; }
@@ -204,7 +174,8 @@ void forfile_resolve_f(ctext name, ftext result, int32_t& status) {
 int32_t forfile_resolve(char* buffer, int32_t len) {
     if (!buffer || len <= 0) return kTooLong;
     try {
-        std::string ref = cut_trailing(std::string(buffer, strnlen(buffer, static_cast<size_t>(len))));
+        std::string ref(buffer, strnlen(buffer, static_cast<size_t>(len)));
+        nametext::cut_name_blanks(ref);
         if (ref.size() > kResolveStrLimit) return kTooLong;
         std::string list, file;
         switch (split_reference(ref, list, file)) {

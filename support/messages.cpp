@@ -13,6 +13,7 @@
 #include "platform/os.hpp"
 #include "support/environ.hpp"
 #include "support/mvxerr.hpp"
+#include "support/nametext.hpp"
 
 namespace mvx {
 
@@ -137,11 +138,6 @@ const char* environment_lookup(const char* name) { return Wgetenv(name); }
 // ------------------------------------------------------------ texts
 
 bool is_space(unsigned char c) { return c >= 1 && c <= 32; }
-
-// At the ends of a line; curvetrack also counts 128 to 255.
-bool is_line_blank(unsigned char c) {
-    return is_space(c) || (c >= 128 && program_profile() == Program::curvetrack);
-}
 
 // A word ends at a character of code 32 or below, or 128 and above.
 bool ends_word(unsigned char c) { return c <= 32 || c >= 128; }
@@ -481,7 +477,7 @@ struct Loader {
     // A line read while the current level is off.
     void skipped(const std::string& piece, int* depth) {
         size_t b = 0;
-        while (b < piece.size() && is_line_blank(static_cast<unsigned char>(piece[b]))) ++b;
+        while (b < piece.size() && nametext::is_value_blank(piece[b])) ++b;
         std::string_view s = std::string_view(piece).substr(b);
         if (starts_with(s, "/if")) {
             ++*depth;
@@ -496,9 +492,9 @@ struct Loader {
     }
 
     void interpret(std::string& piece) {
-        while (!piece.empty() && is_line_blank(static_cast<unsigned char>(piece.back()))) piece.pop_back();
+        while (!piece.empty() && nametext::is_value_blank(piece.back())) piece.pop_back();
         size_t p = 0;
-        while (p < piece.size() && is_line_blank(static_cast<unsigned char>(piece[p]))) ++p;
+        while (p < piece.size() && nametext::is_value_blank(piece[p])) ++p;
         if (p == piece.size()) return;
         for (size_t k = p; k < piece.size(); ++k) {
             if (piece[k] != '#') continue;

@@ -18,22 +18,6 @@ void report_current(int32_t code) {
     if (FbUnit* u = fbstate().fbcur) fbfail(*u, code);
 }
 
-// The unit named by a typed-record entry: current, with the status
-// address stored; open and sequential. None when a failure has been
-// reported.
-FbUnit* typed_unit(int32_t unit, int32_t& status) {
-    FbUnit* u = fbselect(unit, &status);
-    if (!u) {
-        status = kNoUnit;
-        return nullptr;
-    }
-    if (!u->is_open()) {
-        fbfail(*u, kNotOpen);
-        return nullptr;
-    }
-    return u;
-}
-
 // The length of the descriptor leading a body of `body` bytes held in
 // `b`, or -1 when no NUL ends it.
 int32_t stored_descriptor_length(const uint8_t* b, int32_t body) {
@@ -307,14 +291,14 @@ int32_t rwseq_normalise_format(const char* format, char* out) {
 }
 
 void rwseq_seek_record(const int32_t& unit, const int32_t& recno, int32_t& status) {
-    FbUnit* u = typed_unit(unit, status);
+    FbUnit* u = open_unit(unit, status);
     if (!u) return;
     int32_t rc = seek_record(*u, recno);
     if (rc != kOk) fbfail(*u, rc);
 }
 
 void rwseq_seek_end(const int32_t& unit, int32_t& status) {
-    FbUnit* u = typed_unit(unit, status);
+    FbUnit* u = open_unit(unit, status);
     if (!u) return;
     if (!u->sequential()) {
         fbfail(*u, kBadOperation);
@@ -326,7 +310,7 @@ void rwseq_seek_end(const int32_t& unit, int32_t& status) {
 
 void rwseq_read(const int32_t& unit, const int32_t& recno, const char* format, int32_t& status,
                 std::span<const RwOut> values) {
-    FbUnit* u = typed_unit(unit, status);
+    FbUnit* u = open_unit(unit, status);
     if (!u) return;
     if (!u->sequential()) {
         fbfail(*u, kBadOperation);
@@ -392,7 +376,7 @@ void rwseq_read(const int32_t& unit, const int32_t& recno, const char* format, i
 void rwseq_write(const int32_t& unit, int32_t& recno, const char* format, int32_t& status,
                  std::span<const RwIn> values) {
     status = kOk;
-    FbUnit* u = typed_unit(unit, status);
+    FbUnit* u = open_unit(unit, status);
     if (!u) return;
     if ((u->mode != 2 && u->mode != 3) || !u->sequential()) {
         fbfail(*u, kBadOperation);

@@ -8,9 +8,11 @@
 
 #include "support/profile.hpp"
 #include "support/status.hpp"
+#include "fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;
+using mvx::testing::slice;
 using mvx::testing::read_file;
 using mvx::testing::run_in_child;
 using mvx::testing::TempDir;
@@ -34,8 +36,6 @@ std::string join(std::initializer_list<std::string> parts) {
     }
     return s;
 }
-
-std::string slice(const std::string& bytes, size_t from, size_t n) { return hex(bytes.substr(from, n)); }
 
 class FbFile : public ::testing::Test {
 protected:

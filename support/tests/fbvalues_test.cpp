@@ -5,44 +5,21 @@
 
 #include "support/fbfile.hpp"
 #include "support/status.hpp"
+#include "fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;
+using mvx::testing::slice;
 using mvx::testing::read_file;
 using mvx::testing::TempDir;
 using mvx::testing::write_file;
 
 namespace {
 
-std::string slice(const std::string& bytes, size_t from, size_t n) { return hex(bytes.substr(from, n)); }
-
-class FbValues : public ::testing::Test {
+class FbValues : public mvx::testing::FbUnitTest {
 protected:
-    void SetUp() override { mvx::fbfile_reset(); }
-    void TearDown() override { mvx::fbfile_reset(); }
-    std::string path(const std::string& name) const { return dir_ / name; }
-
-    int32_t opend(const std::string& name, int32_t mode, const std::string& types) {
-        unit_ = 0;
-        int32_t iret = 0;
-        mvx::fbopend(unit_, mvx::ctext(name), mode, mvx::ctext(types), iret);
-        return iret;
-    }
-    int32_t opens(const std::string& name, int32_t mode) {
-        unit_ = 0;
-        int32_t iret = 0;
-        mvx::fbopens(unit_, mvx::ctext(name), mode, iret);
-        return iret;
-    }
-    int32_t close() {
-        int32_t iret = 99;
-        mvx::fbclose(unit_, iret);
-        return iret;
-    }
     int32_t count() const { return mvx::fbstate().fbcur->header.record_count; }
 
-    TempDir dir_;
-    int32_t unit_ = 0;
     int32_t iret_ = 0;
 };
 

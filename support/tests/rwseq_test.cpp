@@ -7,37 +7,22 @@
 #include <string>
 
 #include "support/fbfile.hpp"
+#include "fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;
+using mvx::testing::slice;
 using mvx::testing::read_file;
 using mvx::testing::TempDir;
 using mvx::testing::write_file;
 
 namespace {
 
-std::string slice(const std::string& bytes, size_t from, size_t n) { return hex(bytes.substr(from, n)); }
-
 const char* const kJournalFormat = "003C 001I 004R ";
 const char* const kTextFormat = "001C 002C 001S ";
 
-class RwSeq : public ::testing::Test {
+class RwSeq : public mvx::testing::FbUnitTest {
 protected:
-    void SetUp() override { mvx::fbfile_reset(); }
-    void TearDown() override { mvx::fbfile_reset(); }
-    std::string path(const std::string& name) const { return dir_ / name; }
-
-    int32_t opens(const std::string& name, int32_t mode) {
-        unit_ = 0;
-        int32_t iret = 0;
-        mvx::fbopens(unit_, mvx::ctext(name), mode, iret);
-        return iret;
-    }
-    int32_t close() {
-        int32_t iret = 99;
-        mvx::fbclose(unit_, iret);
-        return iret;
-    }
     // Appends a journal-like record; returns its number or the status.
     int32_t append(char code, int32_t n, float base) {
         int32_t recno = 0, status = 0;
@@ -53,9 +38,6 @@ protected:
         ASSERT_EQ(append('R', 9, 9.0f), 3);
         ASSERT_EQ(close(), 0);
     }
-
-    TempDir dir_;
-    int32_t unit_ = 0;
 };
 
 // Body: descriptor (15), NUL, 3 characters, an integer, four reals = 39.
