@@ -15,8 +15,17 @@ namespace mvx {
 
 namespace {
 
-constexpr int32_t kNameRoom = 4096;
 constexpr int32_t kSetparLimit = 511;
+
+// The references and file names expanded here fit in 512 characters, the
+// terminator included: a longer text is refused, a longer result does not
+// fit.
+constexpr int32_t kExpandRoom = 512;
+
+int32_t expand_name(std::string& text) {
+    if (text.size() + 1 >= static_cast<size_t>(kExpandRoom)) return kTooLong;
+    return expfic_string(text, kExpandRoom);
+}
 
 // Sets "name=value" in a section of the environment table, the section
 // made when the table has none of that name yet.
@@ -41,7 +50,7 @@ int Wputenv(const char* name, const char* value) {
         // The process variable receives the value with its references
         // replaced; when that fails it keeps the value as given.
         std::string expanded = sformat("$%s", name);
-        if (expfic_string(expanded, kNameRoom) != kOk) {
+        if (expand_name(expanded) != kOk) {
             report_error(sformat("Wputenv : error changing the value of %s", process_name.c_str()));
             return 0;
         }
@@ -59,7 +68,7 @@ int Wputpath(const char* name, const char* value) {
         const std::string process_name = sformat("%sPATH", name);
         if (plat::env_get(process_name)) plat::env_unset(process_name);
         std::string expanded = sformat("?%s", name);
-        if (expfic_string(expanded, kNameRoom) != kOk) {
+        if (expand_name(expanded) != kOk) {
             report_error(sformat("Wputpath : error changing the value of %sPATH", name));
             return 0;
         }
@@ -99,7 +108,7 @@ int store(MsgTable table, const char* filename) {
     if (!filename) return -1;
     try {
         std::string name = filename;
-        int32_t st = expfic_string(name, kNameRoom);
+        int32_t st = expand_name(name);
         if (st != kOk) return st;
         return storeparameters(table, name.c_str());
     } catch (const std::bad_alloc&) {

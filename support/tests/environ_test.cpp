@@ -21,6 +21,7 @@ using testing::run_in_child;
 using testing::write_file;
 
 std::string value_of(const char* v) { return v ? std::string(v) : std::string("<none>"); }
+void errors_clear() { testing::captured().errors.clear(); }
 
 class Environ : public EnvFixture {
 public:
@@ -174,6 +175,16 @@ TEST_F(Environ, SettingVariables) {
     EXPECT_EQ(Wputenv("BAD", "$(A"), 0);
     EXPECT_EQ(*plat::env_get("BAD"), "$(A");
     EXPECT_EQ(errors().back(), "Wputenv : error changing the value of BAD");
+    // The expanded value has to fit in 511 characters.
+    std::string wide = "$A/" + std::string(508, 'v');
+    EXPECT_EQ(Wputenv("BAD", wide.c_str()), 0);
+    EXPECT_EQ(*plat::env_get("BAD"), "/w/" + std::string(508, 'v'));
+    wide.push_back('v');
+    errors_clear();
+    EXPECT_EQ(Wputenv("BAD", wide.c_str()), 0);
+    EXPECT_EQ(*plat::env_get("BAD"), wide);
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "Wputenv : error changing the value of BAD");
 
     // TMP lives in MVXTMPDIR.
     env.set("MVXTMPDIR", "/old");
@@ -204,6 +215,13 @@ TEST_F(Environ, SettingPathLists) {
     env.unset("QPATH");
     EXPECT_EQ(Wputpath("R", "r1"), 0);
     EXPECT_EQ(*plat::env_get("RPATH"), "r1");
+
+    // A list that expands beyond 511 characters leaves the variable unset.
+    errors_clear();
+    EXPECT_EQ(Wputpath("R", ("$A/" + std::string(509, 'r')).c_str()), 0);
+    EXPECT_FALSE(plat::env_get("RPATH").has_value());
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "Wputpath : error changing the value of RPATH");
 }
 
 TEST_F(Environ, ConfigurationTable) {
@@ -228,6 +246,10 @@ TEST_F(Environ, ConfigurationTable) {
     EXPECT_EQ(savecfg((a + "//app.cfg").c_str()), 0);
     EXPECT_EQ(read_file(a + "/app.cfg"), "[s]\r\nK = a\r\nM=set\r\n");
     EXPECT_EQ(savecfg("$(X"), kSyntax);
+    // The name is expanded in an area of 512 characters.
+    EXPECT_EQ(savecfg((a + "/" + std::string(510 - a.size(), 'n')).c_str()), kTooLong);
+    env.set("LONGDIR", std::string(600, 'x'));
+    EXPECT_EQ(savecfg("$LONGDIR/app.cfg"), kOverflow);
     EXPECT_EQ(freecfg(), 0);
     EXPECT_EQ(getcfg("s", "K"), nullptr);
     EXPECT_EQ(setcfg("s", "M", "set"), -1);
