@@ -140,6 +140,8 @@ int fileexists(const char* name) {
     // A plain name is a file name, tested as it is written (names are
     // case-sensitive here); only a pattern goes through the scan, whose
     // matching folds case.
+    // A name that ends with a separator names no entry of its directory.
+    if (last.empty()) return 0;
     if (!has_wildcard(last)) {
         size_t start = 0;
         while (start < text.size() && static_cast<unsigned char>(text[start]) <= 32) ++start;

@@ -10,21 +10,18 @@
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/nametext.hpp"
-#include "support/profile.hpp"
 #include "support/status.hpp"
 
 namespace mvx {
 
 namespace {
 
-// Room for names expanded inside these services where the caller sets no
-// limit of its own.
-constexpr int32_t kNameRoom = 4096;
-
 constexpr size_t kExistsLimit = 128;      // names tested by forfile_exists_f
 constexpr size_t kResolveLimit = 384;     // names resolved by forfile_resolve_f
 constexpr size_t kResolveStrLimit = 381;  // names resolved by forfile_resolve
 constexpr size_t kListLimit = 384;        // path lists searched
+constexpr int32_t kListRoom = 768;        // a searched list once expanded
+constexpr int32_t kScanRoom = 128;        // names scanned by forfile_list_open_f
 
 
 enum class RefForm { Plain, ListAndFile, ListOnly };
@@ -74,7 +71,7 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
     }
     r.write = true;
     r.text = name;
-    st = expfic_string(list, kNameRoom);
+    st = expfic_string(list, kListRoom);
     if (st != kOk) {
         r.status = st;
         return r;
@@ -82,11 +79,12 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
     report_trace("SEARCHING for '" + name + "' in '" + list + (list.size() > 80 ? "...'" : "'"));
     std::vector<std::string> words = nametext::split_path_list(list);
     for (const std::string& word : words) {
-        std::string candidate = in_directory(word, name);
-        if (candidate.size() > limit) {
+        // Measured before its trailing separator is dropped.
+        if (word.size() + 1 + name.size() > limit) {
             r.status = kOverflow;
             return r;
         }
+        std::string candidate = in_directory(word, name);
         if (fileexists(candidate.c_str())) {
             report_trace("  -'" + candidate + "' -> Exists");
             r.text = candidate;
@@ -97,8 +95,8 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
     }
     r.status = kBadFileName;
     if (!words.empty()) {
-        // Where a caller may create the file.
-        std::string candidate = in_directory(words.front(), name);
+        // Where a caller may create the file: the first word as written.
+        std::string candidate = words.front() + '/' + name;
         if (candidate.size() > limit)
             r.status = kOverflow;
         else
@@ -107,10 +105,11 @@ Search search_list(std::string list, std::string name, int32_t len, size_t limit
     return r;
 }
 
-// A name given as fixed text, its trailing blanks cut.
+// A name given as fixed text, its trailing blanks (control characters
+// included) cut.
 std::string fixed_name(ctext name) {
     std::string s = name.str();
-    if (high_chars_are_blanks()) nametext::cut_name_blanks(s);
+    nametext::cut_name_blanks(s);
     return s;
 }
 
@@ -223,7 +222,7 @@ void forfile_list_open_f(DirList*& list, ctext name, int32_t& status) {
     list = nullptr;
     try {
         std::string text = fixed_name(name);
-        int32_t st = expfic_string(text, kNameRoom);
+        int32_t st = expfic_string(text, kScanRoom);
         status = st;
         if (failed_expansion(st)) return;
         list = listdir(text.c_str());

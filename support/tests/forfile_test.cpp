@@ -97,6 +97,7 @@ TEST_F(FileSearch, FileExists) {
     EXPECT_EQ(fileexists((w + "/A.DAT").c_str()), 0);  // a plain name is taken as written
     EXPECT_EQ(fileexists((w + "/A*.DAT").c_str()), 1);  // a pattern matches without case
     EXPECT_EQ(fileexists((w + "/sub").c_str()), 1);
+    EXPECT_EQ(fileexists((w + "/sub/").c_str()), 0);  // no name after the separator matches
     EXPECT_EQ(fileexists((w + "/none").c_str()), 0);
     EXPECT_EQ(fileexists(""), 0);
 }
@@ -117,6 +118,9 @@ TEST_F(FileSearch, ExistsTestExpandsAndLimitsTheName) {
     EXPECT_EQ(st, kOverflow);
     name.pop_back();
     forfile_exists_f(ctext(name), st);
+    EXPECT_EQ(st, kBadFileName);
+    // Trailing control characters are blanks too, and count for no length.
+    forfile_exists_f(ctext(name + "\t\r"), st);
     EXPECT_EQ(st, kBadFileName);
 }
 
@@ -155,10 +159,12 @@ TEST_F(PathSearch, ResolveFindsTheFirstDirectoryHoldingTheFile) {
     EXPECT_EQ(st, kBadFileName);
     EXPECT_EQ(result.str(), d1 + "/nouveau.fr");
 
-    // A trailing separator of a word gives one separator.
+    // A trailing separator of a word gives one separator in a candidate;
+    // the place offered for a new file is the first word as written.
     env.set("TXTPATH", d1 + "/, " + d2 + "\\");
     forfile_resolve_f(ctext("?TXT/nouveau.fr"), result, st);
-    EXPECT_EQ(result.str(), d1 + "/nouveau.fr");
+    EXPECT_EQ(st, kBadFileName);
+    EXPECT_EQ(result.str(), d1 + "//nouveau.fr");
     forfile_resolve_f(ctext("?(TXT)/texte.fr"), result, st);
     EXPECT_EQ(st, kOk);
     EXPECT_EQ(result.str(), d2 + "/texte.fr");
@@ -241,6 +247,26 @@ TEST_F(PathSearch, SearchListStatuses) {
     forfile_search_list(narrow_list.c_str(), narrow.data(), st, static_cast<int32_t>(narrow_list.size()),
                         static_cast<int32_t>(narrow.size()));
     EXPECT_EQ(st, kOverflow);
+    // The word is measured with its trailing separator.
+    std::string slashed_list = d2 + "/";
+    std::vector<char> fits(d2.size() + 9, ' ');
+    std::memcpy(fits.data(), "texte.fr", 8);
+    forfile_search_list(d2.c_str(), fits.data(), st, static_cast<int32_t>(d2.size()),
+                        static_cast<int32_t>(fits.size()));
+    EXPECT_EQ(st, kOk);
+    std::memcpy(fits.data(), "texte.fr", 8);
+    std::fill(fits.begin() + 8, fits.end(), ' ');
+    forfile_search_list(slashed_list.c_str(), fits.data(), st, static_cast<int32_t>(slashed_list.size()),
+                        static_cast<int32_t>(fits.size()));
+    EXPECT_EQ(st, kOverflow);
+
+    // The list expands in an area of 768 characters.
+    for (size_t size : {767u, 768u}) {
+        env.set("LONGLIST", d2 + ";" + std::string(size - d2.size() - 1, 'l'));
+        fchar<64> in_long("texte.fr");
+        forfile_search_list("$LONGLIST", in_long.c.data(), st, 9, 64);
+        EXPECT_EQ(st, size == 767u ? kOk : kOverflow) << size;
+    }
 
     fchar<64> undefined("$NOPE");
     forfile_search_list(list.c_str(), undefined.c.data(), st, static_cast<int32_t>(list.size()), 64);
@@ -290,6 +316,12 @@ TEST_F(FileSearch, ListServicesOfTheNumericalModules) {
 
     forfile_list_open_f(list, ctext("$(W/*"), st);
     EXPECT_EQ(st, kSyntax);
+    EXPECT_EQ(list, nullptr);
+
+    // The name expands in an area of 128 characters.
+    env.set("DEEP", w + "/" + std::string(128 - w.size(), 'd'));
+    forfile_list_open_f(list, ctext("$DEEP/*"), st);
+    EXPECT_EQ(st, kOverflow);
     EXPECT_EQ(list, nullptr);
 }
 
