@@ -331,6 +331,14 @@ void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>&
     }
 }
 
+// Loads `file` from every directory of `dirs` into `table`, the last
+// directory first; an empty table when nothing loads.
+MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
+    if (!table) table = newtable();
+    return table;
+}
+
 // The installation's environ.cfg, then WINDOWS and PC, then the environ.cfg
 // of the directories of ?ENV from the last to the first, so that the first
 // directory has the final say.
@@ -369,16 +377,7 @@ void load_environment() {
     dirs = env_directories();
     if (!dirs) return;
     drop_loaded(*dirs, {first, second});
-    for (auto it = dirs->rbegin(); it != dirs->rend(); ++it)
-        if (!load_more(in_directory(*it, "environ.cfg"))) return;
-}
-
-// Loads `file` from every directory of `dirs` into `table`, the last
-// directory first; an empty table when nothing loads.
-MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
-    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
-    if (!table) table = newtable();
-    return table;
+    if (!dirs->empty()) g_state.environment = load_from_dirs(g_state.environment, *dirs, "environ.cfg");
 }
 
 }  // namespace

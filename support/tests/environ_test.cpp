@@ -83,6 +83,13 @@ TEST_F(Environ, EnvDirectoriesLoadLastFirstSoTheFirstWins) {
     EXPECT_EQ(origin, "set by program");
     EXPECT_EQ(getenvorigin(origin, "X", Wgetenv("X")), 0);
     EXPECT_EQ(origin, "from '" + a + "/environ.cfg' line 2");
+    // The installation's file and the second one are traced as they load;
+    // the rest of the list loads without a word.
+    std::vector<std::string> loads;
+    for (const auto& t : traces())
+        if (t.rfind("loading configuration file", 0) == 0) loads.push_back(t);
+    EXPECT_EQ(loads, (std::vector<std::string>{"loading configuration file '" + installed() + "'",
+                                               "loading configuration file '" + b + "/environ.cfg'"}));
 }
 
 TEST_F(Environ, InstallationDirectoryInEnvIsLoadedOnce) {
