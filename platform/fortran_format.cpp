@@ -410,13 +410,11 @@ std::string edit_int(int64_t v, int w, int m, bool plus) {
 std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
     if (d < 0) d = 0;
-    plat::RoundedDecimal r;
-    int dec = d + k;
-    if (dec >= 0) {
-        r = plat::round_to_decimals(x, dec);  // digits x 10^-dec = x; scaled by 10^k: digits x 10^-d
-    } else {
-        r = plat::round_to_decimals(x * std::pow(10.0, k), d);
-    }
+    // digits x 10^-(d+k) = x, so scaled by 10^k they are the value with d
+    // decimals. A scale below -d makes d+k negative: the exact value is then
+    // rounded to tens, hundreds...; multiplying by 10^k first would round
+    // in binary and break the ties (5550 with -3PF8.1 must give 5.6).
+    plat::RoundedDecimal r = plat::round_to_decimals(x, d + k);
     std::string s = r.digits;
     if (s.size() <= static_cast<size_t>(d)) s.insert(0, static_cast<size_t>(d) + 1 - s.size(), '0');
     size_t int_len = s.size() - static_cast<size_t>(d);

@@ -56,6 +56,8 @@ TEST(FortranFormat, FixedPointRoundsTiesAwayOnTheBinaryValue) {
         {"(SP,F6.2)", 1.5, " +1.50"},
         {"(2PF8.2)", 1.5, "  150.00"},
         {"(-1PF8.3)", 15.0, "   1.500"},
+        {"(-3PF8.1)", 5550.0, "     5.6"},  // a scale below -d rounds the exact 5.55, not a product
+        {"(-3PF8.1)", 1450.0, "     1.5"},
         {"(F8.2)", std::numeric_limits<double>::infinity(), "Infinity"},
         {"(F4.1)", -std::numeric_limits<double>::infinity(), "-Inf"},
         {"(F5.1)", std::numeric_limits<double>::quiet_NaN(), "  NaN"},
