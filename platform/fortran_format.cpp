@@ -399,12 +399,11 @@ std::string edit_nonfinite(double x, int w, bool plus) {
 
 std::string edit_int(int64_t v, int w, int m, bool plus) {
     uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    // Iw.0 writes a zero as blanks only, a plus of SP included.
+    if (m == 0 && v == 0) return std::string(static_cast<size_t>(w > 0 ? w : 1), ' ');
     std::string digits = std::to_string(a);
-    if (m == 0 && v == 0) digits.clear();
     if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
-    std::string s = sign_of(v < 0, plus) + digits;
-    if (w == 0 && s.empty()) return " ";
-    return fit(s, w);
+    return fit(sign_of(v < 0, plus) + digits, w);
 }
 
 std::string edit_fixed(double x, int w, int d, int k, bool plus) {

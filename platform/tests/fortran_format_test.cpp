@@ -100,6 +100,7 @@ TEST(FortranFormat, IntegersLogicalsAndTexts) {
     EXPECT_EQ(fmt("(I1)", -5), "*");
     EXPECT_EQ(fmt("(I5.3)", 7), "  007");
     EXPECT_EQ(fmt("(I3.0)", 0), "   ");
+    EXPECT_EQ(fmt("(SP,I3.0)", 0), "   ");  // blanks whatever the sign control
     EXPECT_EQ(fmt("(SP,I4,SS,I3)", 5, 5), "  +5  5");
     EXPECT_EQ(fmt("(I11)", std::numeric_limits<int32_t>::min()), "-2147483648");
     EXPECT_EQ(fmt("(I6)", int16_t{-300}), "  -300");
