@@ -119,6 +119,11 @@ public:
         if (!items(1)) return fault();
         if (!eat(')')) return fault();
         p_.reversion = last_top_group_ == std::string::npos ? 0 : last_top_group_;
+        // Only the part that reversion repeats can take the items left over
+        // after the first pass; without a data descriptor there, each new
+        // record would take none and the transfer would never end.
+        for (size_t k = p_.reversion; k < p_.nodes.size(); ++k)
+            if (is_data(p_.nodes[k].op)) p_.has_data = true;
         return 0;
     }
     size_t where() const { return i_; }
@@ -163,10 +168,7 @@ private:
         }
     }
 
-    void add(FormatNode n) {
-        if (is_data(n.op)) p_.has_data = true;
-        p_.nodes.push_back(std::move(n));
-    }
+    void add(FormatNode n) { p_.nodes.push_back(std::move(n)); }
 
     bool literal(char quote, int32_t repeat) {
         ++i_;  // the opening quote

@@ -149,6 +149,7 @@ TEST(FortranFormat, RepeatsGroupsAndWhereTheFormatStops) {
     EXPECT_EQ(write_internal(s, "(I1/I1)", 1, 2), kEnd);
     EXPECT_EQ(write_internal(s, "(I1)", 1, 2), kEnd);  // reversion asks for a new record
     EXPECT_EQ(write_internal(s, "('x')", 1), kBadFormat);  // no descriptor would ever take the item
+    EXPECT_EQ(write_internal(s, "(I1,('x'))", 1, 2), kBadFormat);  // nor one in the part that is reused
 }
 
 TEST(FortranFormat, FormatsOfTheSystem) {
