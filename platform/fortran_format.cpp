@@ -119,6 +119,11 @@ public:
         if (!items(1)) return fault();
         if (!eat(')')) return fault();
         p_.reversion = last_top_group_ == std::string::npos ? 0 : last_top_group_;
+        // Only the part that reversion repeats can take the items left over
+        // after the first pass; without a data descriptor there, each new
+        // record would take none and the transfer would never end.
+        for (size_t k = p_.reversion; k < p_.nodes.size(); ++k)
+            if (is_data(p_.nodes[k].op)) p_.has_data = true;
         return 0;
     }
     size_t where() const { return i_; }
@@ -163,10 +168,7 @@ private:
         }
     }
 
-    void add(FormatNode n) {
-        if (is_data(n.op)) p_.has_data = true;
-        p_.nodes.push_back(std::move(n));
-    }
+    void add(FormatNode n) { p_.nodes.push_back(std::move(n)); }
 
     bool literal(char quote, int32_t repeat) {
         ++i_;  // the opening quote
@@ -399,24 +401,21 @@ std::string edit_nonfinite(double x, int w, bool plus) {
 
 std::string edit_int(int64_t v, int w, int m, bool plus) {
     uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    // Iw.0 writes a zero as blanks only, a plus of SP included.
+    if (m == 0 && v == 0) return std::string(static_cast<size_t>(w > 0 ? w : 1), ' ');
     std::string digits = std::to_string(a);
-    if (m == 0 && v == 0) digits.clear();
     if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
-    std::string s = sign_of(v < 0, plus) + digits;
-    if (w == 0 && s.empty()) return " ";
-    return fit(s, w);
+    return fit(sign_of(v < 0, plus) + digits, w);
 }
 
 std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
     if (d < 0) d = 0;
-    plat::RoundedDecimal r;
-    int dec = d + k;
-    if (dec >= 0) {
-        r = plat::round_to_decimals(x, dec);  // digits x 10^-dec = x; scaled by 10^k: digits x 10^-d
-    } else {
-        r = plat::round_to_decimals(x * std::pow(10.0, k), d);
-    }
+    // digits x 10^-(d+k) = x, so scaled by 10^k they are the value with d
+    // decimals. A scale below -d makes d+k negative: the exact value is then
+    // rounded to tens, hundreds...; multiplying by 10^k first would round
+    // in binary and break the ties (5550 with -3PF8.1 must give 5.6).
+    plat::RoundedDecimal r = plat::round_to_decimals(x, d + k);
     std::string s = r.digits;
     if (s.size() <= static_cast<size_t>(d)) s.insert(0, static_cast<size_t>(d) + 1 - s.size(), '0');
     size_t int_len = s.size() - static_cast<size_t>(d);

@@ -34,7 +34,7 @@ struct FormatNode {
 struct Format::Program {
     std::vector<FormatNode> nodes;  // between the outer parentheses
     size_t reversion = 0;           // where the format starts again when items remain
-    bool has_data = false;
+    bool has_data = false;          // a data descriptor from `reversion` on
 };
 
 namespace detail {

@@ -56,6 +56,8 @@ TEST(FortranFormat, FixedPointRoundsTiesAwayOnTheBinaryValue) {
         {"(SP,F6.2)", 1.5, " +1.50"},
         {"(2PF8.2)", 1.5, "  150.00"},
         {"(-1PF8.3)", 15.0, "   1.500"},
+        {"(-3PF8.1)", 5550.0, "     5.6"},  // a scale below -d rounds the exact 5.55, not a product
+        {"(-3PF8.1)", 1450.0, "     1.5"},
         {"(F8.2)", std::numeric_limits<double>::infinity(), "Infinity"},
         {"(F4.1)", -std::numeric_limits<double>::infinity(), "-Inf"},
         {"(F5.1)", std::numeric_limits<double>::quiet_NaN(), "  NaN"},
@@ -98,6 +100,7 @@ TEST(FortranFormat, IntegersLogicalsAndTexts) {
     EXPECT_EQ(fmt("(I1)", -5), "*");
     EXPECT_EQ(fmt("(I5.3)", 7), "  007");
     EXPECT_EQ(fmt("(I3.0)", 0), "   ");
+    EXPECT_EQ(fmt("(SP,I3.0)", 0), "   ");  // blanks whatever the sign control
     EXPECT_EQ(fmt("(SP,I4,SS,I3)", 5, 5), "  +5  5");
     EXPECT_EQ(fmt("(I11)", std::numeric_limits<int32_t>::min()), "-2147483648");
     EXPECT_EQ(fmt("(I6)", int16_t{-300}), "  -300");
@@ -146,6 +149,7 @@ TEST(FortranFormat, RepeatsGroupsAndWhereTheFormatStops) {
     EXPECT_EQ(write_internal(s, "(I1/I1)", 1, 2), kEnd);
     EXPECT_EQ(write_internal(s, "(I1)", 1, 2), kEnd);  // reversion asks for a new record
     EXPECT_EQ(write_internal(s, "('x')", 1), kBadFormat);  // no descriptor would ever take the item
+    EXPECT_EQ(write_internal(s, "(I1,('x'))", 1, 2), kBadFormat);  // nor one in the part that is reused
 }
 
 TEST(FortranFormat, FormatsOfTheSystem) {
