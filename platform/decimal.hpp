@@ -15,7 +15,8 @@ struct RoundedDecimal {
     bool finite = true;     // false for infinities and NaN (digits "Inf"/"NaN")
 };
 
-// Rounds to `decimals` digits after the decimal point (decimals >= 0).
+// Rounds to `decimals` digits after the decimal point; a negative count
+// rounds to tens, hundreds, ... (-2 keeps hundreds).
 RoundedDecimal round_to_decimals(double x, int decimals);
 
 // Rounds to `significant` digits (>= 1). The digits have exactly that many
