@@ -69,6 +69,17 @@ TEST(DecimalRounding, SinglePrecisionValuesRoundOnTheirExactValue) {
     EXPECT_EQ(format_fixed(static_cast<double>(2.5f), 0), "3.");
 }
 
+TEST(DecimalRounding, NegativeDecimalsRoundToTensAndMore) {
+    auto r = mvx::plat::round_to_decimals(1450.0, -2);  // exact tie at the hundreds
+    EXPECT_EQ(r.digits, "15");
+    EXPECT_EQ(r.exponent, 2);
+    r = mvx::plat::round_to_decimals(49.0, -2);
+    EXPECT_EQ(r.digits, "0");
+    r = mvx::plat::round_to_decimals(-50.0, -2);
+    EXPECT_TRUE(r.negative);
+    EXPECT_EQ(r.digits, "1");
+}
+
 TEST(DecimalRounding, NonFiniteValues) {
     EXPECT_EQ(format_fixed(INFINITY, 2), "Inf");
     EXPECT_EQ(format_fixed(-INFINITY, 2), "-Inf");
