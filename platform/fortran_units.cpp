@@ -608,7 +608,7 @@ void hook_exit() {
     UnitTable& t = table();
     if (t.exit_hook) return;
     t.exit_hook = true;
-    plat::at_exit(plat::kExitRecordFiles, [] {
+    plat::at_exit(plat::kExitMiddle, [] {
         table().exit_hook = false;
         close_all();
     });
