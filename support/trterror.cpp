@@ -4,7 +4,7 @@
 
 #include "platform/fortran.hpp"
 #include "support/errfuns.hpp"
-#include "support/fbfile.hpp"
+#include "support/wfbdel.hpp"
 #include "support/fichfuns.hpp"
 #include "support/osfuncs.hpp"
 

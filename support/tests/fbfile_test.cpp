@@ -1,5 +1,6 @@
 // Buffered record files: header, layouts, units, opening and closing.
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 #include "support/profile.hpp"
 #include "support/status.hpp"
-#include "fbfixture.hpp"
+#include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;
@@ -37,33 +38,12 @@ std::string join(std::initializer_list<std::string> parts) {
     return s;
 }
 
-class FbFile : public ::testing::Test {
+class FbFile : public mvx::testing::FbUnitTest {
 protected:
-    void SetUp() override { mvx::fbfile_reset(); }
     void TearDown() override {
-        mvx::fbfile_reset();
+        FbUnitTest::TearDown();
         mvx::reset_program_profile();
     }
-    std::string path(const std::string& name) const { return dir_ / name; }
-
-    // Opens with a fresh status of 0 and returns the status.
-    int32_t opens(int32_t& unit, const std::string& name, int32_t mode) {
-        int32_t iret = 0;
-        mvx::fbopens(unit, mvx::ctext(name), mode, iret);
-        return iret;
-    }
-    int32_t opend(int32_t& unit, const std::string& name, int32_t mode, const std::string& types) {
-        int32_t iret = 0;
-        mvx::fbopend(unit, mvx::ctext(name), mode, mvx::ctext(types), iret);
-        return iret;
-    }
-    int32_t close(int32_t unit) {
-        int32_t iret = 99;
-        mvx::fbclose(unit, iret);
-        return iret;
-    }
-
-    TempDir dir_;
 };
 
 const std::string kEmptySequential = join({"4D 4C 56 58 FF FF FF FF A0 00 00 00 A0 00 00 00 00 00 00 00 00 00 00 00",
