@@ -1,0 +1,46 @@
+// Set-up shared by the work-zone tests: the support library's test
+// environment, a work zone and a temporary directory of their own, and the
+// work-zone modules back at their process-start state.
+#pragma once
+
+#include <string>
+
+#include "platform/fortran.hpp"
+#include "platform/os.hpp"
+#include "support/tests/envfixture.hpp"
+#include "workzone/crenom.hpp"
+
+namespace mvx::testing {
+
+class WorkZoneFixture : public EnvFixture {
+public:
+    void SetUp() override {
+        EnvFixture::SetUp();
+        zone = tmp.path() + "/zone";
+        tmpdir = tmp.path() + "/tmp";
+        plat::make_directory(zone);
+        plat::make_directory(tmpdir);
+        env.set("MVXZONE", zone).set("MVXTMPDIR", tmpdir);
+        reset_modules();
+    }
+    void TearDown() override {
+        reset_modules();
+        EnvFixture::TearDown();
+    }
+    static void reset_modules() {
+        fio::reset_units();
+        reset_crenom();
+    }
+    // The entries of a directory other than "." and "..".
+    static std::vector<std::string> entries(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& n : plat::list_directory(dir))
+            if (n != "." && n != "..") names.push_back(n);
+        return names;
+    }
+
+    std::string zone;
+    std::string tmpdir;
+};
+
+}  // namespace mvx::testing

@@ -1,0 +1,88 @@
+#include "workzone/wzfile.hpp"
+
+#include <charconv>
+#include <memory>
+
+#include "platform/os.hpp"
+
+namespace mvx::wzfile {
+
+namespace {
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    auto in = plat::File::open(path, "rb");
+    if (!in) return false;
+    std::string content;
+    char buf[4096];
+    for (;;) {
+        size_t got = in->read(buf, sizeof buf);
+        content.append(buf, got);
+        if (got < sizeof buf) break;
+    }
+    bool failed = in->error();
+    in->close();
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            // A last line without its line end is a line, unless the read
+            // stopped in the middle of it.
+            if (!failed) lines.push_back(content.substr(start));
+            break;
+        }
+        size_t stop = end;
+        if (stop > start && content[stop - 1] == '\r') --stop;
+        lines.push_back(content.substr(start, stop - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+int scan_reals(std::string_view line, int n, float* out) {
+    size_t i = 0;
+    int count = 0;
+    while (count < n) {
+        while (i < line.size() && is_white(line[i])) ++i;
+        size_t begin = i;
+        // from_chars takes a '-' but not a '+'.
+        if (i < line.size() && line[i] == '+') {
+            ++begin;
+            if (begin < line.size() && line[begin] == '-') break;
+        }
+        float value = 0.0f;
+        auto r = std::from_chars(line.data() + begin, line.data() + line.size(), value, std::chars_format::general);
+        if (r.ec != std::errc()) break;
+        out[count++] = value;
+        i = static_cast<size_t>(r.ptr - line.data());
+    }
+    return count;
+}
+
+std::string temp_name_beside(const std::string& path) {
+    static uint64_t counter = 0;
+    return path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(counter++);
+}
+
+bool write_whole_file(const std::string& path, std::string_view content) {
+    std::string temp;
+    std::unique_ptr<plat::File> out;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        temp = temp_name_beside(path);
+        bool existed = false;
+        out = plat::File::create_exclusive(temp, &existed);
+        if (!out && !existed) return false;
+    }
+    if (!out) return false;
+    bool ok = out->write(content);
+    ok = out->close() && ok;
+    if (ok && plat::rename_file(temp, path)) return true;
+    plat::remove_file(temp);
+    return false;
+}
+
+}  // namespace mvx::wzfile

@@ -1,0 +1,39 @@
+// Text-file helpers of the work-zone modules: whole files read as lines,
+// reals scanned at the start of a line, and whole files written under a
+// fresh name and renamed over their target. Not for use outside
+// workzone/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mvx::wzfile {
+
+// Room given to the expansion of a name that has no limit of its own: a
+// longer name cannot name a file on this system anyway.
+inline constexpr int32_t kWholeNameRoom = 4096;
+
+// The lines of a text file, without their line ends (CR LF or LF). false
+// when the file cannot be opened; a read that fails part way keeps the
+// complete lines before it.
+bool read_lines(const std::string& path, std::vector<std::string>& lines);
+
+// Reads up to `n` (at most 4) reals from the start of `line`, each after
+// optional white space, in the C notation (sign, digits, point, exponent),
+// whatever the locale. Returns how many were read before the first text
+// that is not a real; they are in out[0 .. count-1].
+int scan_reals(std::string_view line, int n, float* out);
+
+// The next name not yet tried for a temporary file beside `path` (same
+// directory, so that the rename that puts it in place replaces the target
+// in one step).
+std::string temp_name_beside(const std::string& path);
+
+// Writes `content` to a fresh file beside `path` and renames it over
+// `path`. false when any step fails; the temporary file is then removed
+// and `path` is left as it was.
+bool write_whole_file(const std::string& path, std::string_view content);
+
+}  // namespace mvx::wzfile
