@@ -238,7 +238,8 @@ int32_t journal_read_infopos(const int32_t& number, int32_t& position, char* buf
 }
 
 void journal_read_infopos_f(const int32_t& number, int32_t& position, ftext text) {
-    blank_after(text, read_text(number, position, kPos, text.data(), text.len()), position);
+    const int32_t n = read_text(number, position, kPos, text.data(), text.len());
+    blank_after(text, n, position);
 }
 
 void journal_write_infopos(const int32_t& number, int32_t& position, const char* text) {
@@ -261,7 +262,8 @@ int32_t journal_read_infoerr(const int32_t& number, int32_t& position, char* buf
 }
 
 void journal_read_infoerr_f(const int32_t& number, int32_t& position, ftext text) {
-    blank_after(text, read_text(number, position, kErr, text.data(), text.len()), position);
+    const int32_t n = read_text(number, position, kErr, text.data(), text.len());
+    blank_after(text, n, position);
 }
 
 void journal_write_infoerr(const int32_t& number, int32_t& position, const char* text) {
@@ -343,7 +345,8 @@ int32_t journal_read_key(const int32_t& number, int32_t& position, const int32_t
 }
 
 void journal_read_key_f(const int32_t& number, int32_t& position, const int32_t& key, ftext text) {
-    blank_after(text, journal_read_key(number, position, key, text.data(), text.len()), position);
+    const int32_t n = journal_read_key(number, position, key, text.data(), text.len());
+    blank_after(text, n, position);
 }
 
 void journal_write_key_f(const int32_t& number, int32_t& position, const int32_t& key, const char* value,
