@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,10 +64,10 @@ struct InfoLockSlot {
 
 struct InfoFileSpec {
     std::vector<InfoKind> kinds;
-    std::string (*directory)();
+    std::function<std::string()> directory;
     // The file's name and its lock's name in the directory.
-    std::string (*file_name)(int32_t number);
-    std::string (*lock_name)(int32_t number);
+    std::function<std::string(int32_t number)> file_name;
+    std::function<std::string(int32_t number)> lock_name;
     size_t lock_slots;
 };
 
