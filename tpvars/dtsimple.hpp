@@ -1,0 +1,58 @@
+// Value classes of the tool path: one 32-bit real (a length or a plain
+// real, or an angle in degrees), and the base of its text members.
+#pragma once
+
+#include <string>
+
+namespace mvx::tpvars {
+
+class RealValue {
+public:
+    RealValue() = default;
+    // A 64-bit real is narrowed to 32 bits.
+    RealValue& Assign(double v) {
+        value_ = static_cast<float>(v);
+        return *this;
+    }
+    RealValue& Assign(float v) {
+        value_ = v;
+        return *this;
+    }
+    float Value() const { return value_; }
+
+private:
+    float value_ = 0.0f;
+};
+
+// The same as RealValue; a separate class so that the tool path says
+// which of its reals are angles (in degrees).
+class AngleValue {
+public:
+    AngleValue() = default;
+    AngleValue& Assign(double v) {
+        value_ = static_cast<float>(v);
+        return *this;
+    }
+    AngleValue& Assign(float v) {
+        value_ = v;
+        return *this;
+    }
+    float Value() const { return value_; }
+
+private:
+    float value_ = 0.0f;
+};
+
+class TextValue {
+public:
+    TextValue() = default;
+    TextValue(const TextValue&) = default;
+    TextValue& operator=(const TextValue&) = default;
+    virtual ~TextValue() = default;
+    std::string text;
+};
+
+// A path text (a curve of the tool path, the boundary of its zone).
+class CurvePath : public TextValue {};
+
+}  // namespace mvx::tpvars
