@@ -6,15 +6,18 @@
 
 namespace mvx::tpvars {
 
-class RealValue {
+// One 32-bit real; a 64-bit real is narrowed to 32 bits. Lengths and
+// plain reals are RealValue, angles in degrees AngleValue: two types, so
+// that the tool path says which of its reals are angles.
+template <class Kind>
+class SingleReal {
 public:
-    RealValue() = default;
-    // A 64-bit real is narrowed to 32 bits.
-    RealValue& Assign(double v) {
+    SingleReal() = default;
+    SingleReal& Assign(double v) {
         value_ = static_cast<float>(v);
         return *this;
     }
-    RealValue& Assign(float v) {
+    SingleReal& Assign(float v) {
         value_ = v;
         return *this;
     }
@@ -24,24 +27,8 @@ private:
     float value_ = 0.0f;
 };
 
-// The same as RealValue; a separate class so that the tool path says
-// which of its reals are angles (in degrees).
-class AngleValue {
-public:
-    AngleValue() = default;
-    AngleValue& Assign(double v) {
-        value_ = static_cast<float>(v);
-        return *this;
-    }
-    AngleValue& Assign(float v) {
-        value_ = v;
-        return *this;
-    }
-    float Value() const { return value_; }
-
-private:
-    float value_ = 0.0f;
-};
+using RealValue = SingleReal<struct LengthOrRealKind>;
+using AngleValue = SingleReal<struct AngleKind>;
 
 class TextValue {
 public:

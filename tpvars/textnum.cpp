@@ -22,15 +22,18 @@ const char* text_end(const char* p) {
     return p;
 }
 
+// An optional sign at `s`; `s` moves past it.
+bool take_sign(const char*& s) {
+    bool negative = *s == '-';
+    if (*s == '+' || *s == '-') ++s;
+    return negative;
+}
+
 }  // namespace
 
 bool scan_real(const char*& p, float& value) {
     const char* s = skip_space(p);
-    bool negative = false;
-    if (*s == '+' || *s == '-') {
-        negative = *s == '-';
-        ++s;
-    }
+    bool negative = take_sign(s);
     if (*s == '+' || *s == '-') return false;
     const char* end = text_end(s);
     float f = 0;
@@ -52,11 +55,7 @@ bool scan_real(const char*& p, float& value) {
 
 bool scan_int(const char*& p, int32_t& value) {
     const char* s = skip_space(p);
-    bool negative = false;
-    if (*s == '+' || *s == '-') {
-        negative = *s == '-';
-        ++s;
-    }
+    bool negative = take_sign(s);
     if (*s < '0' || *s > '9') return false;
     int64_t v = 0;
     while (*s >= '0' && *s <= '9') {

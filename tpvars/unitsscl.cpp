@@ -65,6 +65,41 @@ std::string matrix_rows(const float* m) {
     return out;
 }
 
+// One item per line: gaps (blanks, tabs, line ends) before an item are
+// skipped, each item reads from the start of its line, and reading stops
+// at the first item that fails, with its result. With `own_line` an item
+// sees its line only; otherwise it may take numbers from the lines after.
+template <class Item>
+int read_items(const char* text, const char** rest, std::vector<Item>& items, bool own_line) {
+    items.clear();
+    const char* p = skip_gaps(text);
+    while (*p) {
+        const char* nl = std::strchr(p, '\n');
+        Item item;
+        int result;
+        if (own_line) {
+            std::string line = nl ? std::string(p, nl) : std::string(p);
+            const char* r = nullptr;
+            result = item.Read(line.c_str(), &r);
+            if (rest) *rest = r ? p : nullptr;
+        } else {
+            result = item.Read(p, rest);
+        }
+        if (result != 0) return result;
+        items.push_back(item);
+        if (!nl) break;
+        p = skip_gaps(nl + 1);
+    }
+    return 0;
+}
+
+template <class Item>
+std::string write_items(const std::vector<Item>& items) {
+    std::string out;
+    for (const Item& item : items) out += item.Write() + "\n";
+    return out;
+}
+
 std::string three_4(float a, float b, float c) {
     return format_12_4(a) + " " + format_12_4(b) + " " + format_12_4(c);
 }
@@ -338,26 +373,9 @@ int LevelRange::Read(const char* text, const char** rest) {
     return 0;
 }
 
-std::string LevelList::Write() const {
-    std::string out;
-    for (const LevelRange& l : items) out += l.Write() + "\n";
-    return out;
-}
+std::string LevelList::Write() const { return write_items(items); }
 
-int LevelList::Read(const char* text, const char** rest) {
-    Clear();
-    const char* p = skip_gaps(text);
-    while (*p) {
-        LevelRange level;
-        int r = level.Read(p, rest);
-        if (r != 0) return r;
-        items.push_back(level);
-        const char* nl = std::strchr(p, '\n');
-        if (!nl) break;
-        p = skip_gaps(nl + 1);
-    }
-    return 0;
-}
+int LevelList::Read(const char* text, const char** rest) { return read_items(text, rest, items, false); }
 
 void LevelList::Assign(const TextItem& other) {
     std::string text = other.Write();
@@ -387,30 +405,11 @@ void EntryPoint::TransformBy(const float* m) {
     z = p[2];
 }
 
-std::string EntryPointList::Write() const {
-    std::string out;
-    for (const EntryPoint& e : items) out += e.Write() + "\n";
-    return out;
-}
+std::string EntryPointList::Write() const { return write_items(items); }
 
-int EntryPointList::Read(const char* text, const char** rest) {
-    Clear();
-    const char* p = skip_gaps(text);
-    while (*p) {
-        const char* nl = std::strchr(p, '\n');
-        // The point sees its own line only.
-        std::string line = nl ? std::string(p, nl) : std::string(p);
-        EntryPoint point;
-        const char* r = nullptr;
-        int result = point.Read(line.c_str(), &r);
-        if (rest) *rest = r ? p : nullptr;
-        if (result != 0) return result;
-        items.push_back(point);
-        if (!nl) break;
-        p = skip_gaps(nl + 1);
-    }
-    return 0;
-}
+// Each point sees its own line, so that anything after its third number
+// is caught.
+int EntryPointList::Read(const char* text, const char** rest) { return read_items(text, rest, items, true); }
 
 void EntryPointList::Assign(const EntryPointList& other) {
     if (&other == this) return;

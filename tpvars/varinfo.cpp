@@ -6,6 +6,7 @@
 #include "support/forfile.hpp"
 #include "support/messages.hpp"
 #include "tpvars/builtinvars.hpp"
+#include "tpvars/textnum.hpp"
 
 namespace mvx::tpvars {
 
@@ -40,26 +41,6 @@ std::string_view trim_blanks(std::string_view s) {
     s = skip_blanks(s);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// The leading decimal integer of a key, as "%d" reads it ("2.S" gives 2).
-std::optional<int32_t> leading_int(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || (s.front() >= '\t' && s.front() <= '\r'))) s.remove_prefix(1);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
-    int64_t v = 0;
-    while (!s.empty() && s.front() >= '0' && s.front() <= '9') {
-        v = v * 10 + (s.front() - '0');
-        if (v > INT32_MAX + int64_t{1}) return std::nullopt;
-        s.remove_prefix(1);
-    }
-    if (neg) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(v);
 }
 
 // The section of a variable in the loaded table, or -1.
@@ -146,7 +127,11 @@ int32_t EnumValueOf(int32_t id, std::string_view text) {
             size_t eq = entry.find('=');
             if (eq == std::string_view::npos) continue;
             if (skip_blanks(entry.substr(eq + 1)) != text) continue;
-            if (auto v = leading_int(entry.substr(0, eq))) return *v;
+            // The key read as "%d" reads it: "2.S" gives 2, "desc" nothing.
+            std::string key(entry.substr(0, eq));
+            const char* p = key.c_str();
+            int32_t v = 0;
+            if (scan_int(p, v)) return v;
         }
     } catch (const std::bad_alloc&) {
     }
