@@ -350,60 +350,60 @@ int32_t InfoFile::patch_status(int32_t record, char byte) {
     return patch_current(st_.unit, byte);
 }
 
-void InfoFile::delete_kind(int32_t number, int32_t& position, int32_t kind) {
+template <class Body>
+int32_t InfoFile::operate(int32_t number, Body&& body) {
     int32_t status = kOk;
     int32_t unit = 0;
     if (!open(unit, number, status)) {
         park();
-        position = status;
-        return;
+        return status;
     }
-    if (position > 0) {
-        char byte = kInfoLive;
-        int32_t st = kOk;
-        const int32_t found = read_record_kind(position, kind, st, byte);
-        if (st == kSyntax) {
-            status = kBadType;  // a record of another format is of another kind
-        } else if (st != kOk) {
-            status = st;
-        } else if (byte == kInfoLive) {
-            status = found == kind ? patch_status(position, kInfoDeleted) : kBadType;
-        }
-    } else if (position == 0) {
-        int32_t st = kOk;
-        rwseq_seek_record(unit, 1, st);
-        if (st != kOk) {
-            status = st;
-        } else {
+    body(unit, status);
+    finish(status);
+    return status;
+}
+
+void InfoFile::delete_kind(int32_t number, int32_t& position, int32_t kind) {
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        if (position > 0) {
+            char byte = kInfoLive;
+            int32_t st = kOk;
+            const int32_t found = read_record_kind(position, kind, st, byte);
+            if (st == kSyntax) {
+                status = kBadType;  // a record of another format is of another kind
+            } else if (st != kOk) {
+                status = st;
+            } else if (byte == kInfoLive) {
+                status = found == kind ? patch_status(position, kInfoDeleted) : kBadType;
+            }
+        } else if (position == 0) {
+            int32_t st = kOk;
+            rwseq_seek_record(unit, 1, st);
+            if (st != kOk) {
+                status = st;
+                return;
+            }
             int32_t p = 0;
             int32_t scan = kOk;
             while (status == kOk && find_next_kind(unit, kind, p, scan)) status = patch_status(p, kInfoDeleted);
+        } else {
+            status = kEndOfFile;  // no record has a negative number
         }
-    } else {
-        status = kEndOfFile;  // no record has a negative number
-    }
-    finish(status);
+    });
     // A single delete leaves the position as it was; a delete of every
     // record leaves it at 0.
     if (status != kOk) position = status;
 }
 
 void InfoFile::mark_all_deleted(int32_t number, int32_t& position) {
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return;
-    }
-    for (int64_t i = int64_t{position < 0 ? 0 : position} + 1; i <= INT32_MAX && status == kOk; ++i) {
-        int32_t st = kOk;
-        rwseq_seek_record(unit, static_cast<int32_t>(i), st);
-        if (st != kOk) break;
-        status = patch_current(unit, kInfoDeleted);
-    }
-    finish(status);
-    position = status;
+    position = operate(number, [&](int32_t unit, int32_t& status) {
+        for (int64_t i = int64_t{position < 0 ? 0 : position} + 1; i <= INT32_MAX && status == kOk; ++i) {
+            int32_t st = kOk;
+            rwseq_seek_record(unit, static_cast<int32_t>(i), st);
+            if (st != kOk) break;  // past the last record
+            status = patch_current(unit, kInfoDeleted);
+        }
+    });
 }
 
 void InfoFile::remove(int32_t number) {
@@ -426,67 +426,53 @@ void InfoFile::remove(int32_t number) {
 
 void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int32_t& position, int32_t reserve) {
     const int32_t from = position < 0 ? 0 : position;
-    position = 0;
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        return;
-    }
-    const bool any_text_format = key == 100 || key == 0;
-    const int32_t kind = key - 100;
-    const bool known = kind >= 1 && kind <= numeric_kind();
-    const char* format = known ? spec_.kinds[static_cast<size_t>(kind)].format : "";
-    const int32_t format_length = known ? static_cast<int32_t>(std::strlen(format)) : kInfoDescriptorLength;
-    const bool first_fit = size != 0;
     int32_t found = 0;
-    FbUnit* u = fbunitptr(unit);
-    const int32_t count = u ? u->header.record_count : 0;
-    for (int32_t i = from + 1; i <= count && status == kOk && u; ++i) {
-        int32_t st = kOk;
-        rwseq_seek_record(unit, i, st);
-        if (st != kOk) {
-            status = st;
-            break;
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        const bool any_text_format = key == 100 || key == 0;
+        const int32_t kind = key - 100;
+        const bool known = kind >= 1 && kind <= numeric_kind();
+        const char* format = known ? spec_.kinds[static_cast<size_t>(kind)].format : "";
+        const int32_t format_length = known ? static_cast<int32_t>(std::strlen(format)) : kInfoDescriptorLength;
+        const bool first_fit = size != 0;
+        FbUnit* u = fbunitptr(unit);
+        if (!u) return;
+        for (int32_t i = from + 1; i <= u->header.record_count && status == kOk; ++i) {
+            rwseq_seek_record(unit, i, status);
+            if (status != kOk) break;
+            int16_t body = 0, previous = 0;
+            if (!fbio::read_prefix(*u, body, previous) || body <= 0 || body > u->capacity ||
+                !fbio::read_exact(*u, u->buffer.data(), body)) {
+                status = kReadError;
+                break;
+            }
+            u->position_state = 0;
+            const uint8_t* b = u->buffer.data();
+            const void* nul = std::memchr(b, 0, static_cast<size_t>(body));
+            if (!nul) continue;
+            const int32_t dlen = static_cast<int32_t>(static_cast<const uint8_t*>(nul) - b);
+            const bool same_format =
+                any_text_format ? dlen == kInfoDescriptorLength
+                                : known && dlen == format_length && std::memcmp(b, format, static_cast<size_t>(dlen)) == 0;
+            if (!same_format || body <= dlen + 1 || b[dlen + 1] != kInfoDeleted) continue;
+            const int32_t capacity = body - format_length - 4;
+            if (capacity < size) continue;
+            found = i;
+            size = capacity;
+            if (first_fit) break;
         }
-        int16_t body = 0, previous = 0;
-        if (!fbio::read_prefix(*u, body, previous) || body <= 0 || body > u->capacity ||
-            !fbio::read_exact(*u, u->buffer.data(), body)) {
-            status = kReadError;
-            break;
-        }
-        u->position_state = 0;
-        const uint8_t* b = u->buffer.data();
-        const void* nul = std::memchr(b, 0, static_cast<size_t>(body));
-        if (!nul) continue;
-        const int32_t dlen = static_cast<int32_t>(static_cast<const uint8_t*>(nul) - b);
-        const bool same_format = any_text_format ? dlen == kInfoDescriptorLength
-                                                 : known && dlen == format_length && std::memcmp(b, format, static_cast<size_t>(dlen)) == 0;
-        if (!same_format || body <= dlen + 1 || b[dlen + 1] != kInfoDeleted) continue;
-        const int32_t capacity = body - format_length - 4;
-        if (capacity < size) continue;
-        found = i;
-        size = capacity;
-        if (first_fit) break;
-    }
-    // The mark 'x' keeps other writers off the record until its writer
-    // has rewritten it, while the file is closed in between.
-    if (reserve && status == kOk && found > 0) status = patch_status(found, kInfoReserved);
-    finish(status);
+        // The mark 'x' keeps other writers off the record until its writer
+        // has rewritten it, while the file is closed in between.
+        if (reserve && status == kOk && found > 0) status = patch_status(found, kInfoReserved);
+    });
+    // Nothing found, or a search that failed: the writer appends.
     position = status == kOk ? found : 0;
 }
 
 void InfoFile::entry_size(int32_t number, int32_t& position, int32_t& size) {
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return;
-    }
-    rwseq_record_size(unit, position, size);
-    if (size < 0) status = size;
-    finish(status);
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        rwseq_record_size(unit, position, size);
+        if (size < 0) status = size;
+    });
     if (status != kOk) position = status;
 }
 
@@ -514,22 +500,15 @@ int32_t locate(InfoFile& f, int32_t unit, int32_t kind, int32_t position, int32_
 }  // namespace
 
 void InfoFile::read_fixed(int32_t number, int32_t& position, int32_t kind, std::span<const RwOut> payload) {
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return;
-    }
     int32_t found = 0;
-    status = locate(*this, unit, kind, position, found);
-    if (status == kOk) {
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        status = locate(*this, unit, kind, position, found);
+        if (status != kOk) return;
         char c[3];
         std::vector<RwOut> values{RwOut(c[0]), RwOut(c[1]), RwOut(c[2])};
         values.insert(values.end(), payload.begin(), payload.end());
         rwseq_read(unit, found, spec_.kinds[static_cast<size_t>(kind)].format, status, std::span<const RwOut>(values));
-    }
-    finish(status);
+    });
     position = status == kOk ? found : status;
 }
 
@@ -539,66 +518,50 @@ int32_t InfoFile::read_text(int32_t number, int32_t& position, int32_t kind, cha
         return 0;
     }
     std::memset(buffer, 0, static_cast<size_t>(size));
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return 0;
-    }
     int32_t found = 0;
     int32_t copied = 0;
-    status = locate(*this, unit, kind, position, found);
-    if (status == kOk) {
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        status = locate(*this, unit, kind, position, found);
+        if (status != kOk) return;
         char c[3];
         std::string text;
         rwseq_read(unit, found, spec_.kinds[static_cast<size_t>(kind)].format, status, c[0], c[1], c[2], text);
-        if (status == kOk) {
-            while (!text.empty() && text.back() == kInfoFiller) text.pop_back();
-            copied = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(size - 1)));
-            std::memcpy(buffer, text.data(), static_cast<size_t>(copied));
-            buffer[copied] = '\0';
-        }
-    }
-    finish(status);
+        if (status != kOk) return;
+        while (!text.empty() && text.back() == kInfoFiller) text.pop_back();
+        copied = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(size - 1)));
+        std::memcpy(buffer, text.data(), static_cast<size_t>(copied));
+        buffer[copied] = '\0';
+    });
     position = status == kOk ? found : status;
     return copied;
 }
 
-namespace {
-
-// The record a write goes to: for a negative position, a deleted record
-// with room for `needed` bytes found from record |position| on (reserved
-// for this write), or 0 to append.
-int32_t write_target(InfoFile& f, int32_t number, int32_t position, int32_t key, int32_t needed) {
-    if (position >= 0) return position;
-    int32_t from = static_cast<int32_t>(-(int64_t{position}) - 1);
-    int32_t size = needed;
-    f.find_free_record(number, key, size, from, 1);
-    return from;
-}
-
-}  // namespace
-
-void InfoFile::write_fixed(int32_t number, int32_t& position, int32_t kind, std::span<const RwIn> payload) {
+int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, int32_t needed,
+                               std::span<const RwIn> payload) {
     const InfoKind& k = spec_.kinds[static_cast<size_t>(kind)];
     st_.written = true;
-    position = write_target(*this, number, position, 100 + kind, k.payload);
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return;
+    // A negative position asks for a deleted record with room, found from
+    // record |position| on and reserved for this write; none: append.
+    if (position < 0) {
+        int32_t from = static_cast<int32_t>(-(int64_t{position}) - 1);
+        int32_t room = needed;
+        find_free_record(number, 100 + kind, room, from, 1);
+        position = from;
     }
-    const char live = kInfoLive;
-    const char c1 = k.code[0], c2 = k.code[1];
-    std::vector<RwIn> values{RwIn(live), RwIn(c1), RwIn(c2)};
-    values.insert(values.end(), payload.begin(), payload.end());
     int32_t record = position;
-    rwseq_write(unit, record, k.format, status, std::span<const RwIn>(values));
-    finish(status);
+    const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        const char live = kInfoLive;
+        const char c1 = k.code[0], c2 = k.code[1];
+        std::vector<RwIn> values{RwIn(live), RwIn(c1), RwIn(c2)};
+        values.insert(values.end(), payload.begin(), payload.end());
+        rwseq_write(unit, record, k.format, status, std::span<const RwIn>(values));
+    });
     position = status == kOk ? record : status;
+    return status;
+}
+
+void InfoFile::write_fixed(int32_t number, int32_t& position, int32_t kind, std::span<const RwIn> payload) {
+    write_record(number, position, kind, spec_.kinds[static_cast<size_t>(kind)].payload, payload);
 }
 
 void InfoFile::write_text(int32_t number, int32_t& position, int32_t kind, std::string_view text) {
@@ -607,25 +570,11 @@ void InfoFile::write_text(int32_t number, int32_t& position, int32_t kind, std::
         position = kTooLong;
         return;
     }
-    const InfoKind& k = spec_.kinds[static_cast<size_t>(kind)];
     const int32_t padded_length = info_padded_length(static_cast<int32_t>(text.size()));
-    st_.written = true;
-    position = write_target(*this, number, position, 100 + kind, padded_length + 1);
-    int32_t status = kOk;
-    int32_t unit = 0;
-    if (!open(unit, number, status)) {
-        park();
-        position = status;
-        return;
-    }
     std::string padded(text);
     padded.resize(static_cast<size_t>(padded_length), kInfoFiller);
-    const char live = kInfoLive;
-    const char c1 = k.code[0], c2 = k.code[1];
-    int32_t record = position;
-    rwseq_write(unit, record, k.format, status, live, c1, c2, std::string_view(padded));
-    finish(status);
-    position = status == kOk ? record : status;
+    const RwIn value[] = {RwIn(std::string_view(padded))};
+    write_record(number, position, kind, padded_length + 1, value);
 }
 
 }  // namespace mvx

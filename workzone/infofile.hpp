@@ -144,6 +144,14 @@ public:
     void finish(int32_t& status);
 
 private:
+    // Opens file `number`, runs `body(unit, status)` on it, closes and
+    // merges; the status.
+    template <class Body>
+    int32_t operate(int32_t number, Body&& body);
+    // Writes status, code and payload at the position (a reused record
+    // needs `needed` bytes of room).
+    int32_t write_record(int32_t number, int32_t& position, int32_t kind, int32_t needed,
+                         std::span<const RwIn> payload);
     int32_t open_file(int32_t& unit, int32_t number, int32_t& status);
     int32_t patch_status(int32_t record, char byte);
     bool lock_still_held(int32_t number) const;

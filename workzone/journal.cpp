@@ -91,6 +91,20 @@ int32_t read_text(int32_t number, int32_t& position, int32_t kind, char* buffer,
     return n;
 }
 
+void read_text_f(int32_t number, int32_t& position, int32_t kind, ftext text) {
+    const int32_t n = read_text(number, position, kind, text.data(), text.len());
+    blank_after(text, n, position);
+}
+
+// A text of a typed kind; while an image is edited it takes the value.
+void write_kind_text(int32_t number, int32_t& position, int32_t kind, const char* text, int32_t length) {
+    if (JournalImage* image = editing_image()) {
+        image->write_key(number, position, 100 + kind, text, length);
+        return;
+    }
+    write_text(number, position, kind, text, length);
+}
+
 void read_pair(int32_t number, int32_t& position, int32_t kind, int32_t& first, int32_t& second) {
     guarded(position, [&] {
         const RwOut values[] = {RwOut(first), RwOut(second)};
@@ -239,49 +253,29 @@ void journal_delete_infoper(const int32_t& number, int32_t& position) { delete_o
 int32_t journal_read_infopos(const int32_t& number, int32_t& position, char* buffer, const int32_t& size) {
     return read_text(number, position, kPos, buffer, size);
 }
-
 void journal_read_infopos_f(const int32_t& number, int32_t& position, ftext text) {
-    const int32_t n = read_text(number, position, kPos, text.data(), text.len());
-    blank_after(text, n, position);
+    read_text_f(number, position, kPos, text);
 }
-
 void journal_write_infopos(const int32_t& number, int32_t& position, const char* text) {
-    const int32_t length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
-    journal_write_infopos_f(number, position, text, length);
+    write_kind_text(number, position, kPos, text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
 }
-
 void journal_write_infopos_f(const int32_t& number, int32_t& position, const char* text, const int32_t& length) {
-    if (JournalImage* image = editing_image()) {
-        image->write_key(number, position, 100 + kPos, text, length);
-        return;
-    }
-    write_text(number, position, kPos, text, length);
+    write_kind_text(number, position, kPos, text, length);
 }
-
 void journal_delete_infopos(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kPos); }
 
 int32_t journal_read_infoerr(const int32_t& number, int32_t& position, char* buffer, const int32_t& size) {
     return read_text(number, position, kErr, buffer, size);
 }
-
 void journal_read_infoerr_f(const int32_t& number, int32_t& position, ftext text) {
-    const int32_t n = read_text(number, position, kErr, text.data(), text.len());
-    blank_after(text, n, position);
+    read_text_f(number, position, kErr, text);
 }
-
 void journal_write_infoerr(const int32_t& number, int32_t& position, const char* text) {
-    const int32_t length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
-    journal_write_infoerr_f(number, position, text, length);
+    write_kind_text(number, position, kErr, text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
 }
-
 void journal_write_infoerr_f(const int32_t& number, int32_t& position, const char* text, const int32_t& length) {
-    if (JournalImage* image = editing_image()) {
-        image->write_key(number, position, 100 + kErr, text, length);
-        return;
-    }
-    write_text(number, position, kErr, text, length);
+    write_kind_text(number, position, kErr, text, length);
 }
-
 void journal_delete_infoerr(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kErr); }
 
 void journal_read_caloutil(const int32_t& number, int32_t& position, int32_t& first, int32_t& second) {
