@@ -191,6 +191,26 @@ TEST_F(JournalTest, FileWithABadSignatureIsNeitherReplacedNorWritten) {
     EXPECT_EQ(entries(zone), std::vector<std::string>{"outil5.inf"});
 }
 
+TEST_F(JournalTest, JournalThatCannotBeUpdatedIsReadNotReplaced) {
+    put(5, 0, 30, "first");
+    put(5, 0, 31, std::string(100, 's'));
+    // The last record was cut short (a full disk): the file can no longer
+    // be appended to, but its first record can still be read.
+    std::string f = read_file(journal_path(5));
+    f.resize(f.size() - 50);
+    write_file(journal_path(5), f);
+    int32_t position = 0;
+    EXPECT_EQ(get(5, position, 30), "first");
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(journal_state().open_mode, 1);
+    EXPECT_EQ(put(5, 0, 30, "more"), kBadOperation);
+    position = 1;
+    journal_delete_key(5, position, 30);
+    EXPECT_EQ(position, kWriteError);
+    EXPECT_EQ(read_file(journal_path(5)), f);
+    EXPECT_FALSE(exists(lock_path(5)));
+}
+
 TEST_F(JournalTest, FileTooShortForAHeaderIsMadeAfresh) {
     write_file(journal_path(5), std::string(40, '\0'));
     EXPECT_EQ(put(5, 0, 30, "v"), 1);
