@@ -77,14 +77,12 @@ TEST_F(JournalTest, KeptJournalWhoseLockWasBrokenIsReopened) {
     int32_t status = 0;
     ASSERT_EQ(journal_keep_open(5, status), 5);
     put(5, 0, 30, "before");
-    const int32_t first_unit = journal_state().unit;
     // Another process broke the lock (and has since let it go).
     ASSERT_TRUE(plat::remove_file(lock_path(5)));
     EXPECT_EQ(put(5, 0, 30, "after"), 2);
     EXPECT_TRUE(exists(lock_path(5)));
     EXPECT_EQ(journal_state().keep_number, 5);
     EXPECT_GT(journal_state().unit, 0);
-    (void)first_unit;
     journal_release(status);
     EXPECT_FALSE(exists(lock_path(5)));
     EXPECT_EQ(all(5, 30), (std::vector<std::string>{"before", "after"}));
