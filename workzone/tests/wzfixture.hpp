@@ -9,6 +9,7 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/reperes.hpp"
 
 namespace mvx::testing {
 
@@ -30,6 +31,7 @@ public:
     static void reset_modules() {
         fio::reset_units();
         reset_crenom();
+        reset_reperes();
     }
     // The entries of a directory other than "." and "..".
     static std::vector<std::string> entries(const std::string& dir) {
