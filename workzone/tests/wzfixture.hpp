@@ -9,6 +9,7 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/litran.hpp"
 #include "workzone/reperes.hpp"
 
 namespace mvx::testing {
@@ -32,6 +33,7 @@ public:
         fio::reset_units();
         reset_crenom();
         reset_reperes();
+        reset_transfrm();
     }
     // The entries of a directory other than "." and "..".
     static std::vector<std::string> entries(const std::string& dir) {
