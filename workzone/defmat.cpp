@@ -29,35 +29,26 @@ void cos_sin(float angle, float& c, float& s) {
     if (std::fabs(s) < kNegligible) s = 0.0f;
 }
 
-enum class Axis { X, Y, Z };
+// The plane of a rotation about an axis: rows and columns (i, j) of its
+// cosines and sines, R(i,i) = R(j,j) = c, R(i,j) = s, R(j,i) = -s.
+struct Plane {
+    int i, j;
+};
+constexpr Plane kAboutX = {2, 3};
+constexpr Plane kAboutY = {3, 1};
+constexpr Plane kAboutZ = {1, 2};
 
-// m := m x the rotation of `angle` about `axis`; nothing for an angle of 0.
-void rotate(float* m, float angle, Axis axis) {
+// m := m x the rotation of `angle` in `plane`; nothing for an angle of 0.
+void rotate(float* m, float angle, Plane plane) {
     if (angle == 0.0f) return;
     float c, s;
     cos_sin(angle, c, s);
     float r[9];
     matident3(r);
-    switch (axis) {
-    case Axis::X:
-        at(r, 2, 2) = c;
-        at(r, 2, 3) = s;
-        at(r, 3, 2) = -s;
-        at(r, 3, 3) = c;
-        break;
-    case Axis::Y:
-        at(r, 1, 1) = c;
-        at(r, 1, 3) = -s;
-        at(r, 3, 1) = s;
-        at(r, 3, 3) = c;
-        break;
-    case Axis::Z:
-        at(r, 1, 1) = c;
-        at(r, 1, 2) = s;
-        at(r, 2, 1) = -s;
-        at(r, 2, 2) = c;
-        break;
-    }
+    at(r, plane.i, plane.i) = c;
+    at(r, plane.i, plane.j) = s;
+    at(r, plane.j, plane.i) = -s;
+    at(r, plane.j, plane.j) = c;
     matmul3(m, r);
 }
 
@@ -109,9 +100,9 @@ void matident3(float* m) {
 void rotation_matrix(const float& a, const float& b, const float& c, float* m) {
     const float angles[3] = {a, b, c};
     matident3(m);
-    rotate(m, angles[0], Axis::X);
-    rotate(m, angles[1], Axis::Y);
-    rotate(m, angles[2], Axis::Z);
+    rotate(m, angles[0], kAboutX);
+    rotate(m, angles[1], kAboutY);
+    rotate(m, angles[2], kAboutZ);
 }
 
 void inverse_rotation_matrix(float& a, float& b, float& c, float* m) {
@@ -119,9 +110,9 @@ void inverse_rotation_matrix(float& a, float& b, float& c, float* m) {
     b = -b;
     c = -c;
     matident3(m);
-    rotate(m, c, Axis::Z);
-    rotate(m, b, Axis::Y);
-    rotate(m, a, Axis::X);
+    rotate(m, c, kAboutZ);
+    rotate(m, b, kAboutY);
+    rotate(m, a, kAboutX);
 }
 
 void write_transform_file(ftext word, const float& a, const float& b, const float& c, ctext file) {

@@ -37,6 +37,19 @@ void apply3(const float* m, float x, float y, float z, float& xo, float& yo, flo
     zo = rz;
 }
 
+// The point through a point service of the frame table; its status is
+// not needed, as a point it cannot take stays as it was.
+void through_frame(void (*service)(const int32_t&, const float*, float*, int32_t&), float x, float y, float z,
+                   float& xo, float& yo, float& zo, int32_t k) {
+    const float p[3] = {x, y, z};
+    float q[3];
+    int32_t iret = 0;
+    service(k, p, q, iret);
+    xo = q[0];
+    yo = q[1];
+    zo = q[2];
+}
+
 // The point through matrix m of the pair, or the point itself while the
 // pair is inactive.
 void apply_pair(const float* m, float x, float y, float z, float& xo, float& yo, float& zo) {
@@ -65,24 +78,12 @@ bool read_rows(float* m) {
 
 void to_frame_slot(const float& x, const float& y, const float& z, float& xo, float& yo, float& zo,
                    const int32_t& k) {
-    const float p[3] = {x, y, z};
-    float q[3];
-    int32_t iret = 0;
-    reperef_point_inverse_f(k, p, q, iret);
-    xo = q[0];
-    yo = q[1];
-    zo = q[2];
+    through_frame(reperef_point_inverse_f, x, y, z, xo, yo, zo, k);
 }
 
 void from_frame_slot(const float& x, const float& y, const float& z, float& xo, float& yo, float& zo,
                      const int32_t& k) {
-    const float p[3] = {x, y, z};
-    float q[3];
-    int32_t iret = 0;
-    reperef_point_f(k, p, q, iret);
-    xo = q[0];
-    yo = q[1];
-    zo = q[2];
+    through_frame(reperef_point_f, x, y, z, xo, yo, zo, k);
 }
 
 void transform_box(const float* box, float* out, const int32_t& k) {

@@ -42,6 +42,17 @@ void copy_triples(const float* p, float* q, int32_t n) {
     std::memmove(q, p, sizeof(float) * 3 * static_cast<size_t>(n));
 }
 
+// q := p, then the transform of the string form on q.
+void one(int (*transform)(int, float*), int32_t k, const float* p, float* q, int32_t& iret) {
+    copy_triples(p, q, 1);
+    iret = transform(k, q);
+}
+
+void many(int (*transform)(int, int32_t, float*), int32_t k, int32_t n, const float* p, float* q, int32_t& iret) {
+    copy_triples(p, q, n);
+    iret = transform(k, n, q);
+}
+
 }  // namespace
 
 void repenv_define_f(int32_t& k, ctext name, int32_t& iret) {
@@ -63,44 +74,26 @@ void reperef_define_scaled_f(int32_t& k, const float& x, ctext name, int32_t& ir
 void reperef_get_matrix_f(const int32_t& k, float* m, int32_t& iret) { iret = getrepere(k, m); }
 void reperef_get_inverse_f(const int32_t& k, float* m, int32_t& iret) { iret = getrepereinv(k, m); }
 
-void reperef_point_f(const int32_t& k, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, 1);
-    iret = reppoint(k, q);
-}
-
+void reperef_point_f(const int32_t& k, const float* p, float* q, int32_t& iret) { one(reppoint, k, p, q, iret); }
 void reperef_point_inverse_f(const int32_t& k, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, 1);
-    iret = repinvpoint(k, q);
+    one(repinvpoint, k, p, q, iret);
 }
-
-void reperef_vector_f(const int32_t& k, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, 1);
-    iret = repvector(k, q);
-}
-
+void reperef_vector_f(const int32_t& k, const float* p, float* q, int32_t& iret) { one(repvector, k, p, q, iret); }
 void reperef_vector_inverse_f(const int32_t& k, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, 1);
-    iret = repinvvector(k, q);
+    one(repinvvector, k, p, q, iret);
 }
 
 void reperef_points_f(const int32_t& k, const int32_t& n, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, n);
-    iret = reppoints(k, n, q);
+    many(reppoints, k, n, p, q, iret);
 }
-
 void reperef_points_inverse_f(const int32_t& k, const int32_t& n, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, n);
-    iret = repinvpoints(k, n, q);
+    many(repinvpoints, k, n, p, q, iret);
 }
-
 void reperef_vectors_f(const int32_t& k, const int32_t& n, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, n);
-    iret = repvectors(k, n, q);
+    many(repvectors, k, n, p, q, iret);
 }
-
 void reperef_vectors_inverse_f(const int32_t& k, const int32_t& n, const float* p, float* q, int32_t& iret) {
-    copy_triples(p, q, n);
-    iret = repinvvectors(k, n, q);
+    many(repinvvectors, k, n, p, q, iret);
 }
 
 }  // namespace mvx

@@ -112,10 +112,16 @@ int write_matrix_file(const char* path, const float* values, int pairs) {
     return wzfile::write_whole_file(path, text) ? kOk : kWriteError;
 }
 
-// The name of a view or axis-system file of a base name.
-constexpr int kNameBuffer = 128;
-
 }  // namespace
+
+// The file of a base name in a 128-character name, handed to `use`; a
+// naming status is returned instead.
+template <class Use>
+int with_kind_name(int code, const char* base, Use use) {
+    char name[128];
+    int st = zonefilename(name, code, base, sizeof name);
+    return st != kOk ? st : use(name);
+}
 
 const char* zonefilepattern(int code) {
     g_state.pattern = pattern_of(code);
@@ -159,27 +165,19 @@ int readaxissystem(const char* path, float* axes) { return read_matrix_file(path
 int writeaxissystem(const char* path, const float* axes) { return write_matrix_file(path, axes, 0); }
 
 int loadview(const char* base, float* view) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 101, base, kNameBuffer);
-    return st != kOk ? st : readview(name, view);
+    return with_kind_name(101, base, [&](const char* name) { return readview(name, view); });
 }
 
 int saveview(const char* base, const float* view) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 101, base, kNameBuffer);
-    return st != kOk ? st : writeview(name, view);
+    return with_kind_name(101, base, [&](const char* name) { return writeview(name, view); });
 }
 
 int loadaxissystem(const char* base, float* axes) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 105, base, kNameBuffer);
-    return st != kOk ? st : readaxissystem(name, axes);
+    return with_kind_name(105, base, [&](const char* name) { return readaxissystem(name, axes); });
 }
 
 int saveaxissystem(const char* base, const float* axes) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 105, base, kNameBuffer);
-    return st != kOk ? st : writeaxissystem(name, axes);
+    return with_kind_name(105, base, [&](const char* name) { return writeaxissystem(name, axes); });
 }
 
 }  // namespace mvx
