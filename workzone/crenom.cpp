@@ -51,23 +51,30 @@ bool scan_int(std::string_view s, size_t& i, int64_t& value) {
 
 }  // namespace
 
+// Out of memory, the services answer an empty text.
 const char* toolnumstr(int32_t n) {
     std::string& text = g_state.numbers[static_cast<size_t>(g_state.next)];
     g_state.next = (g_state.next + 1) % static_cast<int>(g_state.numbers.size());
-    text = toolpath_number_text(n);
-    return text.c_str();
+    return wzfile::guarded<const char*>("", [&] {
+        text = toolpath_number_text(n);
+        return text.c_str();
+    });
 }
 
 const char* toolfilebase(int32_t n, const char* ext) {
-    g_state.base = base_name(n, ext);
-    return g_state.base.c_str();
+    return wzfile::guarded<const char*>("", [&] {
+        g_state.base = base_name(n, ext);
+        return g_state.base.c_str();
+    });
 }
 
 const char* toolfilename(int32_t n, const char* ext) {
-    std::string name = (n == 0 ? "$TMP/" : "$MVXZONE/") + base_name(n, ext);
-    expfic_string(name, wzfile::kWholeNameRoom);
-    g_state.name = name;
-    return g_state.name.c_str();
+    return wzfile::guarded<const char*>("", [&] {
+        std::string name = (n == 0 ? "$TMP/" : "$MVXZONE/") + base_name(n, ext);
+        expfic_string(name, wzfile::kWholeNameRoom);
+        g_state.name = name;
+        return g_state.name.c_str();
+    });
 }
 
 int32_t toolnumfromname(const char* name) {

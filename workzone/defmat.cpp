@@ -68,6 +68,44 @@ bool write_rows(const float* m) {
     return true;
 }
 
+// Writes the file through unit 99 under a fresh name, then renames it
+// over the target; false when a step fails (nothing is then left behind).
+bool write_transform(ftext word, const float& a, const float& b, const float& c, ctext file) {
+    float x = a, y = b, z = c;
+    if (word.len() > 0 && word[0] != ' ') convrt(word, x, y, z);
+    const bool active = x != 0.0f || y != 0.0f || z != 0.0f;
+    float first[9], second[9];
+    if (active) {
+        x *= kDegree;
+        y *= kDegree;
+        z *= kDegree;
+        rotation_matrix(x, y, z, first);
+        inverse_rotation_matrix(x, y, z, second);
+    }
+    const std::string target = file.str();
+    std::string temp;
+    int ios = fio::kFileExists;
+    for (int attempt = 0; attempt < 100 && ios == fio::kFileExists; ++attempt) {
+        temp = wzfile::temp_name_beside(target);
+        fio::OpenSpec spec;
+        spec.file = temp;
+        spec.status = fio::Status::New;
+        spec.action = fio::Action::Write;
+        ios = fio::open(kTransformUnit, spec);
+    }
+    bool ok = ios == fio::kOk;
+    if (ok) {
+        if (active)
+            ok = fio::write_list(kTransformUnit, int32_t{1}) == fio::kOk && write_rows(first) && write_rows(second);
+        else
+            ok = fio::write_list(kTransformUnit, int32_t{0}) == fio::kOk;
+        ok = fio::close(kTransformUnit) == fio::kOk && ok;
+        ok = ok && plat::rename_file(temp, target);
+        if (!ok) plat::remove_file(temp);
+    }
+    return ok;
+}
+
 }  // namespace
 
 void convrt(ftext word, float& a, float& b, float& c) {
@@ -116,39 +154,11 @@ void inverse_rotation_matrix(float& a, float& b, float& c, float* m) {
 }
 
 void write_transform_file(ftext word, const float& a, const float& b, const float& c, ctext file) {
-    float x = a, y = b, z = c;
-    if (word.len() > 0 && word[0] != ' ') convrt(word, x, y, z);
-    const bool active = x != 0.0f || y != 0.0f || z != 0.0f;
-    float first[9], second[9];
-    if (active) {
-        x *= kDegree;
-        y *= kDegree;
-        z *= kDegree;
-        rotation_matrix(x, y, z, first);
-        inverse_rotation_matrix(x, y, z, second);
-    }
-    const std::string target = file.str();
-    std::string temp;
-    int ios = fio::kFileExists;
-    for (int attempt = 0; attempt < 100 && ios == fio::kFileExists; ++attempt) {
-        temp = wzfile::temp_name_beside(target);
-        fio::OpenSpec spec;
-        spec.file = temp;
-        spec.status = fio::Status::New;
-        spec.action = fio::Action::Write;
-        ios = fio::open(kTransformUnit, spec);
-    }
-    bool ok = ios == fio::kOk;
-    if (ok) {
-        if (active)
-            ok = fio::write_list(kTransformUnit, int32_t{1}) == fio::kOk && write_rows(first) && write_rows(second);
-        else
-            ok = fio::write_list(kTransformUnit, int32_t{0}) == fio::kOk;
-        ok = fio::close(kTransformUnit) == fio::kOk && ok;
-        ok = ok && plat::rename_file(temp, target);
-        if (!ok) plat::remove_file(temp);
-    }
-    if (!ok) report_error(sformat("cannot write %s", target.c_str()));
+    const bool written = wzfile::guarded(false, [&] { return write_transform(word, a, b, c, file); });
+    if (!written) wzfile::guarded(0, [&] {
+        report_error(sformat("cannot write %s", file.str().c_str()));
+        return 0;
+    });
 }
 
 }  // namespace mvx

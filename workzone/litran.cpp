@@ -74,6 +74,29 @@ bool read_rows(float* m) {
     return true;
 }
 
+// Reads the pair from the file into g_pair (already inactive).
+void read_transfrm() {
+    fchar<wzfile::kWholeNameRoom> name;
+    int32_t st = 0;
+    forfile_resolve_f(ctext("$MVXZONE/transfrm.dat"), name, st);
+    if (st != kOk && st != kUndefined) return;
+    fio::OpenSpec spec;
+    spec.file = name.str();
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Read;
+    if (fio::open(kTransfrmUnit, spec) != fio::kOk) return;
+    struct CloseUnit {
+        ~CloseUnit() { fio::close(kTransfrmUnit); }
+    } close_unit;
+    int32_t flag = 0;
+    TransformPair pair;
+    if (fio::read_list(kTransfrmUnit, flag) == fio::kOk && flag == 1 && read_rows(pair.first) &&
+        read_rows(pair.second)) {
+        pair.active = true;
+        g_pair = pair;
+    }
+}
+
 }  // namespace
 
 void to_frame_slot(const float& x, const float& y, const float& z, float& xo, float& yo, float& zo,
@@ -120,23 +143,11 @@ void grow_box(const float& x, const float& y, const float& z, float* box) {
 
 void load_transfrm() {
     g_pair.active = false;
-    fchar<wzfile::kWholeNameRoom> name;
-    int32_t st = 0;
-    forfile_resolve_f(ctext("$MVXZONE/transfrm.dat"), name, st);
-    if (st != kOk && st != kUndefined) return;
-    fio::OpenSpec spec;
-    spec.file = name.str();
-    spec.status = fio::Status::Old;
-    spec.action = fio::Action::Read;
-    if (fio::open(kTransfrmUnit, spec) != fio::kOk) return;
-    int32_t flag = 0;
-    TransformPair pair;
-    if (fio::read_list(kTransfrmUnit, flag) == fio::kOk && flag == 1 && read_rows(pair.first) &&
-        read_rows(pair.second)) {
-        pair.active = true;
-        g_pair = pair;
-    }
-    fio::close(kTransfrmUnit);
+    // Out of memory, the pair stays inactive.
+    wzfile::guarded(0, [] {
+        read_transfrm();
+        return 0;
+    });
 }
 
 void apply_transfrm1(const float& x, const float& y, const float& z, float& xo, float& yo, float& zo) {

@@ -7,6 +7,7 @@
 #include "support/fixedtext.hpp"
 #include "support/forfile.hpp"
 #include "workzone/reperes.hpp"
+#include "workzone/wzfile.hpp"
 
 namespace mvx {
 
@@ -32,8 +33,12 @@ int define_resolved(int k, std::optional<double> x, const char* name) {
 
 }  // namespace
 
-int repenv_define(int k, const char* name) { return define_resolved(k, std::nullopt, name); }
+int repenv_define(int k, const char* name) {
+    return wzfile::guarded(-1, [&] { return define_resolved(k, std::nullopt, name); });
+}
 
-int repenv_define_scaled(int k, double x, const char* name) { return define_resolved(k, x, name); }
+int repenv_define_scaled(int k, double x, const char* name) {
+    return wzfile::guarded(-1, [&] { return define_resolved(k, x, name); });
+}
 
 }  // namespace mvx

@@ -5,6 +5,7 @@
 
 #include "workzone/repenv.hpp"
 #include "workzone/reperes.hpp"
+#include "workzone/wzfile.hpp"
 
 namespace mvx {
 
@@ -55,20 +56,24 @@ void many(int (*transform)(int, int32_t, float*), int32_t k, int32_t n, const fl
 
 }  // namespace
 
+// Out of memory, a definition fails (-1).
 void repenv_define_f(int32_t& k, ctext name, int32_t& iret) {
-    if (select_frame(k, iret)) iret = repenv_define(k, trimmed(name).c_str());
+    if (select_frame(k, iret))
+        iret = wzfile::guarded(-1, [&] { return repenv_define(k, trimmed(name).c_str()); });
 }
 
 void repenv_define_scaled_f(int32_t& k, const float& x, ctext name, int32_t& iret) {
-    if (select_frame(k, iret)) iret = repenv_define_scaled(k, x, trimmed(name).c_str());
+    if (select_frame(k, iret))
+        iret = wzfile::guarded(-1, [&] { return repenv_define_scaled(k, x, trimmed(name).c_str()); });
 }
 
 void reperef_define_f(int32_t& k, ctext name, int32_t& iret) {
-    if (select_frame(k, iret)) iret = setrepere(k, trimmed(name).c_str());
+    if (select_frame(k, iret)) iret = wzfile::guarded(-1, [&] { return setrepere(k, trimmed(name).c_str()); });
 }
 
 void reperef_define_scaled_f(int32_t& k, const float& x, ctext name, int32_t& iret) {
-    if (select_frame(k, iret)) iret = setreperescale(k, x, trimmed(name).c_str());
+    if (select_frame(k, iret))
+        iret = wzfile::guarded(-1, [&] { return setreperescale(k, x, trimmed(name).c_str()); });
 }
 
 void reperef_get_matrix_f(const int32_t& k, float* m, int32_t& iret) { iret = getrepere(k, m); }

@@ -249,19 +249,24 @@ RepereTable& repere_table() { return g_table; }
 
 void reset_reperes() { g_table = initial_table(); }
 
+// Out of memory, a definition fails (-1).
 int setrepere(int k, const char* name) {
     if (!valid(k)) return -1;
-    if (define(frame(k), name ? name : "") != 0) return -1;
-    compose(k);
-    return 0;
+    return wzfile::guarded(-1, [&] {
+        if (define(frame(k), name ? name : "") != 0) return -1;
+        compose(k);
+        return 0;
+    });
 }
 
 int setreperescale(int k, double x, const char* name) {
     if (!valid(k) || !usable_scale(x)) return -1;
-    if (define(frame(k), name ? name : "") != 0) return -1;
-    scale(k, x);
-    compose(k);
-    return 0;
+    return wzfile::guarded(-1, [&] {
+        if (define(frame(k), name ? name : "") != 0) return -1;
+        scale(k, x);
+        compose(k);
+        return 0;
+    });
 }
 
 int setreperematrices(int k, const float* m) {
@@ -271,8 +276,12 @@ int setreperematrices(int k, const float* m) {
     copymatrix(e.m2, m + 16);
     e.flags |= kRepereDefined | kRepereLoaded;
     set_flag(e, kRepereIdentity, equalmatrix(e.m1, identity()) != 0);
-    compose(k);
-    return 0;
+    // The composition may load the machine frame, which takes memory; the
+    // frame given stays defined either way.
+    return wzfile::guarded(0, [&] {
+        compose(k);
+        return 0;
+    });
 }
 
 int getrepere(int k, float* m) { return copy_composite(k, m, Direction::Forward); }

@@ -5,11 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mvx::wzfile {
+
+// Runs `body`; `on_failure` when memory runs out, so that no exception
+// leaves a service.
+template <class R, class Body>
+R guarded(R on_failure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return on_failure;
+    }
+}
 
 // Room given to the expansion of a name that has no limit of its own: a
 // longer name cannot name a file on this system anyway.

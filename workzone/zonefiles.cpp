@@ -112,30 +112,8 @@ int write_matrix_file(const char* path, const float* values, int pairs) {
     return wzfile::write_whole_file(path, text) ? kOk : kWriteError;
 }
 
-}  // namespace
-
-// The file of a base name in a 128-character name, handed to `use`; a
-// naming status is returned instead.
-template <class Use>
-int with_kind_name(int code, const char* base, Use use) {
-    char name[128];
-    int st = zonefilename(name, code, base, sizeof name);
-    return st != kOk ? st : use(name);
-}
-
-const char* zonefilepattern(int code) {
-    g_state.pattern = pattern_of(code);
-    return g_state.pattern.c_str();
-}
-
-const char* zonefileext(int code) {
-    std::string p = pattern_of(code);
-    size_t dot = p.rfind('.');
-    g_state.ext = dot == std::string::npos ? p : p.substr(dot + 1);
-    return g_state.ext.c_str();
-}
-
-int zonefilename(char* buffer, int code, const char* base, int size) {
+// The name building of zonefilename.
+int build_name(char* buffer, int code, const char* base, int size) {
     if (!buffer || size <= 0) return kTooLong;
     const std::string pattern = pattern_of(code);
     const size_t room = static_cast<size_t>(size) - 1;
@@ -159,10 +137,50 @@ int zonefilename(char* buffer, int code, const char* base, int size) {
     return expfic_str(buffer, size);
 }
 
-int readview(const char* path, float* view) { return read_matrix_file(path, view, 3); }
-int writeview(const char* path, const float* view) { return write_matrix_file(path, view, 3); }
-int readaxissystem(const char* path, float* axes) { return read_matrix_file(path, axes, 0); }
-int writeaxissystem(const char* path, const float* axes) { return write_matrix_file(path, axes, 0); }
+}  // namespace
+
+// The file of a base name in a 128-character name, handed to `use`; a
+// naming status is returned instead.
+template <class Use>
+int with_kind_name(int code, const char* base, Use use) {
+    char name[128];
+    int st = zonefilename(name, code, base, sizeof name);
+    return st != kOk ? st : use(name);
+}
+
+const char* zonefilepattern(int code) {
+    return wzfile::guarded<const char*>("", [&] {
+        g_state.pattern = pattern_of(code);
+        return g_state.pattern.c_str();
+    });
+}
+
+const char* zonefileext(int code) {
+    return wzfile::guarded<const char*>("", [&] {
+        std::string p = pattern_of(code);
+        size_t dot = p.rfind('.');
+        g_state.ext = dot == std::string::npos ? p : p.substr(dot + 1);
+        return g_state.ext.c_str();
+    });
+}
+
+int zonefilename(char* buffer, int code, const char* base, int size) {
+    return wzfile::guarded<int>(kNoMemory, [&] { return build_name(buffer, code, base, size); });
+}
+
+// Running out of memory is a failure to read or to write the file.
+int readview(const char* path, float* view) {
+    return wzfile::guarded<int>(kReadError, [&] { return read_matrix_file(path, view, 3); });
+}
+int writeview(const char* path, const float* view) {
+    return wzfile::guarded<int>(kWriteError, [&] { return write_matrix_file(path, view, 3); });
+}
+int readaxissystem(const char* path, float* axes) {
+    return wzfile::guarded<int>(kReadError, [&] { return read_matrix_file(path, axes, 0); });
+}
+int writeaxissystem(const char* path, const float* axes) {
+    return wzfile::guarded<int>(kWriteError, [&] { return write_matrix_file(path, axes, 0); });
+}
 
 int loadview(const char* base, float* view) {
     return with_kind_name(101, base, [&](const char* name) { return readview(name, view); });
