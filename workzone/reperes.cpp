@@ -19,6 +19,9 @@ constexpr int kMachineFrame = 2;
 constexpr int kMachineKind = 1022;
 // Coordinates beyond this carry no position: they are marks.
 constexpr float kMark = 90000.0f;
+// A frame file holds a title line and two matrices of four lines at most;
+// what follows them is never read.
+constexpr size_t kFrameFileLines = 9;
 
 RepereTable initial_table() {
     RepereTable t;
@@ -99,7 +102,7 @@ int read_frame_file(Repere& e, const std::string& path) {
     if (!fileexists(path.c_str())) return -1;
     e.flags &= ~kRepereLoaded;
     std::vector<std::string> lines;
-    if (!wzfile::read_lines(path, lines)) {
+    if (!wzfile::read_lines(path, kFrameFileLines, lines)) {
         report_error(sformat("cannot open %s", path.c_str()));
         return -1;
     }

@@ -13,33 +13,28 @@ bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 
 }  // namespace
 
-bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines) {
     lines.clear();
     auto in = plat::File::open(path, "rb");
     if (!in) return false;
-    std::string content;
-    char buf[4096];
-    for (;;) {
-        size_t got = in->read(buf, sizeof buf);
-        content.append(buf, got);
-        if (got < sizeof buf) break;
-    }
-    bool failed = in->error();
-    in->close();
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) {
+    std::string line;
+    while (lines.size() < most) {
+        const int c = in->getc();
+        if (c < 0) {
             // A last line without its line end is a line, unless the read
             // stopped in the middle of it.
-            if (!failed) lines.push_back(content.substr(start));
+            if (!line.empty() && !in->error()) lines.push_back(line);
             break;
         }
-        size_t stop = end;
-        if (stop > start && content[stop - 1] == '\r') --stop;
-        lines.push_back(content.substr(start, stop - start));
-        start = end + 1;
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        line.clear();
     }
+    in->close();
     return true;
 }
 

@@ -27,10 +27,11 @@ R guarded(R on_failure, Body&& body) {
 // longer name cannot name a file on this system anyway.
 inline constexpr int32_t kWholeNameRoom = 4096;
 
-// The lines of a text file, without their line ends (CR LF or LF). false
-// when the file cannot be opened; a read that fails part way keeps the
-// complete lines before it.
-bool read_lines(const std::string& path, std::vector<std::string>& lines);
+// The first `most` lines of a text file, without their line ends (CR LF or
+// LF); a line is read whole, whatever its length. false when the file
+// cannot be opened; a read that fails part way keeps the complete lines
+// before it.
+bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
 
 // Reads up to `n` (at most 4) reals from the start of `line`, each after
 // optional white space, in the C notation (sign, digits, point, exponent),

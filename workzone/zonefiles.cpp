@@ -72,7 +72,7 @@ constexpr int kMatrixLines = 8;
 int read_matrix_file(const char* path, float* values, int pairs) {
     if (!path || !fileexists(path)) return kBadFileName;
     std::vector<std::string> lines;
-    if (!wzfile::read_lines(path, lines)) return kReadError;
+    if (!wzfile::read_lines(path, static_cast<size_t>(1 + kMatrixLines + pairs), lines)) return kReadError;
     // Line 1 is the flag, which the matrices themselves tell.
     for (int line = 1; line <= kMatrixLines + pairs; ++line) {
         const bool matrix = line <= kMatrixLines;
