@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/cscan.hpp"
 #include "support/expand.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
@@ -89,10 +90,9 @@ bool read_columns(const std::vector<std::string>& lines, int n, Repere& e) {
         if (n == 3) identmatrix(m);
         for (int j = 0; j < n; ++j, ++line) {
             if (line >= lines.size()) return false;
-            float got[4];
-            const int count = wzfile::scan_reals(lines[line], n, got);
-            for (int r = 0; r < count; ++r) m[4 * r + j] = got[r];
-            if (count < n) return false;
+            float* column[4] = {&m[j], &m[4 + j], &m[8 + j], &m[12 + j]};
+            const char* p = lines[line].c_str();
+            if (scan_reals(p, column, n) < n) return false;
         }
     }
     return true;

@@ -1,17 +1,10 @@
 #include "workzone/wzfile.hpp"
 
-#include <charconv>
 #include <memory>
 
 #include "platform/os.hpp"
 
 namespace mvx::wzfile {
-
-namespace {
-
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-}  // namespace
 
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines) {
     lines.clear();
@@ -36,26 +29,6 @@ bool read_lines(const std::string& path, size_t most, std::vector<std::string>& 
     }
     in->close();
     return true;
-}
-
-int scan_reals(std::string_view line, int n, float* out) {
-    size_t i = 0;
-    int count = 0;
-    while (count < n) {
-        while (i < line.size() && is_white(line[i])) ++i;
-        size_t begin = i;
-        // from_chars takes a '-' but not a '+'.
-        if (i < line.size() && line[i] == '+') {
-            ++begin;
-            if (begin < line.size() && line[begin] == '-') break;
-        }
-        float value = 0.0f;
-        auto r = std::from_chars(line.data() + begin, line.data() + line.size(), value, std::chars_format::general);
-        if (r.ec != std::errc()) break;
-        out[count++] = value;
-        i = static_cast<size_t>(r.ptr - line.data());
-    }
-    return count;
 }
 
 std::string temp_name_beside(const std::string& path) {

@@ -33,12 +33,6 @@ inline constexpr int32_t kWholeNameRoom = 4096;
 // before it.
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
 
-// Reads up to `n` (at most 4) reals from the start of `line`, each after
-// optional white space, in the C notation (sign, digits, point, exponent),
-// whatever the locale. Returns how many were read before the first text
-// that is not a real; they are in out[0 .. count-1].
-int scan_reals(std::string_view line, int n, float* out);
-
 // The next name not yet tried for a temporary file beside `path` (same
 // directory, so that the rename that puts it in place replaces the target
 // in one step).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/decimal.hpp"
+#include "support/cscan.hpp"
 #include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/forfile.hpp"
@@ -78,17 +79,14 @@ int read_matrix_file(const char* path, float* values, int pairs) {
         const bool matrix = line <= kMatrixLines;
         const int want = matrix ? 4 : 2;
         if (static_cast<size_t>(line) >= lines.size()) return kReadError;
-        float got[4];
-        const int n = wzfile::scan_reals(lines[static_cast<size_t>(line)], want, got);
-        for (int r = 0; r < n; ++r) {
-            if (matrix) {
-                // Line j of a matrix is its column j.
-                const int m = (line - 1) / 4, j = (line - 1) % 4;
-                values[16 * m + 4 * r + j] = got[r];
-            } else {
-                values[32 + 2 * (line - kMatrixLines - 1) + r] = got[r];
-            }
+        float* targets[4];
+        for (int r = 0; r < want; ++r) {
+            // Line j of a matrix is its column j.
+            const int m = (line - 1) / 4, j = (line - 1) % 4;
+            targets[r] = matrix ? &values[16 * m + 4 * r + j] : &values[32 + 2 * (line - kMatrixLines - 1) + r];
         }
+        const char* p = lines[static_cast<size_t>(line)].c_str();
+        const int n = scan_reals(p, targets, want);
         if (n < want) return kReadError;
     }
     return kOk;
