@@ -240,10 +240,10 @@ struct PpTec {
     float approach = 0.0f;
     int32_t feed23 = 0, feed24 = 0, feed25 = 0;
     int32_t tool_number = 0;
-    float param53 = 0.0f;
-    float param97 = 0.0f;
-    float param98 = 0.0f;
-    float param99 = 0.0f, param100 = 0.0f;
+    int32_t param53 = 0;
+    int32_t param97 = 0;
+    int32_t param98 = 0;
+    int32_t param99 = 0, param100 = 0;
     float safety_height = 0.0f;
 };
 
