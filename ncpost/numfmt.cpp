@@ -79,6 +79,12 @@ void advance_block_number(int32_t& block) {
     if (m.block_split_mode == 2 && block > m.block_split_max) block = m.first_number;
 }
 
+std::string next_block_number_text() {
+    const NumberText t = format_block_value(numbloc().block, 1);
+    advance_block_number(numbloc().block);
+    return without_blanks(t.view());
+}
+
 std::string without_blanks(std::string_view text) {
     std::string s;
     for (char c : text)

@@ -41,6 +41,9 @@ NumberText format_block_value(int32_t number, int32_t mode);
 // BLOCK advances by the increment of line 9; under line 7 mode 2 a number
 // above the maximum goes back to the first number of line 8.
 void advance_block_number(int32_t& block);
+// The block number as a whole number without letter, blanks removed; the
+// block number then advances (the value of ~"16").
+std::string next_block_number_text();
 
 // The text with its blanks removed (other characters, a carriage return
 // of ~D included, stay).

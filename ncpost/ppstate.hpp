@@ -320,6 +320,11 @@ struct PpRun {
     int32_t point_counter = 0;
     std::array<float, 3> current_point{};  // the point of the current wrtpnt call
     std::array<float, 3> head_angles{};    // A, B, C
+    // Where the point in process comes from, for messages: the point file
+    // and its line, or the journal and its key (the start point).
+    std::string point_source;
+    const char* point_where = "line";
+    int64_t point_line = 0;
     // Takes a point from computation coordinates into the machine frame
     // (frame 4); the run installs the frame service here. Without one the
     // points are taken as machine coordinates.

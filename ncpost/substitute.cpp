@@ -101,12 +101,7 @@ bool number_value(int32_t number, std::string& out) {
     case 12: out = value_text(format_feed(tec.feed25, false).str(), true); return true;
     case 13: out = value_text(int_text(tec.param53 + numbloc().split_counter), true); return true;
     case 15: out = "0"; return true;  // a counter of the run that nothing sets
-    case 16: {
-        NumberText t = format_block_value(numbloc().block, 1);
-        advance_block_number(numbloc().block);
-        out = value_text(t.str(), true);
-        return true;
-    }
+    case 16: out = value_text(next_block_number_text(), true); return true;
     default: return false;
     }
 }
