@@ -110,6 +110,23 @@ void two_field(int32_t k, int32_t& sw, fchar<20>& text) {
     text = fchar<20>(columns(k, 3, 22));
 }
 
+// A line of a count and a mode, followed by its COUNT lines, which the
+// reading passes over.
+void counted_lines(int32_t& k, LineGroup& group) {
+    const Words w = value_words(k);
+    group.count = integer_at(k, w.text(1));
+    group.mode = integer_at(k, w.text(2));
+    group.first = k + 1;
+    if (group.count > 0) k += group.count;
+}
+
+// A line of a switch and two texts.
+void switch_and_texts(int32_t k, int32_t& sw, std::array<fchar<20>, 2>& texts) {
+    const Words w = value_words(k);
+    sw = integer_at(k, w.text(1));
+    texts = {fchar<20>(w.text(2)), fchar<20>(w.text(3))};
+}
+
 int32_t form_scale(int32_t form) {
     switch (form) {
     case 2: return 100;
@@ -329,13 +346,7 @@ void read_fixed_lines(int32_t& k) {
 
     // Line 15: file-start lines, which follow it.
     fixed(15);
-    {
-        const Words w = value_words(k);
-        m.start_lines.count = integer_at(k, w.text(1));
-        m.start_lines.mode = integer_at(k, w.text(2));
-        m.start_lines.first = k + 1;
-        if (m.start_lines.count > 0) k += m.start_lines.count;
-    }
+    counted_lines(k, m.start_lines);
     ++k;
 
     fixed(16);
@@ -416,13 +427,7 @@ void read_fixed_lines(int32_t& k) {
 
     // Line 23: first-file lines, which follow it.
     fixed(23);
-    {
-        const Words w = value_words(k);
-        m.first_file_lines.count = integer_at(k, w.text(1));
-        m.first_file_lines.mode = integer_at(k, w.text(2));
-        m.first_file_lines.first = k + 1;
-        if (m.first_file_lines.count > 0) k += m.first_file_lines.count;
-    }
+    counted_lines(k, m.first_file_lines);
     ++k;
 
     fixed(24);
@@ -441,18 +446,10 @@ void read_fixed_lines(int32_t& k) {
     ++k;
 
     fixed(26);
-    {
-        const Words w = value_words(k);
-        m.feed_after_rapid = integer_at(k, w.text(1));
-        m.feed_after_rapid_texts = {fchar<20>(w.text(2)), fchar<20>(w.text(3))};
-    }
+    switch_and_texts(k, m.feed_after_rapid, m.feed_after_rapid_texts);
     ++k;
     fixed(27);
-    {
-        const Words w = value_words(k);
-        m.rapid_after_feed = integer_at(k, w.text(1));
-        m.rapid_after_feed_texts = {fchar<20>(w.text(2)), fchar<20>(w.text(3))};
-    }
+    switch_and_texts(k, m.rapid_after_feed, m.rapid_after_feed_texts);
     ++k;
 
     fixed(28);
