@@ -8,8 +8,8 @@
 namespace mvx::ncpost {
 
 void console_line(std::string_view text) {
-    size_t n = text.find_last_not_of(' ');
-    plat::console_out(n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1));
+    const size_t n = text.find_last_not_of(' ');
+    if (n != std::string_view::npos) plat::console_out(text.substr(0, n + 1));
     plat::console_out("\n");
 }
 
