@@ -397,4 +397,12 @@ TEST_F(NcBlock, PositionsThatCannotBeWrittenStopTheRun) {
     lines();
 }
 
+TEST_F(NcBlock, AFailedWriteStopsTheRunNamingTheFile) {
+    load({});
+    lines();  // closes the channel
+    auto r = run_in_child([] { pp::write_nc_line("G0", 1); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Error writing \"" + (dir / "nc.out") + "\"\nRun stopped.\nStop - Program terminated.\n");
+}
+
 }  // namespace
