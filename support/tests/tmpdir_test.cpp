@@ -130,6 +130,7 @@ TEST_F(TmpDir, StaleLockIsBroken) {
     std::string lock = conf + "/workzone.num.lck";
     write_file(lock, "1");
     plat::set_mtime(lock, plat::wall_seconds() - 30);
+    mvx::testing::ScopedManualClock mc;  // the 10 s of waiting take none
     EXPECT_EQ(answer(), root + "/0000002b");
     EXPECT_FALSE(file_exists(lock));
 }
