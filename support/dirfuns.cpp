@@ -1,11 +1,12 @@
 // Directory scans with wildcard patterns, wildcard matching, directory
 // tests, separator normalisation and the making of directories and paths.
+#include "support/dirfuns.hpp"
+
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "platform/os.hpp"
-#include "support/forfile.hpp"
 #include "support/malloc.hpp"
 #include "support/nametext.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os.hpp"
+#include "support/dirfuns.hpp"
 #include "support/expand.hpp"
 #include "support/lock.hpp"
 #include "support/forfile.hpp"
