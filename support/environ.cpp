@@ -155,7 +155,7 @@ std::optional<std::vector<std::string>> env_directories() {
 // fatal report.
 bool load_more(const std::string& file) {
     report_trace(sformat("loading configuration file '%s'", file.c_str()));
-    MsgTable t = load_messages(g_state.environment, file.c_str());
+    MsgTable t = load_messages(g_state.environment, file.c_str(), Wgetenv);
     g_state.environment = t;
     if (t) return true;
     report_fatal(sformat("Error loading '%s'\n", file.c_str()));
@@ -177,7 +177,7 @@ void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>&
 // Loads `file` from every directory of `dirs` into `table`, the last
 // directory first; an empty table when nothing loads.
 MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
-    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str(), Wgetenv);
     if (!table) table = newtable();
     return table;
 }
@@ -194,7 +194,7 @@ void load_environment() {
     if (!home->empty() && nametext::is_separator(home->back())) home->pop_back();
     const std::string first = sformat("%s%cconfig%cenviron.cfg", home->c_str(), '/', '/');
     report_trace(sformat("loading configuration file '%s'", first.c_str()));
-    MsgTable table = load_messages(nullptr, first.c_str());
+    MsgTable table = load_messages(nullptr, first.c_str(), Wgetenv);
     if (!table) {
         report_fatal(sformat("Error loading '%s'\n", first.c_str()));
         return;
@@ -272,7 +272,7 @@ int loadcfg(const char* filename, const char* pathlist) {
         std::string file = filename;
         if (expfic_string(list, kNameRoom) != kOk || expfic_string(file, kNameRoom) != kOk) return -1;
         g_state.configuration = load_from_dirs(g_state.configuration, split_path_list(list), file);
-        set_process_tables(g_state.text, g_state.configuration);
+        set_message_table(g_state.text);
         return g_state.configuration ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
@@ -288,8 +288,8 @@ int loadtxt(const char* filename, const char* pathlist) {
         int32_t st = kOk;
         forfile_resolve_f(ctext(ref), ftext(result), st);
         if (st != kOk) return -1;
-        g_state.text = load_messages(g_state.text, ftext(result).str().c_str());
-        set_process_tables(g_state.text, g_state.configuration);
+        g_state.text = load_messages(g_state.text, ftext(result).str().c_str(), Wgetenv);
+        set_message_table(g_state.text);
         return g_state.text ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
@@ -361,14 +361,14 @@ int freeenv() {
 int freecfg() {
     freetable(g_state.configuration);
     g_state.configuration = nullptr;
-    set_process_tables(g_state.text, g_state.configuration);
+    set_message_table(g_state.text);
     return 0;
 }
 
 int freetxt() {
     freetable(g_state.text);
     g_state.text = nullptr;
-    set_process_tables(g_state.text, g_state.configuration);
+    set_message_table(g_state.text);
     return 0;
 }
 
@@ -417,6 +417,19 @@ int splitassign(char* text, char** name, char** value) {
     return 0;
 }
 
+int findtxtsection(const char* name) { return findsection(g_state.text, name); }
+int findcfgsection(const char* name) { return findsection(g_state.configuration, name); }
+
+const char* txtsectionname(int i) {
+    const char* s = sectionname(g_state.text, i);
+    return s ? s : "";
+}
+
+const char* txtentry(int i, int j) { return getentry(g_state.text, i, j); }
+const char* cfgentry(int i, int j) { return getentry(g_state.configuration, i, j); }
+const char* txtvalue(int i, const char* key) { return getvalue(g_state.text, i, key); }
+const char* cfgvalue(int i, const char* key) { return getvalue(g_state.configuration, i, key); }
+
 MsgTable environment_table() { return g_state.environment; }
 MsgTable configuration_table() { return g_state.configuration; }
 MsgTable text_table() { return g_state.text; }
@@ -426,7 +439,7 @@ void reset_environ() {
     freetable(g_state.configuration);
     freetable(g_state.text);
     g_state = EnvironState{};
-    set_process_tables(nullptr, nullptr);
+    set_message_table(nullptr);
 }
 
 }  // namespace mvx

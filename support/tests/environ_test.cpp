@@ -207,6 +207,28 @@ TEST_F(Environ, TextTable) {
     EXPECT_EQ(findtxtsection("msg"), -1);
 }
 
+TEST_F(Environ, ProcessTableAccessors) {
+    std::string a = dir("a");
+    write_file(a + "/texte.fra", "[formats]\nBOLD <b> [b] extra\nRED <r>\nNONE\n[msgs]\nHello\n");
+    // The conditions of the tables read the environment table too.
+    write_file(installed(), "[var]\nONLY_IN_TABLE = 1\n");
+    write_file(a + "/app.cfg", "[paths]\n/if ONLY_IN_TABLE\nHOME = /h\n/else\nHOME = /x\n/endif\n");
+    env.set("TXTPATH", a).set("CFGPATH", a);
+    EXPECT_EQ(findtxtsection("msgs"), -1);  // not loaded yet
+    ASSERT_EQ(loadtxt("texte.fra", "?TXT"), 0);
+    ASSERT_EQ(loadcfg("app.cfg", "?CFG"), 0);
+    EXPECT_EQ(findtxtsection("msgs"), 1);
+    EXPECT_EQ(findcfgsection("paths"), 0);
+    EXPECT_STREQ(txtsectionname(0), "formats");
+    EXPECT_STREQ(txtsectionname(7), "");
+    EXPECT_STREQ(cfgvalue(0, "HOME"), "/h");
+    EXPECT_STREQ(cfgentry(0, 0), "HOME = /h");
+    EXPECT_STREQ(txtentry(0, 1), "RED <r>");
+    EXPECT_EQ(txtvalue(0, "RED"), nullptr);
+    EXPECT_EQ(freetxt(), 0);
+    EXPECT_EQ(findtxtsection("msgs"), -1);  // a freed table is no longer reached
+}
+
 TEST_F(Environ, LoadFailuresAreFatal) {
     struct Case {
         const char* what;

@@ -533,7 +533,7 @@ TEST_F(Tables, UnescapeAndKeywords) {
     EXPECT_EQ(keywordcode(words, "stroke"), -1);
 }
 
-TEST_F(Tables, ProcessTablesAndNamedFormats) {
+TEST_F(Tables, MessageTableAndNamedFormats) {
     MsgTable txt = load(
         "[formats]\n"
         "BOLD <b> [b] extra\n"
@@ -542,17 +542,7 @@ TEST_F(Tables, ProcessTablesAndNamedFormats) {
         "[msgs]\n"
         "Hello $BOLD$x$$y $01RED$ $NONE$|$GONE$ $BOLD\n",
         "texte.fra");
-    MsgTable cfg = load("[paths]\nHOME = /h\n", "environ.cfg");
-    EXPECT_EQ(findtxtsection("msgs"), -1);  // not plugged in yet
-    set_process_tables(txt, cfg);
-    EXPECT_EQ(findtxtsection("msgs"), 1);
-    EXPECT_EQ(findcfgsection("paths"), 0);
-    EXPECT_STREQ(txtsectionname(0), "formats");
-    EXPECT_STREQ(txtsectionname(7), "");
-    EXPECT_STREQ(cfgvalue(0, "HOME"), "/h");
-    EXPECT_STREQ(cfgentry(0, 0), "HOME = /h");
-    EXPECT_STREQ(txtentry(0, 1), "RED <r>");
-    EXPECT_EQ(txtvalue(0, "RED"), nullptr);
+    set_message_table(txt);
 
     EXPECT_EQ(setmsgcolumn(1), -1);  // no format table before the first message
     EXPECT_EQ(getmsgcolumn(), 1);
@@ -570,10 +560,10 @@ TEST_F(Tables, ProcessTablesAndNamedFormats) {
 
     // A text table without formats: the message as it stands.
     MsgTable plain = load("[msgs]\nCost: $$5 $X$\n", "textg.fra");
-    set_process_tables(plain, cfg);
+    set_message_table(plain);
     EXPECT_EQ(getmessage(out, 0, 0), 0);
     EXPECT_EQ(out, "Cost: $$5 $X$");
     freetable(plain);
     tables_.erase(std::find(tables_.begin(), tables_.end(), plain));
-    EXPECT_EQ(findtxtsection("msgs"), -1);  // a freed table is no longer reached
+    EXPECT_EQ(getmessage(out, 0, 0), -1);  // a freed table is no longer reached
 }
