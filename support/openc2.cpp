@@ -160,7 +160,7 @@ void c2close(const C2Channel& ch, int32_t& status) {
     status = ok ? kOk : kNotOpen;
 }
 
-void c2_reset() {
+void reset_openc2() {
     for (Channel& c : state().slots) {
         c.file.reset();
         c.last = LastOp::None;

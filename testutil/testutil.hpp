@@ -52,6 +52,9 @@ struct ChildResult {
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
 
+// Fixes the platform's local time until it is put back (in a child that
+// exits, the exit handlers see it too).
+void fix_local_time(int year, int month, int day, int hour, int minute, int second);
 // Fixes the platform's local time for the life of the object.
 class FixedLocalTime {
 public:

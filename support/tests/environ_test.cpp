@@ -247,7 +247,7 @@ TEST_F(Environ, LoadFailuresAreFatal) {
         SCOPED_TRACE(c.what);
         write_file(installed(), "");
         auto r = run_in_child([&] {
-            reset_errorhandler();
+            reset_mvxerr();
             c.arrange(*this);
             Wgetenv("ANYTHING");
             plat::console_out("went on\n");

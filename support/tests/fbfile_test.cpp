@@ -42,7 +42,7 @@ class FbFile : public mvx::testing::FbUnitTest {
 protected:
     void TearDown() override {
         FbUnitTest::TearDown();
-        mvx::reset_program_profile();
+        mvx::reset_profile();
     }
 };
 

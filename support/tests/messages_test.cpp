@@ -36,9 +36,9 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_messages();
-        reset_program_profile();
+        reset_profile();
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
         set_condition_lookup(process_only);
         errorhandler.error = capture_error;
         errorhandler.fatal = capture_fatal;
@@ -49,9 +49,9 @@ protected:
     void TearDown() override {
         for (MsgTable t : tables_) freetable(t);
         reset_messages();
-        reset_program_profile();
+        reset_profile();
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
     }
     std::string file(const std::string& name, const std::string& content) {
         std::string path = dir_ / name;
@@ -359,7 +359,7 @@ TEST_F(Tables, LoadErrors) {
 TEST_F(Tables, LoadErrorWithTheDefaultHandlerEndsTheProcess) {
     std::string f = file("bad.cfg", "[s]\n/endif\n");
     auto r = run_in_child([&] {
-        reset_errorhandler();
+        reset_mvxerr();
         load_messages(nullptr, f.c_str());
     });
     EXPECT_EQ(r.exit_code, 255);

@@ -24,8 +24,8 @@ namespace {
 
 class C2Test : public ::testing::Test {
 protected:
-    void SetUp() override { mvx::c2_reset(); }
-    void TearDown() override { mvx::c2_reset(); }
+    void SetUp() override { mvx::reset_openc2(); }
+    void TearDown() override { mvx::reset_openc2(); }
 
     C2Channel open(const std::string& name, int32_t mode, int32_t expect = 0) {
         C2Channel ch = -7;

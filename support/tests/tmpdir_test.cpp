@@ -118,7 +118,7 @@ TEST_F(TmpDir, NamesThatReferToTmpFindItUndefined) {
 TEST_F(TmpDir, CurvetrackWordsTheZoneReadErrorItsOwnWay) {
     write_file(zone + "/workzone.num", "bad\r\n");
     auto r = run_in_child([&] {
-        reset_errorhandler();
+        reset_mvxerr();
         set_program_profile(Program::curvetrack);
         Wgetenv("TMP");
     });
@@ -225,7 +225,7 @@ TEST_F(TmpDir, FailuresAreFatal) {
         plat::remove_file(zone + "/workzone.num");
         plat::remove_directory(zone + "/workzone.num");
         auto r = run_in_child([&] {
-            reset_errorhandler();
+            reset_mvxerr();
             c.arrange(*this);
             Wgetenv("TMP");
             plat::console_out("went on\n");
