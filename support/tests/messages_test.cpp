@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -480,6 +482,25 @@ TEST_F(Tables, StoringWhatTheProgramSet) {
     std::string all = dir_ / "all.cfg";
     ASSERT_EQ(storemessages(t, all.c_str()), 0);
     EXPECT_EQ(read_file(all), "[s]\r\nA = 1\r\nNEW = n\r\nHIDDEN = h\r\n[empty]\r\n");
+}
+
+// A write, close or rename that fails leaves the target as it was and no
+// temporary file behind, and says so.
+TEST_F(Tables, StoreThatFailsLeavesTheTargetAndNoTemporaryFile) {
+    const std::string target = file("keep.cfg", "[s]\nA = 1\n");
+    MsgTable t = keep(load_messages(nullptr, target.c_str()));
+    setentry(t, 0, "A = 2");
+    for (plat::FileOp op : {plat::FileOp::Write, plat::FileOp::Close, plat::FileOp::Rename}) {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(op, 1, ENOSPC);
+        g_errors.clear();
+        EXPECT_EQ(storeparameters(t, target.c_str()), -1) << static_cast<int>(op);
+        EXPECT_EQ(read_file(target), "[s]\nA = 1\n") << static_cast<int>(op);
+        EXPECT_THAT(mvx::testing::list_names(dir_.path()), ElementsAre("keep.cfg")) << static_cast<int>(op);
+        EXPECT_THAT(g_errors, ElementsAre("Store messages : error writing file '" + target + "'"));
+    }
+    ASSERT_EQ(storeparameters(t, target.c_str()), 0);
+    EXPECT_EQ(read_file(target), "[s]\r\nA = 2\r\n");
 }
 
 TEST_F(Tables, StoreReplacesTheTargetThroughAFreshTemporaryFile) {
