@@ -16,7 +16,6 @@
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
 #include "support/nametext.hpp"
-#include "support/profile.hpp"
 #include "support/status.hpp"
 #include "support/zonenumber.hpp"
 
