@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/charfuns.hpp"
+#include "support/tpfname.hpp"
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
 #include "workzone/wzfile.hpp"

@@ -6,7 +6,7 @@
 
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
-#include "support/forfile.hpp"
+#include "support/dirfuns.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
 #include "workzone/wzfile.hpp"

@@ -8,7 +8,7 @@
 #include "support/cscan.hpp"
 #include "support/environ.hpp"
 #include "support/expand.hpp"
-#include "support/forfile.hpp"
+#include "support/dirfuns.hpp"
 #include "support/geometry.hpp"
 #include "support/status.hpp"
 #include "workzone/wzfile.hpp"

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
@@ -30,7 +29,6 @@ public:
         EnvFixture::TearDown();
     }
     static void reset_modules() {
-        fio::reset_units();
         reset_crenom();
         reset_reperes();
         reset_transfrm();
