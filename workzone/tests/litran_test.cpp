@@ -243,7 +243,7 @@ TEST_F(Rotations, TransformFileWrittenAndReadBack) {
 
     mvx::write_transform_file(mvx::ftext(blank), 0.0f, 0.0f, 0.0f, mvx::ctext(path));
     EXPECT_EQ(read_file(path), " 0\r\n");
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"transfrm.dat"});
+    EXPECT_EQ(mvx::testing::list_names(zone), std::vector<std::string>{"transfrm.dat"});
     EXPECT_EQ(errors(), std::vector<std::string>{});
     EXPECT_FALSE(mvx::fio::is_connected(99));
 
@@ -253,9 +253,7 @@ TEST_F(Rotations, TransformFileWrittenAndReadBack) {
     mvx::plat::make_directory(zone + "/d.dat");
     mvx::write_transform_file(mvx::ftext(blank), 1.0f, 0.0f, 0.0f, mvx::ctext(zone + "/d.dat"));
     EXPECT_EQ(errors().back(), "cannot write " + zone + "/d.dat");
-    std::vector<std::string> left = entries(zone);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"d.dat", "transfrm.dat"}));
+    EXPECT_EQ(mvx::testing::list_names(zone), (std::vector<std::string>{"d.dat", "transfrm.dat"}));
 }
 
 }  // namespace

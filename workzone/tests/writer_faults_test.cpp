@@ -19,10 +19,7 @@ using mvx::testing::write_file;
 
 class WriterFaults : public mvx::testing::WorkZoneFixture {
 protected:
-    void TearDown() override {
-        mvx::plat::clear_file_faults();
-        WorkZoneFixture::TearDown();
-    }
+    mvx::testing::ScopedFileFaults faults;
 };
 
 // Whichever step of the write fails, the old file stays whole and no
@@ -35,18 +32,18 @@ TEST_F(WriterFaults, ViewAndTransformFilesKeepTheOldFile) {
     std::vector<float> v(mvx::kViewReals, 1.0f);
     std::string word = "Z-";
     for (FileOp op : {FileOp::Write, FileOp::Close, FileOp::Rename}) {
-        mvx::plat::inject_file_fault(op, 1, ENOSPC);
+        faults.fail(op, 1, ENOSPC);
         EXPECT_EQ(mvx::writeview(view.c_str(), v.data()), mvx::kWriteError) << static_cast<int>(op);
         EXPECT_EQ(read_file(view), "old view\r\n");
         mvx::plat::clear_file_faults();
 
-        mvx::plat::inject_file_fault(op, 1, ENOSPC);
+        faults.fail(op, 1, ENOSPC);
         mvx::write_transform_file(mvx::ftext(word), 0.0f, 0.0f, 0.0f, mvx::ctext(transform));
         mvx::plat::clear_file_faults();
         EXPECT_EQ(read_file(transform), "old transform\r\n") << static_cast<int>(op);
         ASSERT_FALSE(errors().empty());
         EXPECT_EQ(errors().back(), "cannot write " + transform);
-        EXPECT_EQ(entries(zone).size(), 2u) << static_cast<int>(op);
+        EXPECT_EQ(mvx::testing::list_names(zone).size(), 2u) << static_cast<int>(op);
     }
 }
 

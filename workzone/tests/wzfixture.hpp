@@ -33,14 +33,6 @@ public:
         reset_reperes();
         reset_transfrm();
     }
-    // The entries of a directory other than "." and "..".
-    static std::vector<std::string> entries(const std::string& dir) {
-        std::vector<std::string> names;
-        for (const auto& n : plat::list_directory(dir))
-            if (n != "." && n != "..") names.push_back(n);
-        return names;
-    }
-
     std::string zone;
     std::string tmpdir;
 };
