@@ -843,7 +843,7 @@ int inquire(const std::string& file, FileInquiry& info) {
     return kOk;
 }
 
-void reset_units() {
+void reset_fortran_units() {
     UnitTable& t = table();
     close_all();
     t.units.clear();

@@ -58,15 +58,6 @@ void splitw(ctext s, const int32_t& n, fchar<L>* words, int32_t& count) {
     static_assert(sizeof(fchar<L>) == L, "fchar elements must lie one after another");
     splitw(s, n, ftext_array{words[0].c.data(), static_cast<int32_t>(L)}, count);
 }
-// name := the expanded and resolved file name of tool path n with
-// extension ext ($TMP/outil<ext> for 0, else $MVXZONE/outil<main>[.<sub>]<ext>),
-// left-justified.
-void tpfname(const int32_t& n, ftext name, ctext ext);
-// The number text of tool path n, the part of its file names after
-// "outil": empty for 0; else its main number (n modulo 10000), then '.'
-// and its sub number (n / 10000) when that is not 0. Every 32-bit number
-// gets its full text.
-std::string toolpath_number_text(int32_t n);
 // text := tool-path number n as text: n itself up to 10000, else its main
 // number, sep and its sub number, with every blank removed.
 void tpnumch(const int32_t& n, ctext sep, ftext text);

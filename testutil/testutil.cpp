@@ -98,6 +98,11 @@ ChildResult run_in_child(const std::function<void()>& body) {
     return run_in_children(1, [&](int) { body(); }).front();
 }
 
+void fix_local_time(int year, int month, int day, int hour, int minute, int second) {
+    const plat::LocalTime t{year, month, day, hour, minute, second, true};
+    plat::set_local_time_source([t] { return t; });
+}
+
 FixedLocalTime::FixedLocalTime(const plat::LocalTime& t) {
     plat::set_local_time_source([t] { return t; });
 }

@@ -55,6 +55,9 @@ ChildResult run_in_child(const std::function<void()>& body);
 // once, so that they run side by side; their results in that order.
 std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body);
 
+// Fixes the platform's local time until it is put back (in a child that
+// exits, the exit handlers see it too).
+void fix_local_time(int year, int month, int day, int hour, int minute, int second);
 // Fixes the platform's local time for the life of the object.
 class FixedLocalTime {
 public:

@@ -18,8 +18,8 @@ const char* toolfilebase(int32_t n, const char* ext);
 const char* toolfilename(int32_t n, const char* ext);
 // The tool-path number a file name names: after the last "outil" of its
 // last component (the whole name when there is none), "main[.sub]" gives
-// sub x 10000 + main; 0 when there is no number, or one that is no 32-bit
-// tool-path number.
+// sub x 10000 + main, each read as the C scanner reads "%d"; 0 when there
+// is no number, or when the result is beyond 32 bits.
 int32_t toolnumfromname(const char* name);
 
 // Empties the returned texts and restarts the rotation (tests).

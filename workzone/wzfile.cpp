@@ -1,66 +1,34 @@
 #include "workzone/wzfile.hpp"
 
-#include <charconv>
 #include <memory>
 
 #include "platform/os.hpp"
 
 namespace mvx::wzfile {
 
-namespace {
-
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-}  // namespace
-
-bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines) {
     lines.clear();
     auto in = plat::File::open(path, "rb");
     if (!in) return false;
-    std::string content;
-    char buf[4096];
-    for (;;) {
-        size_t got = in->read(buf, sizeof buf);
-        content.append(buf, got);
-        if (got < sizeof buf) break;
-    }
-    bool failed = in->error();
-    in->close();
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) {
+    std::string line;
+    while (lines.size() < most) {
+        const int c = in->getc();
+        if (c < 0) {
             // A last line without its line end is a line, unless the read
             // stopped in the middle of it.
-            if (!failed) lines.push_back(content.substr(start));
+            if (!line.empty() && !in->error()) lines.push_back(line);
             break;
         }
-        size_t stop = end;
-        if (stop > start && content[stop - 1] == '\r') --stop;
-        lines.push_back(content.substr(start, stop - start));
-        start = end + 1;
-    }
-    return true;
-}
-
-int scan_reals(std::string_view line, int n, float* out) {
-    size_t i = 0;
-    int count = 0;
-    while (count < n) {
-        while (i < line.size() && is_white(line[i])) ++i;
-        size_t begin = i;
-        // from_chars takes a '-' but not a '+'.
-        if (i < line.size() && line[i] == '+') {
-            ++begin;
-            if (begin < line.size() && line[begin] == '-') break;
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
         }
-        float value = 0.0f;
-        auto r = std::from_chars(line.data() + begin, line.data() + line.size(), value, std::chars_format::general);
-        if (r.ec != std::errc()) break;
-        out[count++] = value;
-        i = static_cast<size_t>(r.ptr - line.data());
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        line.clear();
     }
-    return count;
+    in->close();
+    return true;
 }
 
 std::string temp_name_beside(const std::string& path) {

@@ -5,26 +5,33 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mvx::wzfile {
 
+// Runs `body`; `on_failure` when memory runs out, so that no exception
+// leaves a service.
+template <class R, class Body>
+R guarded(R on_failure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return on_failure;
+    }
+}
+
 // Room given to the expansion of a name that has no limit of its own: a
 // longer name cannot name a file on this system anyway.
 inline constexpr int32_t kWholeNameRoom = 4096;
 
-// The lines of a text file, without their line ends (CR LF or LF). false
-// when the file cannot be opened; a read that fails part way keeps the
-// complete lines before it.
-bool read_lines(const std::string& path, std::vector<std::string>& lines);
-
-// Reads up to `n` (at most 4) reals from the start of `line`, each after
-// optional white space, in the C notation (sign, digits, point, exponent),
-// whatever the locale. Returns how many were read before the first text
-// that is not a real; they are in out[0 .. count-1].
-int scan_reals(std::string_view line, int n, float* out);
+// The first `most` lines of a text file, without their line ends (CR LF or
+// LF); a line is read whole, whatever its length. false when the file
+// cannot be opened; a read that fails part way keeps the complete lines
+// before it.
+bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
 
 // The next name not yet tried for a temporary file beside `path` (same
 // directory, so that the rename that puts it in place replaces the target

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "platform/decimal.hpp"
+#include "support/cscan.hpp"
 #include "support/environ.hpp"
 #include "support/expand.hpp"
-#include "support/forfile.hpp"
+#include "support/dirfuns.hpp"
 #include "support/geometry.hpp"
 #include "support/status.hpp"
 #include "workzone/wzfile.hpp"
@@ -72,23 +73,20 @@ constexpr int kMatrixLines = 8;
 int read_matrix_file(const char* path, float* values, int pairs) {
     if (!path || !fileexists(path)) return kBadFileName;
     std::vector<std::string> lines;
-    if (!wzfile::read_lines(path, lines)) return kReadError;
+    if (!wzfile::read_lines(path, static_cast<size_t>(1 + kMatrixLines + pairs), lines)) return kReadError;
     // Line 1 is the flag, which the matrices themselves tell.
     for (int line = 1; line <= kMatrixLines + pairs; ++line) {
         const bool matrix = line <= kMatrixLines;
         const int want = matrix ? 4 : 2;
         if (static_cast<size_t>(line) >= lines.size()) return kReadError;
-        float got[4];
-        const int n = wzfile::scan_reals(lines[static_cast<size_t>(line)], want, got);
-        for (int r = 0; r < n; ++r) {
-            if (matrix) {
-                // Line j of a matrix is its column j.
-                const int m = (line - 1) / 4, j = (line - 1) % 4;
-                values[16 * m + 4 * r + j] = got[r];
-            } else {
-                values[32 + 2 * (line - kMatrixLines - 1) + r] = got[r];
-            }
+        float* targets[4];
+        for (int r = 0; r < want; ++r) {
+            // Line j of a matrix is its column j.
+            const int m = (line - 1) / 4, j = (line - 1) % 4;
+            targets[r] = matrix ? &values[16 * m + 4 * r + j] : &values[32 + 2 * (line - kMatrixLines - 1) + r];
         }
+        const char* p = lines[static_cast<size_t>(line)].c_str();
+        const int n = scan_reals(p, targets, want);
         if (n < want) return kReadError;
     }
     return kOk;
@@ -112,24 +110,8 @@ int write_matrix_file(const char* path, const float* values, int pairs) {
     return wzfile::write_whole_file(path, text) ? kOk : kWriteError;
 }
 
-// The name of a view or axis-system file of a base name.
-constexpr int kNameBuffer = 128;
-
-}  // namespace
-
-const char* zonefilepattern(int code) {
-    g_state.pattern = pattern_of(code);
-    return g_state.pattern.c_str();
-}
-
-const char* zonefileext(int code) {
-    std::string p = pattern_of(code);
-    size_t dot = p.rfind('.');
-    g_state.ext = dot == std::string::npos ? p : p.substr(dot + 1);
-    return g_state.ext.c_str();
-}
-
-int zonefilename(char* buffer, int code, const char* base, int size) {
+// The name building of zonefilename.
+int build_name(char* buffer, int code, const char* base, int size) {
     if (!buffer || size <= 0) return kTooLong;
     const std::string pattern = pattern_of(code);
     const size_t room = static_cast<size_t>(size) - 1;
@@ -153,33 +135,65 @@ int zonefilename(char* buffer, int code, const char* base, int size) {
     return expfic_str(buffer, size);
 }
 
-int readview(const char* path, float* view) { return read_matrix_file(path, view, 3); }
-int writeview(const char* path, const float* view) { return write_matrix_file(path, view, 3); }
-int readaxissystem(const char* path, float* axes) { return read_matrix_file(path, axes, 0); }
-int writeaxissystem(const char* path, const float* axes) { return write_matrix_file(path, axes, 0); }
+}  // namespace
+
+// The file of a base name in a 128-character name, handed to `use`; a
+// naming status is returned instead.
+template <class Use>
+int with_kind_name(int code, const char* base, Use use) {
+    char name[128];
+    int st = zonefilename(name, code, base, sizeof name);
+    return st != kOk ? st : use(name);
+}
+
+const char* zonefilepattern(int code) {
+    return wzfile::guarded<const char*>("", [&] {
+        g_state.pattern = pattern_of(code);
+        return g_state.pattern.c_str();
+    });
+}
+
+const char* zonefileext(int code) {
+    return wzfile::guarded<const char*>("", [&] {
+        std::string p = pattern_of(code);
+        size_t dot = p.rfind('.');
+        g_state.ext = dot == std::string::npos ? p : p.substr(dot + 1);
+        return g_state.ext.c_str();
+    });
+}
+
+int zonefilename(char* buffer, int code, const char* base, int size) {
+    return wzfile::guarded<int>(kNoMemory, [&] { return build_name(buffer, code, base, size); });
+}
+
+// Running out of memory is a failure to read or to write the file.
+int readview(const char* path, float* view) {
+    return wzfile::guarded<int>(kReadError, [&] { return read_matrix_file(path, view, 3); });
+}
+int writeview(const char* path, const float* view) {
+    return wzfile::guarded<int>(kWriteError, [&] { return write_matrix_file(path, view, 3); });
+}
+int readaxissystem(const char* path, float* axes) {
+    return wzfile::guarded<int>(kReadError, [&] { return read_matrix_file(path, axes, 0); });
+}
+int writeaxissystem(const char* path, const float* axes) {
+    return wzfile::guarded<int>(kWriteError, [&] { return write_matrix_file(path, axes, 0); });
+}
 
 int loadview(const char* base, float* view) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 101, base, kNameBuffer);
-    return st != kOk ? st : readview(name, view);
+    return with_kind_name(101, base, [&](const char* name) { return readview(name, view); });
 }
 
 int saveview(const char* base, const float* view) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 101, base, kNameBuffer);
-    return st != kOk ? st : writeview(name, view);
+    return with_kind_name(101, base, [&](const char* name) { return writeview(name, view); });
 }
 
 int loadaxissystem(const char* base, float* axes) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 105, base, kNameBuffer);
-    return st != kOk ? st : readaxissystem(name, axes);
+    return with_kind_name(105, base, [&](const char* name) { return readaxissystem(name, axes); });
 }
 
 int saveaxissystem(const char* base, const float* axes) {
-    char name[kNameBuffer];
-    int st = zonefilename(name, 105, base, kNameBuffer);
-    return st != kOk ? st : writeaxissystem(name, axes);
+    return with_kind_name(105, base, [&](const char* name) { return writeaxissystem(name, axes); });
 }
 
 }  // namespace mvx

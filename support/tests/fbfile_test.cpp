@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "support/profile.hpp"
-#include "support/status.hpp"
 #include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
@@ -42,7 +42,7 @@ class FbFile : public mvx::testing::FbUnitTest {
 protected:
     void TearDown() override {
         FbUnitTest::TearDown();
-        mvx::reset_program_profile();
+        mvx::reset_profile();
     }
 };
 
@@ -461,6 +461,62 @@ TEST_F(FbFile, CloseAllSetsTheMarkerAndEmptiesTheTable) {
 TEST_F(FbFile, ExitStopsWithStatusOne) {
     auto r = run_in_child([] { mvx::fbexit(); });
     EXPECT_EQ(r.exit_code, 1);
+}
+
+// A close whose writes or stream close fail reports -26. A pending record
+// that cannot be written keeps the unit open (the record itself is
+// dropped, as the -26 told; the second close writes the header);
+// otherwise the unit is closed, and the disk holds the header as it was
+// before (a failed header write) or complete (a failed close that still
+// flushed). A unit opened for reading writes nothing: its close stays 0.
+TEST_F(FbFile, CloseThatFailsThroughTheFaultSeam) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool record_written_first;
+        mvx::plat::FileOp op;
+        int nth;
+        int32_t rc;
+        bool still_open;
+        const char* count_on_disk;  // the header's record count, in hex()
+    };
+    const Case cases[] = {
+        {"pending", 2, false, mvx::plat::FileOp::Write, 1, -26, true, "00 00 00 00"},
+        {"header", 2, true, mvx::plat::FileOp::Write, 1, -26, false, "00 00 00 00"},
+        {"descriptor", 2, true, mvx::plat::FileOp::Write, 2, -26, false, "01 00 00 00"},
+        {"close", 2, true, mvx::plat::FileOp::Close, 1, -26, false, "01 00 00 00"},
+        {"read-only", 1, true, mvx::plat::FileOp::Close, 1, 0, false, "01 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = path(std::string(c.what) + ".dat");
+        int32_t u = 0;
+        int32_t iret = 0;
+        if (c.mode == 1) {
+            ASSERT_EQ(opend(u, name, 2, "1I"), 0);
+            mvx::fbwrited(u, 1, iret);
+            mvx::fbputi(7);
+            ASSERT_EQ(close(u), 0);
+            u = 0;
+        }
+        ASSERT_EQ(opend(u, name, c.mode, "1I"), 0) << c.what;
+        if (c.mode == 2) {
+            mvx::fbwrited(u, 1, iret);
+            mvx::fbputi(7);
+            if (c.record_written_first) {
+                ASSERT_EQ(mvx::fbflush(*mvx::fbunitptr(u)), 0);
+            }
+        }
+        {
+            mvx::testing::ScopedFileFaults faults;
+            faults.fail(c.op, c.nth, ENOSPC);
+            EXPECT_EQ(close(u), c.rc) << c.what;
+        }
+        EXPECT_EQ(mvx::fbunitptr(u)->is_open(), c.still_open) << c.what;
+        if (c.still_open) {
+            EXPECT_EQ(close(u), 0) << c.what;
+        }
+        EXPECT_EQ(slice(read_file(name), 16, 4), c.count_on_disk) << c.what;
+    }
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST_F(ToolNames, NumbersFromFileNames) {
         {"c:\\zone\\outil4.2.inf", 20004},
         {"outil1.outil8.par", 8},             // the last one counts
         {"outil12.", 12},
-        {"outil99999999999.par", 0},          // no 32-bit number
+        {"outil99999999999.par", 2147483647}, // the scanner's nearest end of the range
+        {"outil1.999999999999", 0},           // beyond 32 bits
     };
     for (const auto& c : cases) EXPECT_EQ(mvx::toolnumfromname(c.name), c.n) << (c.name ? c.name : "(null)");
 }

@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/litran.hpp"
+#include "workzone/reperes.hpp"
 
 namespace mvx::testing {
 
@@ -28,17 +29,10 @@ public:
         EnvFixture::TearDown();
     }
     static void reset_modules() {
-        fio::reset_units();
         reset_crenom();
+        reset_reperes();
+        reset_transfrm();
     }
-    // The entries of a directory other than "." and "..".
-    static std::vector<std::string> entries(const std::string& dir) {
-        std::vector<std::string> names;
-        for (const auto& n : plat::list_directory(dir))
-            if (n != "." && n != "..") names.push_back(n);
-        return names;
-    }
-
     std::string zone;
     std::string tmpdir;
 };

@@ -137,7 +137,7 @@ TEST_F(ZoneFiles, ViewFileWrittenByteExactAndReadBack) {
     std::vector<float> v = sample_view();
     ASSERT_EQ(mvx::writeview(path.c_str(), v.data()), 0);
     EXPECT_EQ(read_file(path), kSampleViewFile);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"v.trn"});
+    EXPECT_EQ(mvx::testing::list_names(zone), std::vector<std::string>{"v.trn"});
 
     std::vector<float> back(mvx::kViewReals, 99.0f);
     ASSERT_EQ(mvx::readview(path.c_str(), back.data()), 0);
@@ -198,7 +198,7 @@ TEST_F(ZoneFiles, AViewThatCannotBeWrittenLeavesNothingBehind) {
     // the temporary file is gone.
     mvx::plat::make_directory(zone + "/d.trn");
     EXPECT_EQ(mvx::writeview((zone + "/d.trn").c_str(), v.data()), mvx::kWriteError);
-    EXPECT_EQ(entries(zone), (std::vector<std::string>{"d.trn"}));
+    EXPECT_EQ(mvx::testing::list_names(zone), (std::vector<std::string>{"d.trn"}));
     EXPECT_TRUE(mvx::plat::is_directory(zone + "/d.trn"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(ZoneFiles, LoadAndSaveByBaseName) {
     std::vector<float> v = sample_view();
     // Without $MVXDATA the name does not expand: nothing is written.
     EXPECT_EQ(mvx::saveview("v1", v.data()), mvx::kUndefined);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(mvx::testing::list_names(zone), std::vector<std::string>{});
 
     env.set("MVXDATA", "data");
     mvx::plat::make_directory(zone + "/data");
