@@ -17,6 +17,7 @@ namespace {
 
 using namespace mvx;
 using mvx::testing::JournalTest;
+using mvx::testing::list_names;
 using mvx::testing::read_file;
 using mvx::testing::write_file;
 
@@ -96,10 +97,10 @@ TEST_F(JournalTest, RemovingAKeptJournalEndsKeepOpenMode) {
     journal_delete_key(5, position, -1);
     EXPECT_EQ(journal_state().keep_number, 0);
     EXPECT_EQ(journal_state().open_number, 0);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
     // The next access opens and closes as usual.
     EXPECT_EQ(put(5, 0, 30, "new"), 1);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"outil5.inf"});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"outil5.inf"});
 }
 
 TEST_F(JournalTest, A1000thLockTakesOverTheFirstSlot) {
@@ -113,7 +114,7 @@ TEST_F(JournalTest, A1000thLockTakesOverTheFirstSlot) {
     ASSERT_NE(journal_lock_find(1000), nullptr);
     EXPECT_EQ(journal_lock_find(1000), &journal_state().locks.front());
     for (int32_t n = 2; n <= 1000; ++n) journal_lock_drop(n);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
 }
 
 // ------------------------------------------------------------- processes
@@ -147,7 +148,7 @@ TEST_F(JournalTest, ChildrenAppendAndReuseUnderTheLock) {
     std::string statuses = status_bytes(journal_path(9));
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 'x'), 0);
     EXPECT_EQ(statuses.size(), bodies(journal_path(9)).size());
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"outil9.inf"});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"outil9.inf"});
 }
 
 TEST_F(JournalTest, ExitClosesKeptJournalsBeforeTheRecordFiles) {
@@ -164,7 +165,7 @@ TEST_F(JournalTest, ExitClosesKeptJournalsBeforeTheRecordFiles) {
         if (position != 1) std::exit(3);
     });
     EXPECT_EQ(written.exit_code, 0) << written.err;
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"outil4.inf"});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"outil4.inf"});
     // Closed by the journal itself, not by the record files' close at
     // exit, which would have marked the header.
     std::string f = read_file(journal_path(4));
@@ -186,7 +187,7 @@ TEST_F(JournalTest, FileWithABadSignatureIsNeitherReplacedNorWritten) {
     EXPECT_EQ(position, kNotRecordFile);
     journal_delete_key(5, position, -1);
     EXPECT_EQ(read_file(journal_path(5)), junk);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{"outil5.inf"});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"outil5.inf"});
 }
 
 TEST_F(JournalTest, JournalThatCannotBeUpdatedIsReadNotReplaced) {

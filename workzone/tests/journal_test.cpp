@@ -14,6 +14,7 @@ namespace {
 using namespace mvx;
 using mvx::testing::JournalTest;
 using mvx::testing::hex;
+using mvx::testing::list_names;
 using mvx::testing::read_file;
 using mvx::testing::write_file;
 
@@ -32,7 +33,7 @@ TEST_F(JournalTest, SubNumberNamesTheFileAndTheWholeNumberTheLock) {
     journal_release(status);
     EXPECT_EQ(status, 0);
     // Empty and never written: nothing is left behind.
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
 }
 
 TEST_F(JournalTest, DirectoryOverrideEnvironmentAndCurrentDirectory) {
@@ -73,7 +74,7 @@ TEST_F(JournalTest, MissingJournalReadsNothingAndLeavesNoFile) {
         position = 0;
         journal_find_key(7, position, c.key);
         EXPECT_EQ(position, kEndOfFile);
-        EXPECT_EQ(entries(zone), std::vector<std::string>{});
+        EXPECT_EQ(list_names(zone), std::vector<std::string>{});
     }
     fchar<12> text("junk");
     int32_t position = 0;
@@ -327,7 +328,7 @@ TEST_F(JournalTest, TextOf240IsRefusedWithoutTouchingAFile) {
         SCOPED_TRACE(position);
         EXPECT_EQ(put(5, position, 30, std::string(240, 'a')), kTooLong);
         EXPECT_EQ(put(5, position, 102, std::string(300, 'a')), kTooLong);
-        EXPECT_EQ(entries(zone), std::vector<std::string>{});
+        EXPECT_EQ(list_names(zone), std::vector<std::string>{});
     }
 }
 
@@ -411,7 +412,7 @@ TEST_F(JournalTest, RemoveDeletesTheJournalAndItsLock) {
     int32_t position = 4;
     journal_delete_key(5, position, -1);
     EXPECT_EQ(position, 4);
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
 }
 
 // ------------------------------------------------------------------ reuse
@@ -479,7 +480,7 @@ TEST_F(JournalTest, NumberZeroOrBelowOpensNothing) {
         EXPECT_EQ(journal_keep_open(n, status), 0);
         EXPECT_EQ(status, kBadFileName);
     }
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
     int32_t status = 0;
     journal_close(status);
     EXPECT_EQ(status, kNotOpen);
@@ -564,7 +565,7 @@ TEST_F(JournalTest, ImageTakesOverWhileEditing) {
                                "find 5 104",
                                "size 5",
                            }));
-    EXPECT_EQ(entries(zone), std::vector<std::string>{});
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{});
     image.on = false;
     EXPECT_EQ(put(5, 0, 41, "file"), 1);
     EXPECT_EQ(image.calls.size(), 8u);

@@ -25,11 +25,13 @@ public:
         reset_all();
         WorkZoneFixture::TearDown();
     }
+    // The journal and what it holds open, also between the cases of one
+    // test.
     static void reset_all() {
         reset_journal();
         reset_zonedir();
         reset_fbfile();
-        reset_lock_state();
+        reset_lock();
     }
 
     std::string journal_path(int32_t n) const { return zone + "/" + toolfilebase(n, ".inf"); }
