@@ -209,21 +209,24 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             unit = st_.unit;
         } else {
             // The kept file is another one, or another process broke its
-            // lock: close it and keep this one open instead.
+            // lock: close it and keep this one open instead. A process
+            // that broke the lock may have written the file since; when
+            // nothing was written here, the header held here is only an
+            // old copy of the one on file and is not written back.
             int32_t ignored = kOk;
             st_.keep_number = 0;
-            if (st_.open_number != 0) close_file(ignored);
+            if (st_.open_number != 0) {
+                FbUnit* u = fbunitptr(st_.unit);
+                if (u && u->is_open() && !st_.written && st_.open_number == number) u->mode = 1;
+                close_file(ignored);
+            }
             open_file(unit, number, status);
             st_.keep_number = status == kOk ? number : 0;
         }
     } else {
         open_file(unit, number, status);
     }
-    if (status != kOk) {
-        // Nothing is open: no write is under way.
-        if (st_.open_number == 0) st_.written = false;
-        return 0;
-    }
+    if (status != kOk) return 0;
     if (!fbselect(unit, &status)) status = kNoUnit;
     return status == kOk ? 1 : 0;
 }
@@ -539,7 +542,6 @@ int32_t InfoFile::read_text(int32_t number, int32_t& position, int32_t kind, cha
 int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, int32_t needed,
                                std::span<const RwIn> payload) {
     const InfoKind& k = spec_.kinds[static_cast<size_t>(kind)];
-    st_.written = true;
     // A negative position asks for a deleted record with room, found from
     // record |position| on and reserved for this write; none: append.
     if (position < 0) {
@@ -550,6 +552,9 @@ int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, 
     }
     int32_t record = position;
     const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        // Set once the file is open, so that the open finds it as the last
+        // operation left it.
+        st_.written = true;
         const char live = kInfoLive;
         const char c1 = k.code[0], c2 = k.code[1];
         std::vector<RwIn> values{RwIn(live), RwIn(c1), RwIn(c2)};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fbfile.hpp"
+#include "support/rwseq.hpp"
 #include "support/status.hpp"
 #include "workzone/journal.hpp"
 #include "workzone/tests/journalfixture.hpp"
@@ -87,6 +89,29 @@ TEST_F(JournalTest, KeptJournalWhoseLockWasBrokenIsReopened) {
     journal_release(status);
     EXPECT_FALSE(exists(lock_path(5)));
     EXPECT_EQ(all(5, 30), (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(JournalTest, BrokenLockKeepsWhatTheOtherProcessWrote) {
+    put(5, 0, 30, "ours");
+    int32_t status = 0;
+    ASSERT_EQ(journal_keep_open(5, status), 5);
+    int32_t position = 0;
+    ASSERT_EQ(get(5, position, 30), "ours");
+    // Another process breaks the lock and appends a record.
+    ASSERT_TRUE(plat::remove_file(lock_path(5)));
+    int32_t unit = 0, st = 0, record = 0;
+    fbopens(unit, ctext(journal_path(5)), 3, st);
+    ASSERT_EQ(st, 0);
+    const char live = ' ', c1 = '3', c2 = '0';
+    const std::string text = "theirs" + std::string(74, '\x01');
+    rwseq_write(unit, record, "001C 002C 001S ", st, live, c1, c2, std::string_view(text));
+    ASSERT_EQ(record, 2);
+    fbclose(unit, st);
+    ASSERT_EQ(st, 0);
+    // Our next access finds the lock gone and opens the journal again.
+    EXPECT_EQ(put(5, 0, 30, "after"), 3);
+    journal_release(status);
+    EXPECT_EQ(all(5, 30), (std::vector<std::string>{"ours", "theirs", "after"}));
 }
 
 TEST_F(JournalTest, RemovingAKeptJournalEndsKeepOpenMode) {
