@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "support/fixedtext.hpp"
 
@@ -40,6 +42,12 @@ void fexist(ctext name, int32_t& flag);
 // mode opens the existing file and rewinds it, and only when ERR is 0. A
 // failing open or rewind ends the program with an input/output error report.
 void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err);
+// The stop after a transfer of the record layer that failed: "Input/output
+// error on <where>: <reason>" on standard error, then the stop after an
+// error. `where` names the unit and its file ("unit 3, file a.dat"), or
+// the text that an internal read took its values from.
+[[noreturn]] void io_error_stop(std::string_view where, int ios);
+[[noreturn]] void io_error_stop(int32_t unit, const std::string& path, int ios);
 // VALUE := 960.
 void fichconst(int32_t& value);
 

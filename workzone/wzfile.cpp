@@ -36,15 +36,36 @@ std::string temp_name_beside(const std::string& path) {
     return path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(counter++);
 }
 
-bool write_whole_file(const std::string& path, std::string_view content) {
-    std::string temp;
-    std::unique_ptr<plat::File> out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+namespace {
+
+// A fresh file beside `path`, open; `temp` receives its name.
+std::unique_ptr<plat::File> open_temp_beside(const std::string& path, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         temp = temp_name_beside(path);
         bool existed = false;
-        out = plat::File::create_exclusive(temp, &existed);
-        if (!out && !existed) return false;
+        if (auto out = plat::File::create_exclusive(temp, &existed)) return out;
+        if (!existed) break;
     }
+    temp.clear();
+    return nullptr;
+}
+
+}  // namespace
+
+std::string create_temp_beside(const std::string& path) {
+    std::string temp;
+    auto out = open_temp_beside(path, temp);
+    if (!out) return std::string();
+    if (!out->close()) {
+        plat::remove_file(temp);
+        return std::string();
+    }
+    return temp;
+}
+
+bool write_whole_file(const std::string& path, std::string_view content) {
+    std::string temp;
+    std::unique_ptr<plat::File> out = open_temp_beside(path, temp);
     if (!out) return false;
     bool ok = out->write(content);
     ok = out->close() && ok;

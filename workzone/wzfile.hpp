@@ -38,6 +38,10 @@ bool read_lines(const std::string& path, size_t most, std::vector<std::string>& 
 // in one step).
 std::string temp_name_beside(const std::string& path);
 
+// Creates, empty, a fresh temporary file beside `path` and returns its
+// name; empty when none can be created.
+std::string create_temp_beside(const std::string& path);
+
 // Writes `content` to a fresh file beside `path` and renames it over
 // `path`. false when any step fails; the temporary file is then removed
 // and `path` is left as it was.
