@@ -948,6 +948,21 @@ int entryorigin(std::string& out, MsgTable table, const char* entrytext) {
     return 0;
 }
 
+bool holds_reference(const char* text) {
+    if (!text) return false;
+    std::string_view s(text);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] != '+') continue;
+        if (k + 1 < s.size() && s[k + 1] == '+') {
+            ++k;
+            continue;
+        }
+        int32_t ref;
+        if (parse_reference(s, k + 1, &ref)) return true;
+    }
+    return false;
+}
+
 int setbyprogram(int on) {
     int old = state().by_program ? 1 : 0;
     state().by_program = on != 0;
