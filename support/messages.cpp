@@ -577,6 +577,35 @@ int32_t version_for_file(DynPool* sp, int32_t current, const std::string& file) 
     return -1;
 }
 
+// A text as the line that the loader reads back as that text: each '#'
+// doubled, since a single one starts a comment, and an empty comment after
+// trailing blanks, which the loader would otherwise drop. False when no
+// line gives the text back: a line end inside it, a line longer than the
+// loader reads in one piece, an entry the loader would take for a section
+// header or a directive, a section name that a ']' would cut.
+bool stored_line(std::string_view text, bool section_name, std::string& line) {
+    line.clear();
+    if (text.find('\n') != std::string_view::npos) return false;
+    if (section_name) {
+        if (text.find(']') != std::string_view::npos) return false;
+        line.push_back('[');
+    } else {
+        size_t b = 0;
+        while (b < text.size() && nametext::is_value_blank(text[b])) ++b;
+        std::string_view lead = text.substr(b);
+        if (!lead.empty() && (lead[0] == '[' || (lead[0] == '/' && !(lead.size() > 1 && lead[1] == '/')))) return false;
+    }
+    for (char c : text) {
+        line.push_back(c);
+        if (c == '#') line.push_back('#');
+    }
+    if (section_name)
+        line.push_back(']');
+    else if (!text.empty() && nametext::is_value_blank(text.back()))
+        line.push_back('#');
+    return line.size() <= kPiece;
+}
+
 std::string directory_of(const std::string& file) {
     size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
@@ -588,6 +617,47 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
     int32_t name_off = dynstrdup(strings(t), filename);
     if (name_off < 0) {
         report_fatal(sformat("Store messages : error saving file name '%s'", filename));
+        return -1;
+    }
+    DynPool* sp = strings(t);
+    std::string content;
+    std::vector<std::pair<int32_t, int>> written;  // version, line
+    int line = 0;
+    bool readable = true;  // every line reads back as what was stored
+    std::string text;
+    int n = section_count(t);
+    for (int i = 0; i < n && readable; ++i) {
+        DynPool* s = section(t, i);
+        bool header = false;
+        auto section_header = [&] {
+            if (header) return;
+            readable = readable && stored_line(text_at(s, kSecName), true, text);
+            content += text;
+            content += "\r\n";
+            ++line;
+            header = true;
+        };
+        if (!parameters_only) section_header();
+        int m = entry_count(s);
+        for (int j = 0; j < m && readable; ++j) {
+            int32_t current = slot(s, j);
+            int32_t v;
+            if (parameters_only)
+                v = version_for_file(sp, current, file);
+            else
+                v = (read_header(sp, current).flags & kEntryDeleted) ? -1 : current;
+            if (v < 0) continue;
+            section_header();
+            readable = readable && stored_line(reduce_references(text_at(sp, v)), false, text);
+            content += text;
+            content += "\r\n";
+            written.emplace_back(v, ++line);
+        }
+    }
+    // A table that would not read back the same is not stored at all: the
+    // target keeps what it held.
+    if (!readable) {
+        report_error(sformat("Store messages : error writing file '%s'", filename));
         return -1;
     }
     // A new file of a name no one else uses, beside the target so that the
@@ -604,38 +674,6 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
     if (!out) {
         report_fatal(sformat("Store messages : error opening file '%s'", temp.c_str()));
         return -1;
-    }
-    DynPool* sp = strings(t);
-    std::string content;
-    std::vector<std::pair<int32_t, int>> written;  // version, line
-    int line = 0;
-    int n = section_count(t);
-    for (int i = 0; i < n; ++i) {
-        DynPool* s = section(t, i);
-        bool header = false;
-        auto section_header = [&] {
-            if (header) return;
-            content += "[";
-            content += text_at(s, kSecName);
-            content += "]\r\n";
-            ++line;
-            header = true;
-        };
-        if (!parameters_only) section_header();
-        int m = entry_count(s);
-        for (int j = 0; j < m; ++j) {
-            int32_t current = slot(s, j);
-            int32_t v;
-            if (parameters_only)
-                v = version_for_file(sp, current, file);
-            else
-                v = (read_header(sp, current).flags & kEntryDeleted) ? -1 : current;
-            if (v < 0) continue;
-            section_header();
-            content += reduce_references(text_at(sp, v));
-            content += "\r\n";
-            written.emplace_back(v, ++line);
-        }
     }
     bool ok = out->write(content);
     ok = out->close() && ok;
