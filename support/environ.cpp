@@ -284,7 +284,7 @@ int table_origin(std::string& out, const char* section, const char* key) {
         while (lead < k.size() && is_value_blank(k[lead])) ++lead;
         if (k.compare(lead, std::string::npos, key) != 0) continue;
         // A value put together from older versions has no one place.
-        if (holds_reference(eq + 1)) {
+        if (holds_reference(table, entry)) {
             out = "set by program";
             return 0;
         }

@@ -181,8 +181,17 @@ bool parse_reference(std::string_view s, size_t at, int32_t* offset) {
     return true;
 }
 
+// Whether "+(ref)" in the text of version `who` is a reference that the
+// table made: one to the version that `who` replaced, stored before it.
+bool honoured_reference(DynPool* sp, int32_t who, int32_t ref) {
+    return valid_version(sp, who) && read_header(sp, who).previous == ref && valid_version(sp, ref) && ref < who;
+}
+
 // A written entry: each reference after a single '+' reduced to the '+'.
-std::string reduce_references(std::string_view text) {
+// A text that only looks like a reference is written as it stands, so that
+// it reads back the same.
+std::string reduce_references(DynPool* sp, int32_t version) {
+    std::string_view text = text_at(sp, version);
     std::string out;
     for (size_t k = 0; k < text.size();) {
         if (text[k] == '+' && k + 1 < text.size() && text[k + 1] == '+') {
@@ -191,7 +200,7 @@ std::string reduce_references(std::string_view text) {
         } else if (text[k] == '+') {
             int32_t ref;
             out.push_back('+');
-            k += parse_reference(text, k + 1, &ref) ? 11 : 1;
+            k += parse_reference(text, k + 1, &ref) && honoured_reference(sp, version, ref) ? 11 : 1;
         } else {
             out.push_back(text[k++]);
         }
@@ -305,8 +314,7 @@ const char* resolve_value(MsgTable t, int32_t entry_off, const char* value) {
         int32_t ref = -1;
         bool syntax = parse_reference(buf, pos + 1, &ref);
         int32_t who = owner[pos];
-        if (syntax && valid_version(sp, who) && read_header(sp, who).previous == ref &&
-            valid_version(sp, ref) && ref < who) {
+        if (syntax && honoured_reference(sp, who, ref)) {
             const char* reftext = text_at(sp, ref);
             report_trace(sformat("   %08X -> %s ", static_cast<unsigned>(ref), reftext) + origin_text(t, ref));
             replace(pos, 11, value_of(reftext), ref);  // scanning resumes at the inserted text
@@ -648,7 +656,7 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
                 v = (read_header(sp, current).flags & kEntryDeleted) ? -1 : current;
             if (v < 0) continue;
             section_header();
-            readable = readable && stored_line(reduce_references(text_at(sp, v)), false, text);
+            readable = readable && stored_line(reduce_references(sp, v), false, text);
             content += text;
             content += "\r\n";
             written.emplace_back(v, ++line);
@@ -986,9 +994,11 @@ int entryorigin(std::string& out, MsgTable table, const char* entrytext) {
     return 0;
 }
 
-bool holds_reference(const char* text) {
-    if (!text) return false;
-    std::string_view s(text);
+bool holds_reference(MsgTable table, const char* entrytext) {
+    int32_t off;
+    if (!find_entry_header(table, entrytext, &off)) return false;
+    DynPool* sp = strings(table);
+    std::string_view s = text_at(sp, off);
     for (size_t k = 0; k < s.size(); ++k) {
         if (s[k] != '+') continue;
         if (k + 1 < s.size() && s[k + 1] == '+') {
@@ -996,7 +1006,7 @@ bool holds_reference(const char* text) {
             continue;
         }
         int32_t ref;
-        if (parse_reference(s, k + 1, &ref)) return true;
+        if (parse_reference(s, k + 1, &ref) && honoured_reference(sp, off, ref)) return true;
     }
     return false;
 }

@@ -509,6 +509,7 @@ TEST_F(Tables, AStoredTableReadsBackTheSame) {
         "W = #### ##\n"
         "P = a++b\n"
         "Q = a+b\n"
+        "J = +(0000000C) +(FFFFFFFF)\n"  // looks like a reference, and is none
         "    L = leading blanks\n"
         "E =\n"
         "F = # only a comment\n"
@@ -529,7 +530,7 @@ TEST_F(Tables, AStoredTableReadsBackTheSame) {
         MsgTable back = keep(load_messages(nullptr, stored.c_str()));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(contents(back), contents(t));
-        for (const char* key : {"C", "K#1", "X", "T", "V", "M", "W", "P", "Q", "L", "E", "F", "R", "H"})
+        for (const char* key : {"C", "K#1", "X", "T", "V", "M", "W", "P", "Q", "J", "L", "E", "F", "R", "H"})
             EXPECT_EQ(value(back, 0, key), value(t, 0, key)) << key;
         EXPECT_EQ(value(back, 0, "X"), "abc   ");
         EXPECT_EQ(value(back, 0, "C"), "x#y");
