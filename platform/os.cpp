@@ -136,6 +136,7 @@ int last_error() { return g_last_error; }
 bool error_is_access_denied(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 bool error_is_exists(int err) { return err == EEXIST; }
 bool error_is_not_found(int err) { return err == ENOENT || err == ENOTDIR; }
+bool error_is_cross_device(int err) { return err == EXDEV; }
 
 std::optional<FileStat> stat(const std::string& path) {
     struct ::stat st {};
@@ -168,6 +169,33 @@ bool remove_file(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool rename_file_no_replace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        remember_errno();
+        return false;
+    }
+    // A file system without the flag: test first (not atomic, but the
+    // same answer whenever nobody creates the name in between).
+    struct ::stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        g_last_error = EEXIST;
+        return false;
+    }
+    return rename_file(from, to);
+}
+
+bool access(const std::string& path, int mode) {
+    int m = 0;
+    if (mode & 2) m |= W_OK;
+    if (mode & 4) m |= R_OK;
+    if (::access(path.c_str(), m == 0 ? F_OK : m) != 0) {
         remember_errno();
         return false;
     }

@@ -74,6 +74,13 @@ bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);
 // Replaces `to` when it exists (atomic on one file system).
 bool rename_file(const std::string& from, const std::string& to);
+// Never replaces `to`: an existing one fails with an error that
+// error_is_exists() recognises, and nothing changes.
+bool rename_file_no_replace(const std::string& from, const std::string& to);
+// true when the error says that a rename would cross file systems.
+bool error_is_cross_device(int err);
+// The C library's access test: mode 0 existence, bits 2 write and 4 read.
+bool access(const std::string& path, int mode);
 // Sets the modification time (tests of stale locks).
 bool set_mtime(const std::string& path, int64_t mtime);
 

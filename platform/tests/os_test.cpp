@@ -54,6 +54,25 @@ TEST(PlatformFiles, ReadWriteSeekAndStatus) {
     EXPECT_TRUE(plat::error_is_not_found(plat::last_error()));
 }
 
+TEST(PlatformFiles, RenameWithoutReplaceAndAccess) {
+    TempDir dir;
+    std::string a = dir / "a", b = dir / "b";
+    mvx::testing::write_file(a, "one");
+    mvx::testing::write_file(b, "two");
+    EXPECT_FALSE(plat::rename_file_no_replace(a, b));
+    EXPECT_TRUE(plat::error_is_exists(plat::last_error()));
+    EXPECT_EQ(mvx::testing::read_file(a), "one");
+    EXPECT_EQ(mvx::testing::read_file(b), "two");
+    EXPECT_TRUE(plat::rename_file_no_replace(a, dir / "c"));
+    EXPECT_FALSE(plat::exists(a));
+    EXPECT_EQ(mvx::testing::read_file(dir / "c"), "one");
+
+    EXPECT_TRUE(plat::access(b, 0));
+    EXPECT_TRUE(plat::access(b, 6));
+    EXPECT_FALSE(plat::access(a, 0));
+    EXPECT_TRUE(plat::error_is_not_found(plat::last_error()));
+}
+
 TEST(PlatformDirectories, MakeListAndCurrent) {
     TempDir dir;
     EXPECT_EQ(plat::make_directory(dir / "d"), plat::MkdirResult::Made);
