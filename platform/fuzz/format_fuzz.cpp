@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t again = ~items.i;
     check(read_list_internal(line, again) == kOk && again == items.i);
 
-    reset_units();
+    reset_fortran_units();
     scratch.clear();
     return 0;
 }

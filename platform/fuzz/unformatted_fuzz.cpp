@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(read_unformatted(kUnit, back) == kEnd);
     check(mvx::fio::close(kUnit) == kOk);
 
-    reset_units();
+    reset_fortran_units();
     scratch.clear();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 #include "support/rwseq.hpp"
 #include "testutil/fuzzscratch.hpp"
 
@@ -97,11 +98,11 @@ void walk_direct(const std::string& name, const char* types) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    mvx::fbfile_reset();
+    mvx::reset_fbfile();
     walk_sequential(put_file(data, size));
     walk_direct(put_file(data, size), "3R");
     walk_direct(put_file(data, size), "2I,1W,1D");
-    mvx::fbfile_reset();
+    mvx::reset_fbfile();
     mvx::fuzzing::Scratch::get().clear();
     return 0;
 }

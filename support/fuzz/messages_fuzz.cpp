@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const fuzzing::Scratch& scratch = fuzzing::Scratch::get();
     reset_messages();
-    reset_errorhandler();
+    reset_mvxerr();
     errorhandler.error = quiet;
     errorhandler.fatal = quiet;
     set_condition_lookup(fixed_lookup);
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     reset_messages();
-    reset_program_profile();
-    reset_errorhandler();
+    reset_profile();
+    reset_mvxerr();
     reset_malloc();
     scratch.clear();
     return 0;

@@ -114,11 +114,11 @@ void written_lines_read_back(const std::string& name, const uint8_t* data, size_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzing::Scratch& scratch = fuzzing::Scratch::get();
-    c2_reset();
+    reset_openc2();
     read_to_end(scratch.put("lines.txt", data, size), data, size);
     read_and_write(scratch.put("lines.txt", data, size), data, size);
     written_lines_read_back(scratch.path("written.txt"), data, size);
-    c2_reset();
+    reset_openc2();
     scratch.clear();
     return 0;
 }
