@@ -15,6 +15,7 @@
 #include "support/chtexg.hpp"
 #include "support/environ.hpp"
 #include "support/openc2.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::ncpost::testing {
@@ -42,10 +43,7 @@ class NcFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         env.set("MVXTMPDIR", dir.path()).set("TXTPATH", dir.path()).set("MVXLANG", "fr");
-        reset_environ();
-        reset_chtexg();
-        c2_reset();
-        fio::reset_units();
+        mvx::testing::reset_support();
         reset_ncpost_state();
         std::string cat;
         for (int k = 1; k <= 170; ++k) cat += catalogue_line(k) + "\r\n";
@@ -53,10 +51,7 @@ protected:
         load_pptexte();
     }
     void TearDown() override {
-        c2_reset();
-        fio::reset_units();
-        reset_chtexg();
-        reset_environ();
+        mvx::testing::reset_support();
         reset_ncpost_state();
     }
 
