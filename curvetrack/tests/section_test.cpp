@@ -11,6 +11,7 @@
 #include "platform/fortran.hpp"
 #include "support/trterror.hpp"
 #include "testutil/testutil.hpp"
+#include "ctfixture.hpp"
 
 namespace ct = mvx::ct;
 namespace fio = mvx::fio;
@@ -25,20 +26,13 @@ namespace {
 
 constexpr int32_t kUnit = 12;
 
-// Little-endian bytes of a real, as a section file holds them.
-std::string real(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-    return s;
-}
-std::string point_record(float x, float y, float z) {
-    return std::string("\x0C", 1) + real(x) + real(y) + real(z) + std::string("\x0C", 1);
-}
-const std::string kHeader = std::string("\x08\0\0\0\0\0\0\0\0\x08", 10);
-std::string sep() { return point_record(99999.0f, 99999.0f, 99999.0f); }
-std::string file_of(const std::string& records) { return "\x4B" + kHeader + records + "\x82"; }
+using mvx::ct::testing::framed;
+using mvx::ct::testing::point_record;
+using mvx::ct::testing::real;
+
+const std::string& kHeader = mvx::ct::testing::header_record();
+std::string sep() { return mvx::ct::testing::separator(); }
+std::string file_of(const std::string& records) { return framed(records); }
 
 class SectionTest : public ::testing::Test {
 protected:
