@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "curvetrack/courbe.hpp"
 #include "curvetrack/decoupe.hpp"
 #include "curvetrack/gcompt.hpp"
 #include "curvetrack/groups.hpp"
@@ -64,6 +65,10 @@ void init_car_main() {
     init_section(sections, 2, bases);
     // 7.
     rep_para().niveau = cl.niveau;
+    // 8. Tracking, with the empty z-section table of a run.
+    ZSectionTable table;
+    std::string curve_file;
+    suivre_courbes(table, curve_file);
     // 13. The direct files of the cutting are closed at the end of the run.
     fermer_decoupe();
 }

@@ -147,4 +147,72 @@ TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
     }
 }
 
+// A framed file of records of reals.
+std::string framed(const std::vector<std::vector<float>>& recs) {
+    std::string r = "\x4B";
+    for (const auto& v : recs) {
+        std::string data;
+        for (float f : v) data += real(f);
+        r += static_cast<char>(data.size()) + data + static_cast<char>(data.size());
+    }
+    return r + "\x82";
+}
+
+// X sections from a rising boundary up to y = 3, Y sections from x = -1 to
+// the boundary: the boundary is one curve through the ends of both
+// directions, the tops of the X sections another.
+TEST_F(CurvetrackRun, TracksCurvesThroughBothDirections) {
+    put("opt01", "1\r\n");
+    std::vector<std::vector<P>> x, y;
+    for (float v : {0.0f, 1.0f, 2.0f, 3.0f}) x.push_back({{v, v * 0.5f, 0}, {v, 3, 0}});
+    for (float v : {0.25f, 0.75f, 1.25f}) y.push_back({{-1, v, 0}, {2 * v, v, 0}});
+    put("diff1.sav", section_file(x));
+    put("diff2.sav", section_file(y));
+    Result r = run("2");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("CUT Y\n NIV:    1     X1 X2 Y1 Y2 Z       3      3      2      2      0\n"),
+              std::string::npos)
+        << r.out;
+    const float E = 99999.0f;
+    EXPECT_EQ(hex(get("c1")), hex(framed({{0, 0},
+                                          {0, 0, 0}, {0.5f, 0.25f, 0}, {1, 0.5f, 0}, {1.5f, 0.75f, 0}, {2, 1, 0},
+                                          {2.5f, 1.25f, 0}, {3, 1.5f, 0}, {E, E, -1}, {0, 0, 0}, {E, E, 1},
+                                          {0, 3, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}, {E, E, 1}, {0, 3, 0}, {E, E, -1},
+                                          {-1, 0.25f, 0}, {-1, 0.75f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0},
+                                          {E, E, -1},
+                                          {-1, 0.25f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0}, {E, E, -1}})));
+    EXPECT_EQ(hex(get("residu.tmp")),
+              hex(framed({{2, 0}, {0, 0, 0}, {3, 1.5f, 0}, {0, 3, 0}, {3, 3, 0}, {-1, 0.25f, 0}})));
+    EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
+    EXPECT_FALSE(file_exists(tmp / "c0"));
+}
+
+TEST_F(CurvetrackRun, EmptyGroups) {
+    put("opt01", "1\r\n");
+    put("diff1.sav", section_file({}));
+    put("diff2.sav", section_file({}));
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" NIV:    0     X1 X2 Y1 Y2 Z      -1     -1     -1     -1      0\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(get("c0"), framed({{0, 0}}));
+    EXPECT_EQ(get("residu.tmp"), framed({{2, 0}}));
+}
+
+TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {
+    standard_input();
+    put("erreur.tmp", "@(#)zclip 1.0\r\n");
+    Result r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("A previous error has been detected. Previous program was:\n - @(#)zclip 1.0"),
+              std::string::npos)
+        << r.out;
+    // The cutting ran before the check; tracking wrote nothing.
+    EXPECT_TRUE(file_exists(tmp / "decoupe.dat"));
+    EXPECT_TRUE(file_exists(tmp / "recx.res"));
+    EXPECT_FALSE(file_exists(tmp / "c0"));
+    EXPECT_FALSE(file_exists(tmp / "residu.tmp"));
+    EXPECT_EQ(get("erreur.tmp"), "@(#)zclip 1.0\r\n");
+}
+
 }  // namespace
