@@ -13,10 +13,8 @@
 #include "curvetrack/run.hpp"
 #include "platform/cmdline.hpp"
 #include "platform/fortran.hpp"
-#include "support/environ.hpp"
-#include "support/fbfile.hpp"
 #include "support/profile.hpp"
-#include "support/trterror.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::ct::testing {
@@ -66,15 +64,11 @@ protected:
         reset();
         set_program_profile(Program::curvetrack);
     }
-    void TearDown() override {
-        reset();
-        reset_program_profile();
-    }
+    void TearDown() override { reset(); }
+    // The support library and the tracker as at start (the program profile
+    // goes back to its default).
     static void reset() {
-        fio::reset_units();
-        fbfile_reset();
-        reset_environ();
-        reset_trterror();
+        mvx::testing::reset_support();
         reset_curvetrack();
         plat::set_command_words({});
     }

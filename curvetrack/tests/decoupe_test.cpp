@@ -246,6 +246,26 @@ TEST_F(DecoupeTest, BadInputStopsBeforeAnythingIsWritten) {
     }
 }
 
+TEST_F(DecoupeTest, AFailedWriteOfTheStepFileKeepsTheOldOne) {
+    put("opt01", "1\r\n");
+    put("diff1.sav", section_file({{{3, 4, 0}}}));
+    put("diff2.sav", section_file({{{3, 4, 0}}}));
+    put("decoupe.dat", "old\r\n");
+    for (auto op : {mvx::plat::FileOp::Write, mvx::plat::FileOp::Rename}) {
+        auto r = run_in_child([&] {
+            mvx::plat::inject_file_fault(op, 1, 28);
+            std::vector<Point> p(ct::kSectionPoints);
+            int32_t n = 0;
+            ct::init_decoupe(p, n);
+        });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(path("decoupe.dat") + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(get("decoupe.dat"), "old\r\n");
+        for (const std::string& name : mvx::plat::list_directory(tmp.path()))
+            EXPECT_EQ(name.find("decoupe.dat.tmp"), std::string::npos) << name;
+    }
+}
+
 TEST_F(DecoupeTest, LongSectionIsErrorHundred) {
     std::vector<Point> longer(ct::kSectionPoints + 1, Point{1, 1, 1});
     put("diff1.sav", section_file({longer}));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 #include "support/trterror.hpp"
 #include "testutil/testutil.hpp"
 
@@ -18,10 +18,10 @@ namespace {
 class FordirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mvx::fbfile_reset();
+        mvx::reset_fbfile();
         mvx::reset_trterror();
     }
-    void TearDown() override { mvx::fbfile_reset(); }
+    void TearDown() override { mvx::reset_fbfile(); }
     TempDir dir;
 };
 

@@ -37,10 +37,10 @@ std::string file_of(const std::string& records) { return framed(records); }
 class SectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fio::reset_units();
+        fio::reset_fortran_units();
         mvx::reset_trterror();
     }
-    void TearDown() override { fio::reset_units(); }
+    void TearDown() override { fio::reset_fortran_units(); }
 
     // Opens a file for reading and passes its header.
     void open_past_header(const std::string& name) {
@@ -127,7 +127,7 @@ TEST_F(SectionTest, SeparatorCases) {
         for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].xs, c.sections[i]) << i;
         EXPECT_EQ(got.back().r, c.last);
         EXPECT_EQ(got.back().end, 1);
-        fio::reset_units();
+        fio::reset_fortran_units();
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(SectionTest, DamagedFilesReadAsErrorsNotEnds) {
         EXPECT_EQ(ct::lire_section(kUnit, p, n, end), ct::SectionRead::error) << hex(bytes);
         EXPECT_EQ(end, 1);
         EXPECT_EQ(n, 0);
-        fio::reset_units();
+        fio::reset_fortran_units();
     }
     // A file that does not begin with the framing byte.
     std::string name = dir / "e.sav";
