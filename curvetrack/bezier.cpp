@@ -131,25 +131,25 @@ void smooth(ConstPointArray poly, int32_t n, PolylineOut& out, ArcTable* table, 
 
 }  // namespace
 
-bool PolylineOut::put(const Point& p) {
-    if (!in_array(pts, static_cast<int64_t>(count) + 1)) {
+namespace {
+
+// Stores v after the first `count` elements of a, or marks the output full.
+template <class T>
+bool put_next(std::span<T> a, int32_t& count, bool& full, const T& v) {
+    if (!in_array(a, static_cast<int64_t>(count) + 1)) {
         full = true;
         return false;
     }
-    at(pts, count + 1) = p;
+    at(a, count + 1) = v;
     ++count;
     return true;
 }
 
-bool ArcTable::put(const Arc& arc) {
-    if (!in_array(arcs, static_cast<int64_t>(count) + 1)) {
-        full = true;
-        return false;
-    }
-    at(arcs, count + 1) = arc;
-    ++count;
-    return true;
-}
+}  // namespace
+
+bool PolylineOut::put(const Point& p) { return put_next(pts, count, full, p); }
+
+bool ArcTable::put(const Arc& arc) { return put_next(arcs, count, full, arc); }
 
 void bezier_coefficients(const Point& p0, const Point& p1, const Point& p2, Point& a, Point& b, Point& c) {
     set_identification("@(#)bezier2\tMOLVEX");

@@ -53,61 +53,63 @@ float distance2_pt(const Point& p, float x, float y, float /*z*/) {
     return dx * dx + dy * dy;
 }
 
-float distance_segment(const Point& p, const Point& q, const Point& d) {
-    float dist = 9999.0f;
+namespace {
+
+// The two measures of the family: in space, where the dot product is
+// produit_scalaire, and in the plane.
+struct Space {
+    static float dot(const Point& a, const Point& b) { return produit_scalaire(a, b); }
+    static float d2(const Point& a, const Point& b) { return distance2_3d(a, b); }
+};
+struct Plane {
+    static float dot(const Point& a, const Point& b) { return dot_xy(a, b); }
+    static float d2(const Point& a, const Point& b) { return distance2_xy(a, b); }
+};
+
+// t of D on the line P-Q; false (t = 0) for a line shorter than 0.001.
+template <class M>
+bool project(const Point& p, const Point& q, const Point& d, float& t) {
     Point pq = vecteur(p, q);
-    float l = produit_scalaire(pq, pq);
-    if (l < kDegenerate) return distance2_3d(d, q);
-    float t = produit_scalaire(vecteur(p, d), pq) / l;
-    if (t < 0.0f) {
-        dist = distance2_3d(d, p);
-    } else if (t > 1.0f) {
-        dist = distance2_3d(d, q);
-    } else {
-        dist = distance2_3d(d, along(p, q, t));
+    float l = M::dot(pq, pq);
+    if (l < kDegenerate) {
+        t = 0.0f;
+        return false;
     }
-    return dist;
+    t = M::dot(vecteur(p, d), pq) / l;
+    return true;
+}
+
+template <class M>
+float to_segment(const Point& p, const Point& q, const Point& d, float& t) {
+    if (!project<M>(p, q, d, t)) return M::d2(d, q);
+    if (t < 0.0f) return M::d2(d, p);
+    if (t > 1.0f) return M::d2(d, q);
+    return M::d2(d, along(p, q, t));
+}
+
+template <class M>
+float to_line(const Point& p, const Point& q, const Point& d, float& t) {
+    if (!project<M>(p, q, d, t)) return M::d2(d, q);
+    return M::d2(d, along(p, q, t));
+}
+
+}  // namespace
+
+float distance_segment(const Point& p, const Point& q, const Point& d) {
+    float t = 0.0f;
+    return to_segment<Space>(p, q, d, t);
 }
 
 float distance_droite(const Point& p, const Point& q, const Point& d, float& t) {
-    Point pq = vecteur(p, q);
-    float l = produit_scalaire(pq, pq);
-    if (l < kDegenerate) {
-        t = 0.0f;
-        return distance2_3d(d, q);
-    }
-    t = produit_scalaire(vecteur(p, d), pq) / l;
-    return distance2_3d(d, along(p, q, t));
+    return to_line<Space>(p, q, d, t);
 }
 
 float distance_droite_xy(const Point& p, const Point& q, const Point& d, float& t) {
-    Point pq = vecteur(p, q);
-    float l = dot_xy(pq, pq);
-    if (l < kDegenerate) {
-        t = 0.0f;
-        return distance2_xy(d, q);
-    }
-    t = dot_xy(vecteur(p, d), pq) / l;
-    return distance2_xy(d, along(p, q, t));
+    return to_line<Plane>(p, q, d, t);
 }
 
 float distance_segment_xy(const Point& p, const Point& q, const Point& d, float& t) {
-    float dist = 9999.0f;
-    Point pq = vecteur(p, q);
-    float l = dot_xy(pq, pq);
-    if (l < kDegenerate) {
-        t = 0.0f;
-        return distance2_xy(d, q);
-    }
-    t = dot_xy(vecteur(p, d), pq) / l;
-    if (t < 0.0f) {
-        dist = distance2_xy(d, p);
-    } else if (t > 1.0f) {
-        dist = distance2_xy(d, q);
-    } else {
-        dist = distance2_xy(d, along(p, q, t));
-    }
-    return dist;
+    return to_segment<Plane>(p, q, d, t);
 }
 
 float distance_projection_xy(const Point& p, const Point& q, const Point& d, float& t) {

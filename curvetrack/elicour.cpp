@@ -44,6 +44,22 @@ bool thin(int32_t first, int32_t last, int32_t s, Chord chord_ok, Keep keep) {
     }
 }
 
+// The in-place forms: P(1..n) walked upward, the kept points compacted to
+// its front. Kept points only move down, onto places no chord reads again.
+template <class Chord>
+bool thin_in_place(PointArray p, int32_t& n, int32_t span, Chord chord_ok) {
+    if (n <= 1 || span == 0) return true;
+    if (!in_array(p, n)) return false;
+    int32_t kept = 0;
+    thin(1, n, 1, chord_ok, [&](int32_t i) {
+        ++kept;
+        at(p, kept) = at(p, i);
+        return true;
+    });
+    n = kept;
+    return true;
+}
+
 // --------------------------------------------------------------- sort
 
 // The sort's steps over records reached through `key`, `swap`, `take`
@@ -176,38 +192,18 @@ bool eliminer_points(ConstPointArray p, int32_t first, int32_t last, int32_t ste
 
 bool eliminer_sur_place(PointArray p, int32_t& n, float tol, int32_t span) {
     set_identification("@(#)elicour\t1.6  4/1/99 MOLVEX");
-    if (n <= 1 || span == 0) return true;
-    if (!in_array(p, n)) return false;
-    // Kept points only move down, onto places no chord reads again.
-    int32_t kept = 0;
-    auto keep = [&](int32_t i) {
-        ++kept;
-        at(p, kept) = at(p, i);
-        return true;
-    };
-    auto chord_ok = [&](int32_t c, int32_t k) {
+    return thin_in_place(p, n, span, [&](int32_t c, int32_t k) {
         for (int32_t i = c + 1; i != k; ++i) {
             if (std::sqrt(chord_distance2(at(p, c), at(p, k), at(p, i))) > tol) return false;
         }
         return k - c <= span;
-    };
-    thin(1, n, 1, chord_ok, keep);
-    n = kept;
-    return true;
+    });
 }
 
 bool eliminer_longueur(PointArray p, int32_t& n, float tol, int32_t span, float maxlen) {
     set_identification("@(#)elicour\t1.6  4/1/99 MOLVEX");
-    if (n <= 1 || span == 0) return true;
-    if (!in_array(p, n)) return false;
-    int32_t kept = 0;
-    auto keep = [&](int32_t i) {
-        ++kept;
-        at(p, kept) = at(p, i);
-        return true;
-    };
     const float tol2 = tol * tol;
-    auto chord_ok = [&](int32_t c, int32_t k) {
+    return thin_in_place(p, n, span, [&](int32_t c, int32_t k) {
         if (k - c > span) return false;
         float sum = 0.0f;
         for (int32_t i = c; i < k; ++i) sum += distance_3d(at(p, i), at(p, i + 1));
@@ -216,10 +212,7 @@ bool eliminer_longueur(PointArray p, int32_t& n, float tol, int32_t span, float 
             if (chord_distance2(at(p, c), at(p, k), at(p, i)) > tol2) return false;
         }
         return true;
-    };
-    thin(1, n, 1, chord_ok, keep);
-    n = kept;
-    return true;
+    });
 }
 
 bool longueurs_segments(ConstPointArray p, int32_t n, std::span<float> l) {
