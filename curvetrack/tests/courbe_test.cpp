@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -89,6 +90,44 @@ TEST_F(CourbeTest, StepsAndTheFiveRule) {
     EXPECT_EQ(std::vector<Record>(curves.begin(), curves.begin() + 5),
               (std::vector<Record>{{0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 4}, end(-1)}));
     EXPECT_EQ(residue.back(), (Record{2, 0, 4}));
+}
+
+TEST_F(CourbeTest, AMoveWithinTolEliminatesTheCrossingsOfBothOppositeGroups) {
+    // The move (0, 2) -> (1, 2.05) changes y by less than 0.1 r: the points
+    // of groups 3 and 4 in its box go (one too near P, one a solution),
+    // those outside stay. The far point of group 3 sets the reference of
+    // the uniqueness band, which then holds one point only.
+    track({{{0, 2, 0}, {1, 2.05f, 0}},
+           {},
+           {{50, -10, 0}, {-0.05f, 2.02f, 0}, {-0.05f, 2.5f, 0}},
+           {{0.6f, 1.95f, 0}, {0.6f, 2.6f, 0}}});
+    EXPECT_EQ(std::vector<Record>(curves.begin(), curves.begin() + 4),
+              (std::vector<Record>{{0, 0}, {0, 2, 0}, {1, 2.05f, 0}, end(-1)}));
+    auto holds = [](const std::vector<Record>& v, const Record& r) {
+        return std::find(v.begin(), v.end(), r) != v.end();
+    };
+    for (const Record& gone : {Record{-0.05f, 2.02f, 0}, Record{0.6f, 1.95f, 0}}) {
+        EXPECT_FALSE(holds(curves, gone));
+        EXPECT_FALSE(holds(residue, gone));
+    }
+    EXPECT_TRUE(holds(residue, Record{-0.05f, 2.5f, 0}));
+    EXPECT_TRUE(holds(residue, Record{0.6f, 2.6f, 0}));
+}
+
+TEST_F(CourbeTest, UniquenessBandRefusesAStart) {
+    // With the reference y = -1.2 (the lowest point of group 3) the band of
+    // P = (0, 0) is y in [-0.201, 0.801], x in [-0.001, 1.001]: it holds one
+    // point of group 3 and one of group 4, so the first curves start in
+    // groups 3 and 4; once they have taken those points, P starts the last.
+    track({{{0, 0, 0}, {1, 0, 0}},
+           {},
+           {{0.5f, 0.2f, 0}, {0.5f, -0.7f, 0}, {0.5f, -1.2f, 0}},
+           {{0.7f, 0.5f, 0}, {0.7f, -0.4f, 0}}});
+    const std::vector<Record> want{{0, 0},
+                                   {0.5f, -1.2f, 0}, {0.5f, -0.7f, 0}, {0.5f, 0.2f, 0}, end(1), {0.5f, -1.2f, 0}, end(-1),
+                                   {0.7f, -0.4f, 0}, {0.7f, 0.5f, 0}, end(-1), {0.7f, -0.4f, 0}, end(1),
+                                   {0, 0, 0}, {1, 0, 0}, end(-1), {0, 0, 0}, end(1)};
+    EXPECT_EQ(curves, want);
 }
 
 TEST_F(CourbeTest, EmptyGroups) {
