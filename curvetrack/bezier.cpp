@@ -261,9 +261,13 @@ void bezier_raccourcir(const Point& p0, const Point& p1, const Point& p2, float 
     q2 = toward(p1, p2, s);
 }
 
-void bezier_jambes_a(const Point& p0, const Point& p1, const Point& p2, int32_t& flag, float tol, Point& q0,
-                     Point& q2) {
-    float d1 = distance2_3d(p1, p0), d2 = distance2_3d(p1, p2);
+namespace {
+
+// The longer leg of the corner shortened to the length of the other (d1,
+// d2 the squared legs P1-P0 and P1-P2): flag 1 when the second leg was
+// cut, 0 when the first was.
+void equal_legs(const Point& p0, const Point& p1, const Point& p2, float d1, float d2, int32_t& flag, Point& q0,
+                Point& q2) {
     if (d2 >= d1) {
         q2 = toward(p1, p2, std::sqrt(d1 / d2));
         q0 = p0;
@@ -273,6 +277,14 @@ void bezier_jambes_a(const Point& p0, const Point& p1, const Point& p2, int32_t&
         q2 = p2;
         flag = 0;
     }
+}
+
+}  // namespace
+
+void bezier_jambes_a(const Point& p0, const Point& p1, const Point& p2, int32_t& flag, float tol, Point& q0,
+                     Point& q2) {
+    float d1 = distance2_3d(p1, p0), d2 = distance2_3d(p1, p2);
+    equal_legs(p0, p1, p2, d1, d2, flag, q0, q2);
     float h = (4.0f * distance2_3d(p1, q0) - distance2_3d(q2, q0)) / 16.0f;
     if (tol < h) {
         float s = std::sqrt(tol / h);
@@ -289,14 +301,8 @@ void bezier_jambes_b(const Point& p0, const Point& p1, const Point& p2, int32_t&
         point_segment(p0, p1, q0, 1.0f - std::sqrt(tol / d1));
         point_segment(p1, p2, q2, std::sqrt(tol / d2));
         flag = 2;
-    } else if (d1 <= d2) {
-        q2 = toward(p1, p2, std::sqrt(d1 / d2));
-        q0 = p0;
-        flag = 1;
     } else {
-        q0 = toward(p0, p1, 1.0f - std::sqrt(d2 / d1));
-        q2 = p2;
-        flag = 0;
+        equal_legs(p0, p1, p2, d1, d2, flag, q0, q2);
     }
 }
 

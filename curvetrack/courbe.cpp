@@ -6,6 +6,7 @@
 #include "curvetrack/elicour.hpp"
 #include "curvetrack/params.hpp"
 #include "curvetrack/section.hpp"
+#include "curvetrack/wholefile.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/fichfuns.hpp"
@@ -27,42 +28,6 @@ int32_t key_of_group(int32_t g) {
 float along(const Point& p, int32_t key) { return key == 1 ? p.x : p.y; }
 float across(const Point& p, int32_t key) { return key == 1 ? p.y : p.x; }
 size_t gi(int32_t g) { return static_cast<size_t>(g - 1); }
-
-// A file written whole: made under a fresh name beside its target and
-// renamed over it once complete; a failure stops the run naming it.
-class WholeFile {
-public:
-    explicit WholeFile(std::string path)
-        : path_(std::move(path)), temp_(path_ + ".tmp." + std::to_string(plat::process_id())) {
-        unit_ = freeunit();
-        int32_t st = 0;
-        ouvrir_binaire(unit_, ctext(temp_), 2, st);
-    }
-    void write(float x, float y, float z) {
-        int ios = fio::write_unformatted(unit_, x, y, z);
-        if (ios != fio::kOk) fail(ios);
-    }
-    void write(const Point& p) { write(p.x, p.y, p.z); }
-    void header(float a, float b) {
-        int ios = fio::write_unformatted(unit_, a, b);
-        if (ios != fio::kOk) fail(ios);
-    }
-    void close() {
-        int ios = fio::close(unit_);
-        if (ios == fio::kOk && !plat::rename_file(temp_, path_)) ios = fio::kWriteFailed;
-        if (ios != fio::kOk) fail(ios);
-    }
-
-private:
-    [[noreturn]] void fail(int ios) {
-        fio::close(unit_);
-        plat::remove_file(temp_);
-        arret_fichier(unit_, path_, ios);
-    }
-    std::string path_;
-    std::string temp_;
-    int32_t unit_ = 0;
-};
 
 struct Solution {
     int32_t index = 0;
@@ -422,8 +387,8 @@ void ecrire_niveau(const ZSectionTable& table) {
 void ecrire_residu() {
     const RepPara& rp = rep_para();
     PointGroups& g = point_groups();
-    WholeFile out(rp.fichiers[12]);
-    out.header(2.0f, 0.0f);
+    WholeFile out(rp.fichiers[12], fio::Form::Unformatted);
+    out.write(2.0f, 0.0f);
     int32_t n = 0;
     for (size_t k = 0; k < 4; ++k) {
         for (int32_t i = g.first[k]; i <= g.last[k]; ++i) {
@@ -540,8 +505,8 @@ void suivre_courbes(ZSectionTable& table, std::string& path) {
     trtini(0);
     if (rp.dbug && !rp.bord) fio::write_list(fio::kConsoleOutput, "bord ", 0, 0, 0, 0);
     path = nom_fichier_courbe(ctext(rp.tmpdir), "c", rp.niveau - 1, " ");
-    WholeFile curves(path);
-    curves.header(0.0f, 0.0f);
+    WholeFile curves(path, fio::Form::Unformatted);
+    curves.write(0.0f, 0.0f);
     if (rp.bord) {
         lecture_b();
     } else {

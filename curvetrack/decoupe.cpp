@@ -9,6 +9,7 @@
 #include "curvetrack/fordir.hpp"
 #include "curvetrack/params.hpp"
 #include "curvetrack/section.hpp"
+#include "curvetrack/wholefile.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/fichfuns.hpp"
@@ -45,26 +46,6 @@ int32_t open_sections(std::string_view name, std::string& path) {
 [[noreturn]] void direct_file_stop(int32_t unit, std::string_view name, int32_t status) {
     arret_message("Input/output error on unit " + std::to_string(unit) + ", file " + nom_tmp(name) +
                   ": status " + std::to_string(status));
-}
-
-// The text files written whole go under a fresh name beside their target
-// first, so that a failed run leaves the old file or none.
-void write_whole_line(std::string_view name, float r, int32_t n) {
-    std::string path = nom_tmp(name);
-    std::string temp = path + ".tmp." + std::to_string(plat::process_id());
-    int32_t unit = freeunit();
-    fio::OpenSpec spec;
-    spec.file = temp;
-    spec.status = fio::Status::Replace;
-    int ios = fio::open(unit, spec);
-    if (ios == fio::kOk) ios = fio::write_list(unit, r, n);
-    int cl = fio::close(unit);
-    if (ios == fio::kOk) ios = cl;
-    if (ios == fio::kOk && !plat::rename_file(temp, path)) ios = fio::kWriteFailed;
-    if (ios != fio::kOk) {
-        plat::remove_file(temp);
-        arret_fichier(unit, path, ios);
-    }
 }
 
 int32_t cell(float o, float v, float cote) {
@@ -136,7 +117,9 @@ void init_decoupe(PointArray p, int32_t& n) {
     }
 
     // 3, 4.
-    write_whole_line("$TMP/decoupe.dat", r, n);
+    WholeFile out(nom_tmp("$TMP/decoupe.dat"), fio::Form::Formatted);
+    out.check(fio::write_list(out.unit(), r, n));
+    out.close();
     b.cote = static_cast<float>(n) * r;
 
     // 5. The origin, one cell before the first sections. A file without a
