@@ -9,6 +9,7 @@
 
 #include "platform/cmdline.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/trterror.hpp"
 #include "testutil/testutil.hpp"
 #include "ctfixture.hpp"
@@ -259,6 +260,17 @@ TEST_F(SectionTest, WritingBackwardsAndDirect) {
     ASSERT_EQ(bytes.size(), 36u);
     EXPECT_EQ(bytes.substr(12, 4), real(1));
     EXPECT_EQ(bytes.substr(24, 4), real(2));
+}
+
+TEST_F(SectionTest, AFailedWriteIsReported) {
+    std::string name = dir / "w.sav";
+    int32_t st = 99;
+    ct::ouvrir_binaire(kUnit, mvx::ctext(name), 2, st);
+    ASSERT_EQ(st, 0);
+    const ct::Point pts[] = {{1, 2, 3}, {4, 5, 6}};
+    mvx::plat::inject_file_fault(mvx::plat::FileOp::Write, 1, 28);
+    EXPECT_NE(ct::ecrire_section_sep(kUnit, pts, 1, 2), 0);
+    mvx::plat::clear_file_faults();
 }
 
 TEST_F(SectionTest, OpenWithoutExpansion) {
