@@ -42,12 +42,13 @@ void fexist(ctext name, int32_t& flag);
 // mode opens the existing file and rewinds it, and only when ERR is 0. A
 // failing open or rewind ends the program with an input/output error report.
 void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err);
-// The stop after a transfer of the record layer that failed: "Input/output
-// error on <where>: <reason>" on standard error, then the stop after an
-// error. `where` names the unit and its file ("unit 3, file a.dat"), or
-// the text that an internal read took its values from.
-[[noreturn]] void io_error_stop(std::string_view where, int ios);
+// The run-time's stop after a failed transfer or open: "Input/output error
+// on unit N, file PATH: <reason>" on standard error, then the stop after an
+// error. IOS is the record layer's iostat.
 [[noreturn]] void io_error_stop(int32_t unit, const std::string& path, int ios);
+// The same stop with `where` in place of "unit N, file PATH": an internal
+// read names the text it took its values from.
+[[noreturn]] void io_error_stop(std::string_view where, int ios);
 // VALUE := 960.
 void fichconst(int32_t& value);
 

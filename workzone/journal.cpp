@@ -58,6 +58,11 @@ JournalImage* editing_image() {
     return image && image->editing() ? image : nullptr;
 }
 
+JournalImage* loaded_image() {
+    JournalImage* image = js().image;
+    return image && (image->loaded() || image->editing()) ? image : nullptr;
+}
+
 // Runs `body`; a lack of memory ends it with -41 in `status`, and the
 // journal it had opened is closed again (unless kept open).
 template <class F>
@@ -133,6 +138,7 @@ void delete_of_kind(int32_t number, int32_t& position, int32_t kind) {
 }  // namespace
 
 InfoFileState& journal_state() { return jf().state(); }
+InfoFile& journal_file() { return jf(); }
 
 void reset_journal() {
     jf().reset();
@@ -214,7 +220,7 @@ void journal_find_free_record(const int32_t& number, const int32_t& key, int32_t
 }
 
 void journal_entry_size(const int32_t& number, int32_t& position, int32_t& size) {
-    if (JournalImage* image = editing_image()) {
+    if (JournalImage* image = loaded_image()) {
         image->entry_size(number, position, size);
         return;
     }
@@ -306,7 +312,7 @@ void journal_delete_calrestmat(const int32_t& number, int32_t& position) { delet
 
 int32_t journal_read_key(const int32_t& number, int32_t& position, const int32_t& key, char* buffer,
                          const int32_t& size) {
-    if (JournalImage* image = editing_image()) return image->read_key(number, position, key, buffer, size);
+    if (JournalImage* image = loaded_image()) return image->read_key(number, position, key, buffer, size);
     if (buffer && size > 0) std::memset(buffer, 0, static_cast<size_t>(size));
     if (key == 100 + kPoint) {
         if (!buffer || size <= kJournalPointBytes) {
@@ -414,7 +420,7 @@ void journal_delete_key(const int32_t& number, int32_t& position, const int32_t&
 }
 
 void journal_find_key(const int32_t& number, int32_t& position, const int32_t& key) {
-    if (JournalImage* image = editing_image()) {
+    if (JournalImage* image = loaded_image()) {
         image->find_key(number, position, key);
         return;
     }
@@ -429,20 +435,7 @@ void journal_find_key(const int32_t& number, int32_t& position, const int32_t& k
         // 107 stands for the records "00", as the template names JO_00 ask.
         jf().set_numeric_code(key == 100 + kNumeric ? 0 : key_digits(key));
     }
-    guarded(position, [&] {
-        int32_t status = kOk;
-        int32_t unit = 0;
-        InfoFile& f = jf();
-        if (!f.open(unit, number, status)) {
-            f.finish(status);
-            position = status;
-            return;
-        }
-        int32_t scan = kOk;
-        if (!f.find_next_kind(unit, kind, position, scan)) position = kEndOfFile;
-        int32_t closed = kOk;
-        f.finish(closed);  // what the close says is not reported
-    });
+    guarded(position, [&] { jf().find(number, position, kind); });
 }
 
 }  // namespace mvx

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -233,6 +235,33 @@ TEST_F(JournalTest, JournalThatCannotBeUpdatedIsReadNotReplaced) {
     EXPECT_EQ(position, kWriteError);
     EXPECT_EQ(read_file(journal_path(5)), f);
     EXPECT_FALSE(exists(lock_path(5)));
+}
+
+TEST_F(JournalTest, ReadOnlyJournalIsReadNotReplaced) {
+    namespace fs = std::filesystem;
+    put(5, 0, 30, "first");
+    const std::string before = read_file(journal_path(5));
+    reset_all();
+    // The superuser writes what it likes: the journal is used in a child
+    // that has given that right up.
+    auto r = mvx::testing::run_unprivileged(tmp.path(), [&] {
+        fs::permissions(journal_path(5), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (plat::File::open(journal_path(5), "r+b")) {
+            std::printf("unbound\n");
+            return;
+        }
+        int32_t position = 0;
+        const std::string text = get(5, position, 30);
+        const int32_t mode = journal_state().open_mode;
+        const int32_t written = put(5, 0, 30, "more");
+        std::printf("%s %d %d %d %d\n", text.c_str(), position, mode, written,
+                    mvx::testing::file_exists(lock_path(5)) ? 1 : 0);
+    });
+    if (r.exit_code == mvx::testing::kCannotDropPrivileges || r.out == "unbound\n")
+        GTEST_SKIP() << "file permissions do not bind this user";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "first 1 1 " + std::to_string(kBadOperation) + " 0\n");
+    EXPECT_EQ(read_file(journal_path(5)), before);
 }
 
 TEST_F(JournalTest, FileTooShortForAHeaderIsMadeAfresh) {
