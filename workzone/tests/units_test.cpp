@@ -125,10 +125,6 @@ TEST_F(Units, TheGapIsOneRecordInItsLayout) {
 }
 
 TEST_F(Units, AGapOrAHeightThatDoesNotReadStopsTheProgram) {
-    struct Case {
-        const char* what;
-        std::string where;
-    };
     auto gap = run_in_child([] {
         int32_t position = 0;
         mvx::zoneinfo_write_key_f(position, 31, "   gap", 6);
