@@ -63,17 +63,9 @@ JournalImage* loaded_image() {
     return image && (image->loaded() || image->editing()) ? image : nullptr;
 }
 
-// Runs `body`; a lack of memory ends it with -41 in `status`, and the
-// journal it had opened is closed again (unless kept open).
 template <class F>
 void guarded(int32_t& status, F&& body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        status = kNoMemory;
-        int32_t ignored = kOk;
-        if (js().file.state().open_number != 0) js().file.close(ignored);
-    }
+    info_guarded(js().file, status, body);
 }
 
 int32_t key_digits(int32_t key) { return key % 100; }

@@ -77,11 +77,7 @@ InfoImage& image() {
 
 template <class F>
 void guarded(int32_t& status, F&& body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        status = kNoMemory;
-    }
+    info_guarded(journal_file(), status, body);
 }
 
 }  // namespace
