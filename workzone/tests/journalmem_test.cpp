@@ -191,6 +191,9 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     const InfoLockSlot* slot = journal_lock_find(5);
     ASSERT_NE(slot, nullptr);
     const int64_t stamp = slot->stamp;
+    // A lock taken again would be a new file with a new time.
+    const int64_t marked = stamp - 100;
+    ASSERT_TRUE(plat::set_mtime(lock_path(5), marked));
     int32_t p = 1;
     journal_write_key(5, p, 30, "b");
     // Written back on the kept file: the lock taken at the start of the
@@ -199,6 +202,8 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     EXPECT_EQ(status, 0);
     ASSERT_NE(journal_lock_find(5), nullptr);
     EXPECT_EQ(journal_lock_find(5)->stamp, stamp);
+    ASSERT_TRUE(plat::stat(lock_path(5)).has_value());
+    EXPECT_EQ(plat::stat(lock_path(5))->mtime, marked);
     EXPECT_EQ(journal_state().keep_number, 5);
     EXPECT_TRUE(journal_mem_image().editing());
     EXPECT_FALSE(journal_mem_image().modified());
