@@ -215,6 +215,46 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
 }
 
+TEST_F(JournalMemTest, PerKindOperationsGoToTheImage) {
+    float x = 1, y = 2, zmax = 3, zmin = 4;
+    int32_t type = 5, p = 0;
+    journal_write_infoper(5, p, x, y, zmax, zmin, type);
+    p = 0;
+    journal_write_infopos(5, p, "pos");
+    int32_t status = 0;
+    journal_mem_edit(5, status);
+    p = 0;
+    float rx = 0, ry = 0, rmax = 0, rmin = 0;
+    int32_t rtype = 0;
+    journal_read_infoper(5, p, rx, ry, rmax, rmin, rtype);
+    EXPECT_EQ(p, 1);
+    EXPECT_EQ(rx, 1.0f);
+    EXPECT_EQ(rmin, 4.0f);
+    EXPECT_EQ(rtype, 5);
+    p = 0;
+    int32_t a = 6, b = 7;
+    journal_write_calrestmat(5, p, a, b);
+    EXPECT_EQ(p, 3);
+    int32_t ra = 0, rb = 0;
+    p = 0;
+    journal_read_calrestmat(5, p, ra, rb);
+    EXPECT_EQ(p, 3);
+    EXPECT_EQ(rb, 7);
+    p = 2;
+    journal_delete_infopos(5, p);
+    EXPECT_EQ(p, 2);
+    char text[6];
+    p = 0;
+    journal_read_infopos_f(5, p, text);
+    EXPECT_EQ(p, kEndOfFile);
+    EXPECT_EQ(std::string(text, 6), "      ");
+    // The file is changed only at the end.
+    EXPECT_EQ(codes(5), (std::vector<std::string>{" PP", " IP"}));
+    journal_mem_end(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(codes(5), (std::vector<std::string>{" PP", "XIP", " CR"}));
+}
+
 TEST_F(JournalMemTest, ADamagedJournalIsNotLoaded) {
     put(5, 0, 30, "abc");
     std::string f = mvx::testing::read_file(journal_path(5));
