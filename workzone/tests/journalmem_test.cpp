@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rwseq.hpp"
 #include "support/status.hpp"
 #include "workzone/journalmem.hpp"
 #include "workzone/tests/journalfixture.hpp"
@@ -269,6 +270,50 @@ TEST_F(JournalMemTest, ADamagedJournalIsNotLoaded) {
     EXPECT_FALSE(journal_mem_image().editing());
     EXPECT_EQ(journal_state().keep_number, 0);
     EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+}
+
+TEST_F(JournalMemTest, ALongBodyIsReadWhole) {
+    // A body of more than 300 bytes, which the journal's own writers never
+    // make: its text is still taken from it.
+    int32_t unit = 0, status = 0;
+    ASSERT_EQ(journal_open(unit, 5, status), 1);
+    const std::string text(255, 't'), more(40, 'm');
+    int32_t record = 0;
+    const char live = ' ', c1 = '4', c2 = '5';
+    rwseq_write(unit, record, "001C 002C 001S 001S ", status, live, c1, c2, text, more);
+    ASSERT_EQ(status, 0);
+    journal_close(status);
+    ASSERT_GT(bodies(journal_path(5)).front().size(), 300u);
+    journal_mem_edit(5, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(journal_mem_image().entries().size(), 1u);
+    EXPECT_EQ(journal_mem_image().entries()[0].key, 45);
+    EXPECT_EQ(*journal_mem_image().entries()[0].data, text);
+    journal_mem_end(status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(JournalMemTest, AFailedWriteBackIsReportedAndTheOtherChangesAreMade) {
+    put(5, 0, 30, "a");
+    put(5, 0, 31, "b");
+    int32_t status = 0;
+    journal_mem_edit(5, status);
+    int32_t p = 1;
+    journal_write_key(5, p, 30, "A");
+    p = 2;
+    journal_write_key(5, p, 31, "B");
+    {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(plat::FileOp::Write, 1, ENOSPC);
+        journal_mem_end(status);
+    }
+    EXPECT_LT(status, 0);
+    EXPECT_FALSE(journal_mem_image().loaded());
+    EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+    // The record whose write failed keeps its old value; the other has
+    // the new one.
+    EXPECT_EQ(all(5, 30), std::vector<std::string>{"a"});
+    EXPECT_EQ(all(5, 31), std::vector<std::string>{"B"});
 }
 
 TEST_F(JournalMemTest, TheDumpShowsEveryEntry) {

@@ -289,10 +289,13 @@ TEST_F(ZoneTest, TheCloseAtExitReleasesOnlyOurLock) {
     put(0, 101, "p");
     zoneinfo_close_at_exit();
     EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
-    // A lock that another process holds stays.
-    mvx::testing::write_file(lck(), "other");
+    EXPECT_EQ(zoneinfo_state().keep_number, 0);
+    // Another process broke our lock and holds it now: its lock stays.
+    ASSERT_EQ(zoneinfo_keep_open(status), 1);
+    mvx::testing::write_file(lck(), std::string("999999") + '\0');
     zoneinfo_close_kept();
-    EXPECT_TRUE(mvx::testing::file_exists(lck()));
+    EXPECT_EQ(mvx::testing::read_file(lck()), std::string("999999") + '\0');
+    ASSERT_TRUE(plat::remove_file(lck()));
 }
 
 // ------------------------------------------------------------------ MemZone
