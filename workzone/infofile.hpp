@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -171,5 +172,19 @@ private:
     InfoFileSpec spec_;
     InfoFileState st_;
 };
+
+// Runs `body`; a lack of memory ends it with -41 in `status`, and the
+// file it had opened is closed again (unless kept open), so that no
+// exception leaves a module.
+template <class F>
+void info_guarded(InfoFile& file, int32_t& status, F&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        status = -41;
+        int32_t ignored = 0;
+        if (file.state().open_number != 0) file.close(ignored);
+    }
+}
 
 }  // namespace mvx

@@ -83,13 +83,7 @@ bool editing() { return zi().editing(); }
 
 template <class F>
 void guarded(int32_t& status, F&& body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        status = kNoMemory;
-        int32_t ignored = kOk;
-        if (zf().state().open_number != 0) zf().close(ignored);
-    }
+    info_guarded(zf(), status, body);
 }
 
 bool text_kind(int32_t kind) { return kind >= 1 && kind <= kZoneNumeric && kind_value(kind) == InfoValue::Text; }
@@ -125,7 +119,7 @@ bool image_read(int32_t kind, int32_t& position, void* out, int32_t bytes) {
     char buffer[8];
     const int32_t key = kind_key(kind);
     zi().read(position, key, buffer, bytes);
-    if (position >= 0) std::memcpy(out, buffer, static_cast<size_t>(bytes));
+    if (position > 0) std::memcpy(out, buffer, static_cast<size_t>(bytes));
     return true;
 }
 
@@ -248,56 +242,50 @@ void zoneinfo_write_string(const int32_t& kind, int32_t& position, const char* t
     guarded(position, [&] { zf().write_text(kZoneFile, position, kind, value); });
 }
 
+namespace {
+
+// One integer or the real: through the image while it holds the file.
+template <class T>
+void read_one(int32_t kind, int32_t& position, T& value, InfoValue v) {
+    if (!kind_is(kind, v)) {
+        position = kBadType;
+        return;
+    }
+    if (loaded()) {
+        image_read(kind, position, &value, 4);
+        return;
+    }
+    const RwOut values[] = {RwOut(value)};
+    read_fixed(kind, position, values);
+}
+
+template <class T>
+void write_one(int32_t kind, int32_t& position, const T& value, InfoValue v) {
+    if (!kind_is(kind, v)) {
+        position = kBadType;
+        return;
+    }
+    if (editing()) {
+        zoneinfo_write_key_f(position, kind_key(kind), reinterpret_cast<const char*>(&value), 4);
+        return;
+    }
+    const RwIn values[] = {RwIn(value)};
+    write_fixed(kind, position, values);
+}
+
+}  // namespace
+
 void zoneinfo_read_int(const int32_t& kind, int32_t& position, int32_t& value) {
-    if (!kind_is(kind, InfoValue::Int)) {
-        position = kBadType;
-        return;
-    }
-    if (loaded()) {
-        image_read(kind, position, &value, 4);
-        return;
-    }
-    const RwOut values[] = {RwOut(value)};
-    read_fixed(kind, position, values);
+    read_one(kind, position, value, InfoValue::Int);
 }
-
 void zoneinfo_write_int(const int32_t& kind, int32_t& position, const int32_t& value) {
-    if (!kind_is(kind, InfoValue::Int)) {
-        position = kBadType;
-        return;
-    }
-    if (editing()) {
-        zoneinfo_write_key_f(position, kind_key(kind), reinterpret_cast<const char*>(&value), 4);
-        return;
-    }
-    const RwIn values[] = {RwIn(value)};
-    write_fixed(kind, position, values);
+    write_one(kind, position, value, InfoValue::Int);
 }
-
 void zoneinfo_read_real(const int32_t& kind, int32_t& position, float& value) {
-    if (!kind_is(kind, InfoValue::Real)) {
-        position = kBadType;
-        return;
-    }
-    if (loaded()) {
-        image_read(kind, position, &value, 4);
-        return;
-    }
-    const RwOut values[] = {RwOut(value)};
-    read_fixed(kind, position, values);
+    read_one(kind, position, value, InfoValue::Real);
 }
-
 void zoneinfo_write_real(const int32_t& kind, int32_t& position, const float& value) {
-    if (!kind_is(kind, InfoValue::Real)) {
-        position = kBadType;
-        return;
-    }
-    if (editing()) {
-        zoneinfo_write_key_f(position, kind_key(kind), reinterpret_cast<const char*>(&value), 4);
-        return;
-    }
-    const RwIn values[] = {RwIn(value)};
-    write_fixed(kind, position, values);
+    write_one(kind, position, value, InfoValue::Real);
 }
 
 void zoneinfo_read_int_pair(const int32_t& kind, int32_t& position, int32_t& first, int32_t& second) {
