@@ -1,6 +1,7 @@
 #include "support/errfuns.hpp"
 
 #include <string>
+#include <utility>
 
 #include "platform/os.hpp"
 
@@ -44,11 +45,19 @@ std::string fatalerr_text(ctext message, std::span<const int32_t> values) {
     return work.substr(1, work.size() - 2);
 }
 
+std::function<void()>& stop_seam() {
+    static std::function<void()> seam;
+    return seam;
+}
+
 }  // namespace
+
+void set_stop_seam(std::function<void()> seam) { stop_seam() = std::move(seam); }
 
 void stop_after_error() {
     console_line("Stop - Program terminated.");
     plat::console_flush();
+    if (stop_seam()) stop_seam()();
     plat::exit_process(1);
 }
 
