@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/chtexg.hpp"
 
@@ -20,6 +21,23 @@ void ig_console_line(std::string_view text) {
     line.push_back('\n');
     plat::console_out(line);
     plat::console_flush();
+}
+
+void ig_print_prompt(ctext question) {
+    std::string q(question.view().substr(0, std::min<size_t>(80, static_cast<size_t>(question.len()))));
+    plat::console_out(" " + q + " : ");
+    plat::console_flush();
+}
+
+std::string ig_read_answer(size_t len) {
+    static const fio::Format kA("(A)");
+    std::string line;
+    if (igrun().console_ended || fio::read(fio::kConsoleInput, kA, line) != 0) {
+        igrun().console_ended = true;
+        return std::string();
+    }
+    if (line.size() > len) line.resize(len);
+    return line;
 }
 
 void ig_print_line(ctext text) {
