@@ -5,6 +5,7 @@
 
 #include "iges/igdialog.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
 #include "platform/os.hpp"
@@ -277,6 +278,7 @@ void finit(bool& quit) {
     }
     igfile().record = 0;
     igfile().column = 0;
+    igpass().errors = 0;
     {
         const std::string report = output_path("mvxigspt.dat");
         rs.report_unit = 0;
@@ -304,20 +306,21 @@ void finit(bool& quit) {
 void pass2() {
     IgRunState& rs = igrun();
     IgPasses& p = igpasses();
+    ig_reset_for_conversion();
     run(p.reset);
     if (rs.option == 1 || rs.option == 2) ig_write_unit_record();
     switch (rs.option) {
     case 1:
-        if (rs.trimmed) run(p.trtfcs);
-        if (rs.untrimmed) run(p.trtsrf);
+        if (rs.trimmed) trtfcs();
+        if (rs.untrimmed) trtsrf();
         break;
-    case 2: run(p.trtcrv); break;
-    case 3: run(p.trtpnt); break;
+    case 2: trtcrv(); break;
+    case 3: trtpnt(); break;
     case 5:
-        run(p.trtfcs);
-        run(p.trtsrf);
-        run(p.trtcrv);
-        run(p.trtpnt);
+        trtfcs();
+        trtsrf();
+        trtcrv();
+        trtpnt();
         run(p.lstats);
         break;
     case 4: run(p.lstats); break;

@@ -9,14 +9,10 @@
 
 namespace mvx {
 
-// The passes of pass two, filled in as the conversions are built; an
-// empty entry does nothing.
+// The parts of pass two and of a conversion's end that are filled in as
+// they are built; an empty entry does nothing.
 struct IgPasses {
-    std::function<void()> reset;    // per-conversion state of the passes
-    std::function<void()> trtfcs;   // trimmed surfaces
-    std::function<void()> trtsrf;   // untrimmed surfaces
-    std::function<void()> trtcrv;   // curves
-    std::function<void()> trtpnt;   // points
+    std::function<void()> reset;    // per-conversion state of the conversions
     std::function<void()> lstats;   // statistics and their report
     std::function<void()> summary;  // the counts after a conversion
 };

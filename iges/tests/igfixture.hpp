@@ -10,7 +10,9 @@
 
 #include "iges/igfile.hpp"
 #include "iges/igparam.hpp"
+#include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
+#include "iges/igsurf.hpp"
 #include "platform/fortran.hpp"
 #include "support/chtexg.hpp"
 #include "testutil/testutil.hpp"
@@ -40,6 +42,16 @@ struct Entity {
     std::string status;
     std::string label;
     int form;
+    long level = 0;
+    int matrix = 0;
+    Entity& at_level(long l) {
+        level = l;
+        return *this;
+    }
+    Entity& with_matrix(int m) {
+        matrix = m;
+        return *this;
+    }
 };
 
 // A whole file: S, G (72 columns a record), D (two records an entity),
@@ -70,8 +82,8 @@ struct IgesBuilder {
             }
             std::string status = e.status;
             status = std::string(8 - status.size(), ' ') + status;
-            d.push_back(field8(e.type) + field8(pstart) + field8(0) + field8(0) + field8(0) + field8(0) + field8(0) +
-                        field8(0) + status);
+            d.push_back(field8(e.type) + field8(pstart) + field8(0) + field8(0) + field8(e.level) + field8(0) +
+                        field8(e.matrix) + field8(0) + status);
             std::string label = e.label;
             label.resize(8, ' ');
             d.push_back(field8(e.type) + field8(0) + field8(0) + field8(lines) + field8(e.form) + std::string(16, ' ') +
@@ -107,11 +119,17 @@ protected:
         mvx::fio::reset_units();
         mvx::reset_igfile();
         mvx::reset_igrun();
+        mvx::reset_igpass();
+        mvx::reset_igout();
+        mvx::igconvert() = nullptr;
     }
     void TearDown() override {
         mvx::fio::reset_units();
         mvx::reset_igfile();
         mvx::reset_igrun();
+        mvx::reset_igpass();
+        mvx::reset_igout();
+        mvx::igconvert() = nullptr;
         mvx::reset_chtexg();
     }
 
