@@ -9,7 +9,7 @@
 #include "support/charfuns.hpp"
 #include "support/environ.hpp"
 #include "support/errfuns.hpp"
-#include "support/fbfile.hpp"
+#include "support/wfbdel.hpp"
 #include "support/fichfuns.hpp"
 #include "support/forfile.hpp"
 #include "support/openc2.hpp"

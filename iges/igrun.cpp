@@ -6,6 +6,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/chtexg.hpp"
+#include "support/errfuns.hpp"
 
 namespace mvx {
 
@@ -16,17 +17,13 @@ IgRunState& igrun() {
 
 void reset_igrun() { igrun() = IgRunState{}; }
 
-void ig_console_line(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    plat::console_out(line);
-    plat::console_flush();
-}
+// Through the console unit of the numerical modules, as the stop messages
+// go, so that every line keeps its order.
+void ig_console_line(std::string_view text) { console_line(text); }
 
 void ig_print_prompt(ctext question) {
     std::string q(question.view().substr(0, std::min<size_t>(80, static_cast<size_t>(question.len()))));
-    plat::console_out(" " + q + " : ");
-    plat::console_flush();
+    fio::prompt(" " + q + " : ");
 }
 
 std::string ig_read_answer(size_t len) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fortran.hpp"
 #include "platform/os.hpp"
 
 namespace mvx {
@@ -15,13 +16,6 @@ std::string integer_item(int32_t v) {
     std::string s = std::to_string(v);
     if (s.size() > 9) return std::string(9, '*');
     return s;
-}
-
-// One console line of free-form output: on the console the record's
-// leading blank is the carriage control, so the text shows from column 1.
-void console_line(const std::string& text) {
-    plat::console_out(text);
-    plat::console_out("\n");
 }
 
 // The message with its values put in: the second console line.
@@ -53,6 +47,10 @@ std::function<void()>& stop_seam() {
 }  // namespace
 
 void set_stop_seam(std::function<void()> seam) { stop_seam() = std::move(seam); }
+
+// The record's leading blank, which free-form output supplies, is the
+// carriage control: the text shows from the first column.
+void console_line(std::string_view text) { fio::write_list(fio::kConsoleOutput, text); }
 
 void stop_after_error() {
     console_line("Stop - Program terminated.");

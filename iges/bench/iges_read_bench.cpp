@@ -63,7 +63,7 @@ void ReadWholeInput(benchmark::State& state) {
     mvx::igrun().run_mode = mvx::kIgBatch;
     for (auto _ : state) {
         mvx::reset_igfile();
-        mvx::fio::reset_units();
+        mvx::fio::reset_fortran_units();
         bool opened = false, ok = false;
         mvx::ig_open_iges_file(3, mvx::ctext(input()), opened, false);
         mvx::ig_locate_sections(false, ok);

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read_all();
     } catch (const Stopped&) {
     }
-    mvx::fio::reset_units();
+    mvx::fio::reset_fortran_units();
     mvx::reset_igfile();
     return 0;
 }

@@ -34,8 +34,6 @@ protected:
         env.set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config").set("CFGPATH", dir / "cfg");
         for (const char* v : {"MVX_IGES_OFFSET", "MVX_IGES_ORPHANS"}) env.unset(v);
         mvx::plat::make_directory(dir / "cfg");
-        mvx::reset_environ();
-        mvx::reset_igout();
         answers.clear();
         mvx::fio::set_console_input([this](std::string& line) {
             if (answers.empty()) return false;
@@ -46,8 +44,6 @@ protected:
     }
     void TearDown() override {
         mvx::fio::set_console_input({});
-        mvx::reset_environ();
-        mvx::reset_igout();
         IgesFixture::TearDown();
     }
     void console(std::initializer_list<std::string> lines) { answers.assign(lines.begin(), lines.end()); }

@@ -41,7 +41,7 @@ TEST_F(IgFile, RecordLengthFromTheBytesAfterTheFirstRecord) {
     // Each of the readable forms gives the same records.
     for (const char* eol : {"\r\n", "\n", ""}) {
         mvx::reset_igfile();
-        mvx::fio::reset_units();
+        mvx::fio::reset_fortran_units();
         ASSERT_TRUE(open(with_eol(crlf, eol))) << eol;
         EXPECT_EQ(igfile().count[mvx::kSectD], 6);
         mvx::readst(mvx::kSectP, 2);
@@ -53,7 +53,7 @@ TEST_F(IgFile, ProbeAndScanFindTheSameSections) {
     const std::string file = test_data("sample.igs");
     for (bool forced : {false, true}) {
         mvx::reset_igfile();
-        mvx::fio::reset_units();
+        mvx::fio::reset_fortran_units();
         ASSERT_TRUE(open(file, false, forced));
         const auto& st = igfile();
         EXPECT_EQ(st.record_length, 82);

@@ -15,6 +15,7 @@
 #include "iges/igsurf.hpp"
 #include "platform/fortran.hpp"
 #include "support/chtexg.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 namespace igtest {
@@ -115,22 +116,18 @@ protected:
         for (int i = 1; i <= 200; ++i) cat += (i == 116 ? std::string("<none>") : "Text " + std::to_string(i)) + "\r\n";
         mvx::testing::write_file(dir / "textg.en", cat);
         env.set("TXTPATH", dir.path()).set("MVXLANG", "en").set("MVXTMPDIR", dir.path());
-        mvx::reset_chtexg();
-        mvx::fio::reset_units();
-        mvx::reset_igfile();
-        mvx::reset_igrun();
-        mvx::reset_igpass();
-        mvx::reset_igout();
-        mvx::igconvert() = nullptr;
+        reset_all();
     }
-    void TearDown() override {
-        mvx::fio::reset_units();
+    void TearDown() override { reset_all(); }
+
+    // The support library and the translator's own records.
+    static void reset_all() {
+        mvx::testing::reset_support();
         mvx::reset_igfile();
         mvx::reset_igrun();
         mvx::reset_igpass();
         mvx::reset_igout();
         mvx::igconvert() = nullptr;
-        mvx::reset_chtexg();
     }
 
     // Writes the file and opens it; the sections are located and, with

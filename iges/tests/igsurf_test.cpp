@@ -18,14 +18,6 @@ namespace {
 
 class IgSurf : public IgesFixture {
 protected:
-    void SetUp() override {
-        IgesFixture::SetUp();
-        mvx::reset_igout();
-    }
-    void TearDown() override {
-        mvx::reset_igout();
-        IgesFixture::TearDown();
-    }
     // Opens the surface data file "out.mvx" on unit 4 for the writers.
     void start(const std::string& name = "out.mvx") {
         int32_t status = -1;
@@ -150,7 +142,7 @@ TEST_F(IgSurf, ValuesTheFileCannotHoldAreRefused) {
     };
     for (const Case& c : cases) {
         mvx::reset_igout();
-        mvx::fio::reset_units();
+        mvx::fio::reset_fortran_units();
         start();
         mvx::ig_mark_entity_start();
         mvx::wrti1(1);
@@ -166,7 +158,7 @@ TEST_F(IgSurf, ValuesTheFileCannotHoldAreRefused) {
 TEST_F(IgSurf, UnitRecordOnlyWhenTheFactorIsNotOne) {
     for (int32_t flag : {1, 2, 3, 9}) {
         mvx::reset_igout();
-        mvx::fio::reset_units();
+        mvx::fio::reset_fortran_units();
         mvx::igfile().unit_flag = flag;
         start();
         mvx::ig_write_unit_record();
@@ -195,6 +187,44 @@ TEST_F(IgSurf, AStopLeavesTheOldFileAndNoFreshOne) {
     EXPECT_EQ(status, 2);
     mvx::ig_open_whole(4, dir / "nodir/out.mvx", status);
     EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class IgSurfFault : public IgesFixture {};
+
+// A write, close or rename that fails: the run stops naming the file, the
+// old file stays as it was and no fresh file is left beside it.
+TEST_F(IgSurfFault, AFailedWriteKeepsTheOldFile) {
+    struct Case {
+        mvx::plat::FileOp op;
+        const char* what;
+    } cases[] = {
+        {mvx::plat::FileOp::Write, "write"},
+        {mvx::plat::FileOp::Flush, "flush"},
+        {mvx::plat::FileOp::Close, "close"},
+        {mvx::plat::FileOp::Rename, "rename"},
+    };
+    for (const Case& c : cases) {
+        mvx::testing::write_file(dir / "out.mvx", "old\r\n");
+        auto r = run_in_child([&] {
+            int32_t status = -1;
+            mvx::ig_open_whole(4, dir / "out.mvx", status);
+            mvx::ig_start_output(4);
+            mvx::plat::inject_file_fault(c.op, 1, 28);
+            for (int i = 0; i < 10; ++i) mvx::wrti1(i);
+            mvx::ig_commit_whole(4);
+        });
+        EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"" + (dir / "out.mvx") + "\""), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated.\n"), std::string::npos) << c.what;
+        EXPECT_EQ(read_file(dir / "out.mvx"), "old\r\n") << c.what;
+        int files = 0;
+        for (const auto& e : mvx::plat::list_directory(dir.path())) files += e.rfind("out.mvx", 0) == 0;
+        EXPECT_EQ(files, 1) << c.what;
+    }
 }
 
 }  // namespace
