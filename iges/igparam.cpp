@@ -204,29 +204,29 @@ void prchtk(char kind, ftext value) { next_token(kind, value); }
 
 void prchs(ftext value) { next_token('A', value); }
 
-int32_t prchi() {
+namespace {
+
+// The next parameter read as a number of kind 'I' or 'F': an empty
+// parameter, or the end of the list, gives 0; a token that does not read
+// whole is the routine's reading error.
+template <class T>
+T next_number(char kind, ctext routine, ctext message) {
     fchar<80> token;
-    const int64_t count = next_token('I', token);
-    if (igfile().state == 1 || count == 0) return 0;
-    int32_t v = 0;
+    const int64_t count = next_token(kind, token);
+    if (igfile().state == 1 || count == 0) return T{};
+    T v{};
     if (count > kNumberWidth ||
-        fio::read_internal(token.view().substr(0, static_cast<size_t>(count)), number_format('I', count), v) != 0) {
-        token_error("prchi", "Error reading integer constant in line %");
+        fio::read_internal(token.view().substr(0, static_cast<size_t>(count)), number_format(kind, count), v) != 0) {
+        token_error(routine, message);
     }
     return v;
 }
 
-double prchr() {
-    fchar<80> token;
-    const int64_t count = next_token('F', token);
-    if (igfile().state == 1 || count == 0) return 0.0;
-    double v = 0.0;
-    if (count > kNumberWidth ||
-        fio::read_internal(token.view().substr(0, static_cast<size_t>(count)), number_format('F', count), v) != 0) {
-        token_error("prchr", "Error reading real constant in line %");
-    }
-    return v;
-}
+}  // namespace
+
+int32_t prchi() { return next_number<int32_t>('I', "prchi", "Error reading integer constant in line %"); }
+
+double prchr() { return next_number<double>('F', "prchr", "Error reading real constant in line %"); }
 
 float prchr_single() { return static_cast<float>(prchr()); }
 

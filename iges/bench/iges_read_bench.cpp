@@ -9,23 +9,16 @@
 #include "iges/igfile.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
+#include "iges/tests/igrecord.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 
 namespace {
 
-std::string rec(const std::string& text, char section, long seq) {
-    std::string s = text.substr(0, 72);
-    s.resize(72, ' ');
-    s.push_back(section);
-    std::string n = std::to_string(seq);
-    return s + std::string(7 - n.size(), ' ') + n + "\r\n";
-}
+// A record with its line end.
+std::string rec(const std::string& text, char section, long seq) { return igtest::rec(text, section, seq) + "\r\n"; }
 
-std::string field(long v) {
-    std::string n = std::to_string(v);
-    return std::string(8 - n.size(), ' ') + n;
-}
+std::string field(long v) { return igtest::field8(v); }
 
 struct Scratch {
     std::string path;

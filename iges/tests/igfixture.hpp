@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iges/igfile.hpp"
+#include "iges/tests/igrecord.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
@@ -19,21 +20,6 @@
 #include "testutil/testutil.hpp"
 
 namespace igtest {
-
-// One record: the text in columns 1-72, the letter in 73, the number in 74-80.
-inline std::string rec(const std::string& text, char section, int seq) {
-    std::string s = text.substr(0, 72);
-    s.resize(72, ' ');
-    s.push_back(section);
-    std::string n = std::to_string(seq);
-    s += std::string(7 - n.size(), ' ') + n;
-    return s;
-}
-
-inline std::string field8(long v) {
-    std::string n = std::to_string(v);
-    return std::string(8 - std::min<size_t>(8, n.size()), ' ') + n;
-}
 
 struct Entity {
     Entity(int t, std::string p, std::string s = "00000000", std::string l = "", int f = 0)

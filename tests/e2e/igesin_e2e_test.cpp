@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "iges/tests/igrecord.hpp"
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
 
@@ -14,13 +15,7 @@ using mvx::testing::write_file;
 
 namespace {
 
-std::string rec(const std::string& text, char section, int seq) {
-    std::string s = text.substr(0, 72);
-    s.resize(72, ' ');
-    s.push_back(section);
-    std::string n = std::to_string(seq);
-    return s + std::string(7 - n.size(), ' ') + n + "\r\n";
-}
+std::string rec(const std::string& text, char section, int seq) { return igtest::rec(text, section, seq) + "\r\n"; }
 
 // An IGES file without entities, in the given unit flag.
 std::string no_entities(int flag) {
