@@ -300,7 +300,7 @@ void ig_open_iges_input(bool& ok) {
         bool located = false;
         ig_locate_sections(forced, located);
         if (!located) {
-            ig_close_iges_input();
+            ig_close_input_unit();
             int32_t status = 0;
             std::string probe(8, ' ');
             intread_answer("SURFIN", ftext(probe), status);

@@ -153,7 +153,7 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
     st.last_read = -1;
     opened = true;
     if (forced_scan) {
-        ig_console_line("Record length " + std::to_string(length) + " (UNFORMATTED)");
+        ig_print_line("Record length " + std::to_string(length) + " (UNFORMATTED)");
     }
 }
 
@@ -455,7 +455,7 @@ void ig_replace_char(ftext text, char from, char to) {
         if (text[i] == from) text[i] = to;
 }
 
-void ig_close_iges_input() {
+void ig_close_input_unit() {
     IgesFile& st = igfile();
     if (st.unit != 0) fio::close(st.unit);
     st.unit = 0;
@@ -463,6 +463,11 @@ void ig_close_iges_input() {
     st.bytes.shrink_to_fit();
     st.record_total = 0;
     st.last_read = -1;
+    st.last_de = 0;
+}
+
+void ig_close_iges_input() {
+    ig_close_input_unit();
     ig_print_line(ctext(""));
 }
 

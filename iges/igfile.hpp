@@ -80,6 +80,8 @@ void ig_read_ppver(ctext version, const int32_t& code, int32_t& number);
 bool ig_unit_factor(const int32_t& flag, float& factor);
 void ig_replace_char(ftext text, char from, char to);
 void ig_close_iges_input();
+// Closes the input unit and forgets the file, without a console line.
+void ig_close_input_unit();
 void ig_empty_routine(int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&);
 
 }  // namespace mvx
