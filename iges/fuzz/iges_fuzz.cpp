@@ -8,43 +8,34 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "iges/igfile.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/errfuns.hpp"
+#include "testutil/fuzzscratch.hpp"
 
 namespace {
 
 struct Stopped {};
 
-const std::string& workdir() {
-    static const std::string name = "/tmp/iges_fuzz." + std::to_string(::getpid());
-    return name;
-}
-
-const std::string& scratch() {
-    static const std::string name = workdir() + "/in.igs";
-    return name;
-}
-
 // A catalogue of its own, found through the process environment alone.
 void set_up() {
-    mvx::plat::make_directory(workdir());
-    std::ofstream cat(workdir() + "/textg.en", std::ios::binary | std::ios::trunc);
+    const auto& scratch = mvx::fuzzing::Scratch::get();
+    std::ofstream cat(scratch.path("textg.en"), std::ios::binary | std::ios::trunc);
     for (int i = 1; i <= 200; ++i) cat << "Text " << i << "\r\n";
-    mvx::plat::env_set("TXTPATH", workdir());
+    const std::string dir = scratch.path("");
+    mvx::plat::env_set("TXTPATH", dir);
     mvx::plat::env_set("MVXLANG", "en");
-    mvx::plat::env_set("MVXTMPDIR", workdir());
+    mvx::plat::env_set("MVXTMPDIR", dir);
     mvx::set_stop_seam([] { throw Stopped{}; });
 }
 
 void read_all() {
     bool opened = false, ok = false;
-    mvx::ig_open_iges_file(7, mvx::ctext(scratch()), opened, false);
+    const std::string name = mvx::fuzzing::Scratch::get().path("in.igs");
+    mvx::ig_open_iges_file(7, mvx::ctext(name), opened, false);
     if (!opened) return;
     mvx::ig_locate_sections(false, ok);
     if (!ok) return;
@@ -69,10 +60,13 @@ void read_all() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (set_up(), true);
     (void)ready;
-    {
-        std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    mvx::fuzzing::Scratch::get().put("in.igs", data, size);
+    // The console lines (which show damaged records as they are) go to a
+    // file of their own.
+    mvx::fio::OpenSpec console;
+    console.file = mvx::fuzzing::Scratch::get().path("console.txt");
+    console.status = mvx::fio::Status::Replace;
+    mvx::fio::open(mvx::fio::kConsoleOutput, console);
     mvx::reset_igfile();
     mvx::reset_igrun();
     mvx::igrun().run_mode = mvx::kIgBatch;
