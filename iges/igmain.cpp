@@ -49,7 +49,6 @@ int32_t open_output(int32_t question_text, const std::string& question, std::str
         blank_line();
         bool forced = false;
         ig_ask_file_name(question_text > 0 ? ctext(text_of(question_text)) : ctext(question), false, name, forced);
-        reset_igout();
         const std::string path = output_path(name);
         int32_t status = 1;
         if (!path.empty()) ig_open_whole(unit, path, status);

@@ -240,7 +240,12 @@ IgOutputState& igout() {
     return state;
 }
 
-void reset_igout() { igout() = IgOutputState{}; }
+void reset_igout() {
+    igout() = IgOutputState{};
+    // Files still open this way are given up: their fresh names go.
+    for (auto& [unit, f] : whole_files()) plat::remove_file(f.fresh);
+    whole_files().clear();
+}
 
 void ig_start_output(const int32_t& unit) {
     IgOutputState& o = igout();

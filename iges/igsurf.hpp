@@ -66,6 +66,7 @@ struct IgOutputState {
 };
 
 IgOutputState& igout();
+// Also gives up the files opened whole and not committed (tests).
 void reset_igout();
 
 // The output goes to UNIT, the surface data file; counter and mark 0.

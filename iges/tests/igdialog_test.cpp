@@ -272,3 +272,36 @@ TEST_F(IgDialog, FlagFilesArePresentOnlyWhenFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IgDialog, ExtendedModeQuestionsAndTheThreeDFile) {
+    auto r = run_in_child([&] {
+        open(test_data("sample.igs"));
+        igrun().input_name = "in.igs";
+        // Extended option 1; no level; the default output; numbers 5 and 7;
+        // trimmed yes, untrimmed no, 2-D yes, 3-D yes in the default file,
+        // doubled base surfaces yes.
+        console({"*", "", "", "5", "7", "0", "", "n", "", "Y", "", "y"});
+        bool quit = true;
+        mvx::finit(quit);
+        const auto& rs = igrun();
+        if (quit || rs.option != 1 || !rs.extended) std::exit(3);
+        if (rs.numbers != std::vector<int32_t>{5, 7} || !rs.types.empty()) std::exit(4);
+        if (!rs.trimmed || rs.untrimmed || !rs.curves2d || !rs.curves3d || !rs.doubled) std::exit(5);
+        if (rs.trim3d_unit == 0 || rs.output_unit == 0 || rs.report_unit == 0) std::exit(6);
+        mvx::pass2();
+        mvx::ig_print_summary();
+        std::exit(answers.empty() ? 0 : 7);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("** Extended Mode **\n-------------------\n\n Number of entity to convert   [end] : "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" 3D trimming curve file name [domaine.dat] : "), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "domaine.dat"), "");
+    EXPECT_EQ(read_file(dir / "in.mvx"), "    2     2 100    0.00 * \r\n  0.25399999618530E+02 \r\n");
+    EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
+}
+
+}  // namespace
