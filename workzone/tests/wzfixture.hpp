@@ -8,6 +8,7 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/journal.hpp"
 #include "workzone/litran.hpp"
 #include "workzone/reperes.hpp"
 
@@ -30,6 +31,8 @@ public:
     }
     static void reset_modules() {
         reset_crenom();
+        reset_journal();
+        reset_zonedir();
         reset_reperes();
         reset_transfrm();
     }
