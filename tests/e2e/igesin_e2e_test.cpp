@@ -52,8 +52,8 @@ protected:
         std::string in;
         for (const auto& a : answers) in += a + "\n";
         write_file(dir / "answers.txt", in);
-        return mvx::plat::run_command("cd '" + dir.path() + "' && '" + std::string(MVX_BIN_DIR) +
-                                      "/igesin' < answers.txt > out.txt 2> err.txt");
+        return mvx::plat::run_command("cd '" + dir.path() + "' && '" + std::string(MVX_PROGRAM) +
+                                      "' < answers.txt > out.txt 2> err.txt");
     }
     std::string out() { return read_file(dir / "out.txt"); }
 
