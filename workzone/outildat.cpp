@@ -10,7 +10,6 @@
 #include "platform/os.hpp"
 #include "support/chtexg.hpp"
 #include "support/status.hpp"
-#include "support/tpfname.hpp"
 #include "workzone/liunite.hpp"
 #include "workzone/wzfile.hpp"
 
@@ -79,12 +78,6 @@ constexpr std::string_view kZeroNumberLine = "0.00000   :  ";
 // Opening modes of the line channels.
 constexpr int32_t kChannelRead = 1;
 constexpr int32_t kChannelWrite = 2;
-
-std::string par_file_name(int32_t n) {
-    std::string name(static_cast<size_t>(wzfile::kWholeNameRoom), ' ');
-    tpfname(n, ftext(name), ctext(".par"));
-    return std::string(ctext(name).trimmed());
-}
 
 // The label of catalogue line L: cut after the first '.' of its first
 // ". .", else at its display length.
@@ -218,7 +211,7 @@ void write_par_named(ctext name, float* p, ftext_array t) {
 }
 
 void read_par(const int32_t& n, float* p, ftext_array t) {
-    const std::string name = par_file_name(n);
+    const std::string name = wzfile::toolpath_file(n, ".par");
     read_par_named(ctext(name), p, t);
 }
 
@@ -230,7 +223,7 @@ void read_convert_par(const int32_t& n, float* p, ftext_array t) {
 void read_current_par(float* p, ftext_array t) { read_convert_par(0, p, t); }
 
 void write_par(const int32_t& n, float* p, ftext_array t) {
-    const std::string name = par_file_name(n);
+    const std::string name = wzfile::toolpath_file(n, ".par");
     write_par_named(ctext(name), p, t);
 }
 

@@ -7,7 +7,6 @@
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/status.hpp"
-#include "support/tpfname.hpp"
 #include "workzone/wzfile.hpp"
 
 namespace mvx {
@@ -24,13 +23,6 @@ constexpr float kLowCoordinate = -10000.0f;
 // Opening for reading and writing, by the sequential-file open's modes.
 constexpr int32_t kReadOld = 1;
 constexpr int32_t kNewOrStop = -2;
-
-// The expanded name of tool path n's point file.
-std::string point_file_name(int32_t n) {
-    std::string name(static_cast<size_t>(wzfile::kWholeNameRoom), ' ');
-    tpfname(n, ftext(name), ctext(".res"));
-    return std::string(ctext(name).trimmed());
-}
 
 // The first 36 columns of the next record read as free-form values: 0,
 // -23 at the end of the file, -25 when the line does not read, -12 when
@@ -51,7 +43,7 @@ int32_t read_line_values(int32_t unit, T&... values) {
 }  // namespace
 
 void create_res(const int32_t& unit, const int32_t& n, const int32_t& f, const float& h) {
-    const std::string name = point_file_name(n);
+    const std::string name = wzfile::toolpath_file(n, ".res");
     crfres(unit, ctext(name), f, h);
 }
 
@@ -74,7 +66,7 @@ void ecores(const int32_t& unit, const float& x, const float& y, const float& z,
 }
 
 void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h) {
-    const std::string name = point_file_name(n);
+    const std::string name = wzfile::toolpath_file(n, ".res");
     open_res_file(unit, ctext(name), f, h);
 }
 

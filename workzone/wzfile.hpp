@@ -27,6 +27,10 @@ R guarded(R on_failure, Body&& body) {
 // longer name cannot name a file on this system anyway.
 inline constexpr int32_t kWholeNameRoom = 4096;
 
+// The expanded and resolved name of tool path n's file with extension
+// `ext` (tpfname), whole.
+std::string toolpath_file(int32_t n, const char* ext);
+
 // The first `most` lines of a text file, without their line ends (CR LF or
 // LF); a line is read whole, whatever its length. false when the file
 // cannot be opened; a read that fails part way keeps the complete lines

@@ -7,7 +7,6 @@
 #include "platform/os.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
-#include "support/tpfname.hpp"
 #include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
 #include "workzone/wzfile.hpp"
@@ -25,12 +24,6 @@ constexpr std::string_view kLegacyWarning = " !!! attention vous utilisez outil.
 constexpr int32_t kReadOld = 1;
 constexpr int32_t kWriteNew = 2;
 
-std::string zma_name(int32_t n) {
-    std::string name(static_cast<size_t>(wzfile::kWholeNameRoom), ' ');
-    tpfname(n, ftext(name), ctext(".zma"));
-    return std::string(ctext(name).trimmed());
-}
-
 // The first free-form value of a journal text; a text that holds no
 // number stops the program, since a wrong height must not reach an NC
 // program.
@@ -44,7 +37,7 @@ float height_from_text(int32_t n, std::string_view text) {
 // The older file rewritten with Z, under a fresh name renamed over it, so
 // that a failed write leaves the file that was there.
 void write_zma(int32_t n, float z) {
-    const std::string name = zma_name(n);
+    const std::string name = wzfile::toolpath_file(n, ".zma");
     const std::string temp = wzfile::guarded(std::string(), [&] { return wzfile::create_temp_beside(name); });
     if (temp.empty()) return;
     const int32_t unit = freeunit();
@@ -73,7 +66,7 @@ void read_safety_height(const int32_t& unit, const int32_t& n, float& z, int32_t
         return;
     }
 
-    const std::string name = zma_name(m);
+    const std::string name = wzfile::toolpath_file(m, ".zma");
     int32_t err = 0;
     opensq(unit, ctext(name), kReadOld, err);
     if (err != kSqOk) return;
