@@ -124,6 +124,17 @@ bool take_line(size_t i, std::string_view line, float* p, ftext_array t) {
     return true;
 }
 
+// Runs `body`; running out of memory is reported as any other failure:
+// P(1) := 0.
+template <class Body>
+void or_failure(float* p, Body&& body) {
+    if (!wzfile::guarded(false, [&] {
+            body();
+            return true;
+        }))
+        p[kFailure] = 0.0f;
+}
+
 void scale_lengths(float* p, float s, bool up) {
     for (size_t i = 0; i < kKinds.size(); ++i)
         if (kKinds[i] == kLength) p[i] = up ? p[i] * s : p[i] / s;
@@ -165,13 +176,35 @@ namespace {
 bool write_lines(C2Channel channel, float* p, ftext_array t) {
     load_texte();
     p[kWrittenMark] = kWrittenMarkValue;
-    for (size_t i = 0; i < static_cast<size_t>(kParCount); ++i) {
-        const std::string line = par_line(i, p, t);
-        int32_t status = 0;
-        c2write(channel, ctext(line), status);
-        if (status != kOk) return false;
+    return wzfile::guarded(false, [&] {
+        for (size_t i = 0; i < static_cast<size_t>(kParCount); ++i) {
+            const std::string line = par_line(i, p, t);
+            int32_t status = 0;
+            c2write(channel, ctext(line), status);
+            if (status != kOk) return false;
+        }
+        return true;
+    });
+}
+
+// The file written under a fresh name beside NAME, renamed over it once
+// complete; P(1) := 0 when any step fails.
+void write_named(ctext name, float* p, ftext_array t) {
+    const std::string target(name.trimmed());
+    const std::string temp = wzfile::create_temp_beside(target);
+    C2Channel channel = -1;
+    int32_t status = kCreateFailed;
+    if (!temp.empty()) c2open(channel, ctext(temp), kChannelWrite, status);
+    bool ok = status == kOk;
+    if (ok) {
+        ok = write_lines(channel, p, t);
+        c2close(channel, status);
+        ok = ok && status == kOk && plat::rename_file(temp, target);
     }
-    return true;
+    if (!ok) {
+        if (!temp.empty()) plat::remove_file(temp);
+        p[kFailure] = 0.0f;
+    }
 }
 
 }  // namespace
@@ -193,26 +226,11 @@ void read_par_named(ctext name, float* p, ftext_array t) {
 }
 
 void write_par_named(ctext name, float* p, ftext_array t) {
-    const std::string target(name.trimmed());
-    const std::string temp = wzfile::guarded(std::string(), [&] { return wzfile::create_temp_beside(target); });
-    C2Channel channel = -1;
-    int32_t status = kCreateFailed;
-    if (!temp.empty()) c2open(channel, ctext(temp), kChannelWrite, status);
-    bool ok = status == kOk;
-    if (ok) {
-        ok = write_lines(channel, p, t);
-        c2close(channel, status);
-        ok = ok && status == kOk && plat::rename_file(temp, target);
-    }
-    if (!ok) {
-        if (!temp.empty()) plat::remove_file(temp);
-        p[kFailure] = 0.0f;
-    }
+    or_failure(p, [&] { write_named(name, p, t); });
 }
 
 void read_par(const int32_t& n, float* p, ftext_array t) {
-    const std::string name = wzfile::toolpath_file(n, ".par");
-    read_par_named(ctext(name), p, t);
+    or_failure(p, [&] { read_par_named(ctext(wzfile::toolpath_file(n, ".par")), p, t); });
 }
 
 void read_convert_par(const int32_t& n, float* p, ftext_array t) {
@@ -223,8 +241,7 @@ void read_convert_par(const int32_t& n, float* p, ftext_array t) {
 void read_current_par(float* p, ftext_array t) { read_convert_par(0, p, t); }
 
 void write_par(const int32_t& n, float* p, ftext_array t) {
-    const std::string name = wzfile::toolpath_file(n, ".par");
-    write_par_named(ctext(name), p, t);
+    or_failure(p, [&] { write_par_named(ctext(wzfile::toolpath_file(n, ".par")), p, t); });
 }
 
 void convert_write_par(const int32_t& n, float* p, ftext_array t) {
@@ -233,12 +250,15 @@ void convert_write_par(const int32_t& n, float* p, ftext_array t) {
 }
 
 void write_current_par(const float* p, ftext_array t) {
-    std::array<float, kParCount> copy;
-    std::copy(p, p + kParCount, copy.begin());
-    std::vector<char> texts(static_cast<size_t>(kParCount * kParTextLength), ' ');
-    ftext_array copy_texts{texts.data(), kParTextLength};
-    for (int32_t i = 0; i < kParCount; ++i) copy_texts[i].assign(t[i].view());
-    convert_write_par(0, copy.data(), copy_texts);
+    wzfile::guarded(false, [&] {
+        std::array<float, kParCount> copy;
+        std::copy(p, p + kParCount, copy.begin());
+        std::vector<char> texts(static_cast<size_t>(kParCount * kParTextLength), ' ');
+        ftext_array copy_texts{texts.data(), kParTextLength};
+        for (int32_t i = 0; i < kParCount; ++i) copy_texts[i].assign(t[i].view());
+        convert_write_par(0, copy.data(), copy_texts);
+        return true;
+    });
 }
 
 void par_from_file_units(float* p) {

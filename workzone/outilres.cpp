@@ -43,7 +43,8 @@ int32_t read_line_values(int32_t unit, T&... values) {
 }  // namespace
 
 void create_res(const int32_t& unit, const int32_t& n, const int32_t& f, const float& h) {
-    const std::string name = wzfile::toolpath_file(n, ".res");
+    // Without memory for the name, the open fails as for a blank name.
+    const std::string name = wzfile::guarded(std::string(), [&] { return wzfile::toolpath_file(n, ".res"); });
     crfres(unit, ctext(name), f, h);
 }
 
@@ -66,7 +67,8 @@ void ecores(const int32_t& unit, const float& x, const float& y, const float& z,
 }
 
 void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h) {
-    const std::string name = wzfile::toolpath_file(n, ".res");
+    // Without memory for the name, the open fails as for a blank name.
+    const std::string name = wzfile::guarded(std::string(), [&] { return wzfile::toolpath_file(n, ".res"); });
     open_res_file(unit, ctext(name), f, h);
 }
 

@@ -52,11 +52,22 @@ void write_zma(int32_t n, float z) {
     if (!ok) plat::remove_file(temp);
 }
 
-}  // namespace
+void store_height(int32_t n, float z, int32_t& found) {
+    int32_t position = 0;
+    write_zma(n, z);
 
-void read_safety_height(const int32_t& unit, const int32_t& n, float& z, int32_t& found) {
+    fchar<kHeightTextLength> old;
+    journal_read_key_f(n, position, kHeightKey, old);
+    std::string value;
+    fio::write_list_internal(value, z);
+    value.append(kFromLegacyFile);
+    const fchar<kHeightTextLength> text(value);
+    journal_write_key_f(n, position, kHeightKey, text.c.data(), kHeightTextLength);
+    found = position > 0 ? 1 : 0;
+}
+
+void read_height(int32_t unit, int32_t n, float& z, int32_t& found) {
     const int32_t m = n > 1000 ? n - (n / 10000) * 10000 : n;
-    found = 0;
     fchar<kHeightTextLength> text;
     int32_t position = 0;
     journal_read_key_f(m, position, kHeightKey, text);
@@ -79,23 +90,26 @@ void read_safety_height(const int32_t& unit, const int32_t& n, float& z, int32_t
     z = value;
     // The height was found whether or not the journal takes it.
     int32_t stored = 0;
-    store_safety_height(m, z, stored);
+    store_height(m, z, stored);
     found = 1;
+}
+
+}  // namespace
+
+void read_safety_height(const int32_t& unit, const int32_t& n, float& z, int32_t& found) {
+    found = 0;
+    wzfile::guarded(false, [&] {
+        read_height(unit, n, z, found);
+        return true;
+    });
 }
 
 void store_safety_height(const int32_t& n, const float& z, int32_t& found) {
     found = 0;
-    int32_t position = 0;
-    write_zma(n, z);
-
-    fchar<kHeightTextLength> old;
-    journal_read_key_f(n, position, kHeightKey, old);
-    std::string value;
-    fio::write_list_internal(value, z);
-    value.append(kFromLegacyFile);
-    const fchar<kHeightTextLength> text(value);
-    journal_write_key_f(n, position, kHeightKey, text.c.data(), kHeightTextLength);
-    found = position > 0 ? 1 : 0;
+    wzfile::guarded(false, [&] {
+        store_height(n, z, found);
+        return true;
+    });
 }
 
 }  // namespace mvx
