@@ -109,6 +109,9 @@ TEST_F(Units, TheGapIsOneRecordInItsLayout) {
     float gap = -1.0f;
     mvx::read_zone_gap(gap);
     EXPECT_EQ(gap, 0.0f);
+    float scale = 0.0f;
+    mvx::zone_scale(scale);
+    EXPECT_TRUE(mvx::testing::list_names(zone).empty());  // reading makes no zone.inf
 
     mvx::write_zone_gap(2.5f);
     mvx::read_zone_gap(gap);
@@ -146,15 +149,23 @@ TEST_F(Units, AGapOrAHeightThatDoesNotReadStopsTheProgram) {
     EXPECT_EQ(height.err.rfind("Input/output error on internal file, outil3.inf key 41: ", 0), 0u) << height.err;
 
     const std::string zma = zone + "/outil4.zma";
-    write_file(zma, " high\r\n");
+    for (const char* content : {" high\r\n", "   \r\n"}) {
+        write_file(zma, content);
+        auto legacy = run_in_child([] {
+            float z = 0.0f;
+            int32_t found = 0;
+            mvx::read_safety_height(kUnit, 4, z, found);
+        });
+        EXPECT_EQ(legacy.exit_code, 1) << content;
+        EXPECT_EQ(legacy.err.rfind("Input/output error on unit 12, file " + zma + ": ", 0), 0u) << legacy.err;
+        EXPECT_NE(legacy.out.find("Stop - Program terminated.\n"), std::string::npos);
+    }
     auto legacy = run_in_child([] {
         float z = 0.0f;
         int32_t found = 0;
         mvx::read_safety_height(kUnit, 4, z, found);
     });
-    EXPECT_EQ(legacy.exit_code, 1);
-    EXPECT_EQ(legacy.err, "Input/output error on unit 12, file " + zma + ": bad real input\n");
-    EXPECT_NE(legacy.out.find("Stop - Program terminated.\n"), std::string::npos);
+    EXPECT_EQ(legacy.err, "Input/output error on unit 12, file " + zma + ": end of file\n");
 }
 
 TEST_F(Units, TheOlderFileIsReadOnceWithAWarningAndMovesIntoTheJournal) {
