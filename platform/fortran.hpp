@@ -338,7 +338,7 @@ int inquire(const std::string& file, FileInquiry& info);
 // Closes every unit (keeping files, deleting scratch files) and gives the
 // console units back to the console. Tests call it; the process exit runs
 // the same close through plat::at_exit.
-void reset_units();
+void reset_fortran_units();
 
 // Console input of unit 5: by default plat::console_read_line. Tests give
 // their own source; an empty function puts the default back.

@@ -608,7 +608,7 @@ void hook_exit() {
     UnitTable& t = table();
     if (t.exit_hook) return;
     t.exit_hook = true;
-    plat::at_exit(plat::kExitRecordFiles, [] {
+    plat::at_exit(plat::kExitMiddle, [] {
         table().exit_hook = false;
         close_all();
     });
@@ -843,7 +843,7 @@ int inquire(const std::string& file, FileInquiry& info) {
     return kOk;
 }
 
-void reset_units() {
+void reset_fortran_units() {
     UnitTable& t = table();
     close_all();
     t.units.clear();

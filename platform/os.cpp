@@ -26,7 +26,34 @@ namespace {
 thread_local int g_last_error = 0;
 
 void remember_errno() { g_last_error = errno; }
+
+// The file-fault seam: per kind of call, how many calls are still to pass
+// before the one that fails (0: none pending), and its errno.
+struct FaultSlot {
+    int countdown = 0;
+    int err = 0;
+};
+struct FaultTable {
+    FaultSlot slots[4];
+};
+FaultTable g_faults;
+
+// True when this call of `op` is the one to fail; errno and last_error()
+// then tell `err`.
+bool injected_fault(FileOp op) {
+    FaultSlot& s = g_faults.slots[static_cast<int>(op)];
+    if (s.countdown <= 0 || --s.countdown > 0) return false;
+    errno = s.err;
+    g_last_error = s.err;
+    return true;
+}
 }  // namespace
+
+void inject_file_fault(FileOp op, int nth, int err) {
+    g_faults.slots[static_cast<int>(op)] = FaultSlot{nth > 0 ? nth : 0, err};
+}
+
+void clear_file_faults() { g_faults = FaultTable{}; }
 
 // ---------------------------------------------------------------- files
 
@@ -79,6 +106,10 @@ size_t File::read(void* buf, size_t n) {
 
 size_t File::write(const void* buf, size_t n) {
     if (!fp_ || n == 0) return 0;
+    if (injected_fault(FileOp::Write)) {
+        injected_error_ = true;
+        return 0;
+    }
     size_t put = std::fwrite(buf, 1, n, fp_);
     if (put < n) remember_errno();
     return put;
@@ -106,7 +137,15 @@ int64_t File::size() {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool File::flush() { return fp_ && std::fflush(fp_) == 0; }
+bool File::flush() {
+    if (!fp_) return false;
+    if (injected_fault(FileOp::Flush)) return false;
+    if (std::fflush(fp_) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
 
 bool File::truncate(int64_t length) {
     if (!fp_) return false;
@@ -119,8 +158,9 @@ bool File::truncate(int64_t length) {
 }
 
 bool File::eof() const { return fp_ && std::feof(fp_); }
-bool File::error() const { return fp_ && std::ferror(fp_); }
+bool File::error() const { return fp_ && (injected_error_ || std::ferror(fp_)); }
 void File::clear_error() {
+    injected_error_ = false;
     if (fp_) std::clearerr(fp_);
 }
 
@@ -129,6 +169,7 @@ bool File::close() {
     int rc = std::fclose(fp_);
     fp_ = nullptr;
     if (rc != 0) remember_errno();
+    if (injected_fault(FileOp::Close)) return false;
     return rc == 0;
 }
 
@@ -168,6 +209,7 @@ bool remove_file(const std::string& path) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
+    if (injected_fault(FileOp::Rename)) return false;
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         remember_errno();
         return false;
@@ -285,7 +327,16 @@ bool env_unset(const std::string& name) {
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
 
+namespace {
+ManualClock* g_manual_clock = nullptr;
+}  // namespace
+
 void sleep_ms(int milliseconds) {
+    if (ManualClock* c = g_manual_clock) {
+        if (milliseconds > 0) c->now_ms += milliseconds;
+        if (c->on_sleep) c->on_sleep(c->now_ms);
+        return;
+    }
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
@@ -361,11 +412,14 @@ LocalTime local_time() {
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 int64_t monotonic_ms() {
+    if (g_manual_clock) return g_manual_clock->now_ms;
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void set_local_time_source(std::function<LocalTime()> source) { time_source() = std::move(source); }
+
+void set_manual_clock(ManualClock* clock) { g_manual_clock = clock; }
 
 // --------------------------------------------------------- exit handlers
 

@@ -54,6 +54,7 @@ public:
 private:
     explicit File(std::FILE* fp) : fp_(fp) {}
     std::FILE* fp_;
+    bool injected_error_ = false;  // a write failed through the fault seam
 };
 
 // errno of the last failing platform call of this thread.
@@ -131,14 +132,46 @@ int64_t monotonic_ms();
 // Tests fix the local time; an empty function puts the real clock back.
 void set_local_time_source(std::function<LocalTime()> source);
 
+// A clock that tests drive, for code that waits (lock files): while one is
+// installed, monotonic_ms() answers `now_ms`, and sleep_ms(n) advances
+// `now_ms` by n at once instead of sleeping, then calls `on_sleep` with
+// the new time (a test plays the other processes there: touches a lock,
+// removes a file). wall_seconds() and file times stay real.
+struct ManualClock {
+    int64_t now_ms = 0;
+    std::function<void(int64_t now_ms)> on_sleep;
+};
+// nullptr puts the real clock back. The clock must outlive its use.
+void set_manual_clock(ManualClock* clock);
+
+// ------------------------------------------------------ file-fault seam
+
+// Tests make one platform file call fail as a full disk or a lost device
+// would, to show that a writer loses nothing and leaves nothing
+// half-written. inject_file_fault(op, n, err) makes the n-th call of `op`
+// from now on (1 = the next one) fail with errno `err`; later calls work
+// again. Each kind counts its own calls, process-wide:
+//  - Write: File::write writes nothing, returns 0 and leaves the stream in
+//    error (error() true until clear_error());
+//  - Flush: File::flush returns false, nothing is written out yet;
+//  - Close: File::close closes the stream (its buffered data written or
+//    not) and returns false;
+//  - Rename: rename_file leaves both names as they were and returns false.
+// last_error() answers `err` after an injected failure.
+enum class FileOp { Write, Flush, Close, Rename };
+void inject_file_fault(FileOp op, int nth, int err);
+// Forgets every pending fault and the counts.
+void clear_file_faults();
+
 // --------------------------------------------------------- exit handlers
 
 // Handlers run at process exit in increasing order of their rank, handlers
-// of one rank in the order they were registered. Files that sit on other
-// files close first (information files before the record files below them).
+// of one rank in the order they were registered. The layers above name
+// their own ranks from these (files that sit on other files close before
+// the files below them).
 enum ExitRank : int {
-    kExitInfoFiles = 10,
-    kExitRecordFiles = 20,
+    kExitEarly = 10,
+    kExitMiddle = 20,
     kExitLate = 30,
 };
 void at_exit(int rank, std::function<void()> handler);

@@ -58,10 +58,6 @@ void splitw(ctext s, const int32_t& n, fchar<L>* words, int32_t& count) {
     static_assert(sizeof(fchar<L>) == L, "fchar elements must lie one after another");
     splitw(s, n, ftext_array{words[0].c.data(), static_cast<int32_t>(L)}, count);
 }
-// name := the expanded and resolved file name of tool path n with
-// extension ext ($TMP/outil<ext> for 0, else $MVXZONE/outil<main>[.<sub>]<ext>),
-// left-justified.
-void tpfname(const int32_t& n, ftext name, ctext ext);
 // text := tool-path number n as text: n itself up to 10000, else its main
 // number, sep and its sub number, with every blank removed.
 void tpnumch(const int32_t& n, ctext sep, ftext text);

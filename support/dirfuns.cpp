@@ -1,11 +1,12 @@
 // Directory scans with wildcard patterns, wildcard matching, directory
 // tests, separator normalisation and the making of directories and paths.
+#include "support/dirfuns.hpp"
+
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "platform/os.hpp"
-#include "support/forfile.hpp"
 #include "support/malloc.hpp"
 #include "support/nametext.hpp"
 
@@ -174,19 +175,7 @@ const char* curdirname(char* buffer, int32_t size) {
     return last ? last + 1 : nullptr;
 }
 
-std::string normsep(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size();) {
-        if (is_separator(path[i])) {
-            out.push_back('/');
-            while (i < path.size() && is_separator(path[i])) ++i;
-        } else {
-            out.push_back(path[i++]);
-        }
-    }
-    return out;
-}
+std::string normsep(std::string_view path) { return nametext::fold_separators(path); }
 
 char* normsep(const char* path, char* out) {
     if (!out) return out;
@@ -194,16 +183,10 @@ char* normsep(const char* path, char* out) {
         out[0] = '\0';
         return out;
     }
-    char* w = out;
-    for (const char* r = path; *r;) {
-        if (is_separator(*r)) {
-            *w++ = '/';
-            while (is_separator(*r)) ++r;
-        } else {
-            *w++ = *r++;
-        }
-    }
-    *w = '\0';
+    // The fold never lengthens the text: it fits where the caller made
+    // room for the path.
+    const std::string folded = nametext::fold_separators(path);
+    std::memcpy(out, folded.c_str(), folded.size() + 1);
     return out;
 }
 

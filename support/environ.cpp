@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "platform/os.hpp"
+#include "support/dirfuns.hpp"
 #include "support/expand.hpp"
-#include "support/lock.hpp"
 #include "support/forfile.hpp"
 #include "support/mvxerr.hpp"
 #include "support/nametext.hpp"
-#include "support/profile.hpp"
 #include "support/status.hpp"
+#include "support/zonenumber.hpp"
 
 namespace mvx {
 
@@ -52,159 +52,7 @@ const char* remember(std::map<std::string, std::string>& answers, const std::str
     return slot.c_str();
 }
 
-// ---------------------------------------------------------------- lock
-
-// The counter file is guarded by "<counter>.lck" (the lock files of the
-// information files: owner's process id, broken when left unchanged for 10
-// seconds). A lock that cannot be made for another reason than its
-// existence guards nothing; the counter file itself then tells what is wrong.
-class CounterLock {
-public:
-    explicit CounterLock(std::string path) : path_(std::move(path)) {}
-    ~CounterLock() { release(); }
-    CounterLock(const CounterLock&) = delete;
-    CounterLock& operator=(const CounterLock&) = delete;
-
-    void acquire() {
-        int32_t status = 0;
-        lockfile(path_.c_str(), status);
-        held_ = status == 0 || status == 1;
-    }
-
-    void release() {
-        if (!held_) return;
-        int32_t status = 0;
-        unlockfile(path_.c_str(), status);
-        held_ = false;
-    }
-
-private:
-    std::string path_;
-    bool held_ = false;
-};
-
 // ------------------------------------------------------ temporary directory
-
-// The first line of a file, at most 79 characters; nullopt when nothing
-// can be read.
-std::optional<std::string> first_line(plat::File& file) {
-    std::string line;
-    int c = file.getc();
-    if (c < 0) return std::nullopt;
-    while (c >= 0 && c != '\n' && line.size() < 79) {
-        line.push_back(static_cast<char>(c));
-        if (line.size() < 79) c = file.getc();
-    }
-    return line;
-}
-
-bool is_zone_number(const std::string& s) {
-    if (s.size() != 8) return false;
-    for (char c : s) {
-        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) return false;
-    }
-    return true;
-}
-
-// The counter's text read as a hexadecimal number: leading white space, an
-// optional "0x", then the digits; 0 when there are none.
-uint32_t read_hex(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) i += 2;
-    uint32_t value = 0;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<uint32_t>(c - 'A' + 10);
-        else
-            break;
-        value = (value << 4) | d;
-    }
-    return value;
-}
-
-std::string hex8(uint32_t n) { return sformat("%08x", n); }
-
-// The zone's own number from its workzone.num; a fatal stop when the file
-// cannot be read or holds anything but 8 hexadecimal digits (the number
-// becomes part of a path).
-std::optional<std::string> read_zone_number(const std::string& zonefile) {
-    auto file = plat::File::open(zonefile, "rb");
-    if (!file) {
-        report_fatal(sformat("Error opening file '%s' for read access\n", zonefile.c_str()));
-        return std::nullopt;
-    }
-    auto line = first_line(*file);
-    file->close();
-    if (line) cut_value_blanks(*line);
-    if (!line || !is_zone_number(*line)) {
-        const char* fmt = high_chars_are_blanks() ? "Error reading '%s' file\n" : "Error reading file '%s'\n";
-        report_fatal(sformat(fmt, zonefile.c_str()));
-        return std::nullopt;
-    }
-    return line;
-}
-
-// The counter file: $MVXCONF/workzone.num, else the installation's own.
-std::optional<std::string> counter_file() {
-    std::string name = "$MVXCONF/workzone.num";
-    int32_t st = expfic_string(name, kNameRoom);
-    if (st == kOk) return name;
-    report_trace(sformat("%s expansion error : %d", "$MVXCONF/workzone.num", st));
-    name = "$MVXHOME/client/mvxconf/workzone.num";
-    st = expfic_string(name, kNameRoom);
-    if (st == kOk) return name;
-    report_fatal("MVXHOME is not defined\n");
-    return std::nullopt;
-}
-
-// Draws a new number from the counter and writes it into the zone's file.
-// The counter's lock is held from the read of the counter to the creation
-// of the zone's file, so that two zones never draw the same number; a
-// process that finds the zone's file made meanwhile takes that number.
-std::optional<std::string> draw_zone_number(const std::string& zonefile) {
-    auto counter = counter_file();
-    if (!counter) return std::nullopt;
-    CounterLock lock(*counter + ".lck");
-    lock.acquire();
-    if (plat::exists(zonefile)) {
-        lock.release();
-        return read_zone_number(zonefile);
-    }
-    auto file = plat::File::open(*counter, "r+b");
-    std::optional<std::string> line;
-    if (file) line = first_line(*file);
-    if (!line) {
-        lock.release();
-        report_fatal(sformat("Error reading '%s' file\n", counter->c_str()));
-        return std::nullopt;
-    }
-    std::string number = hex8(read_hex(*line) + 1u);
-    std::string record = number + "\r\n";
-    bool written = file->seek(0) && file->write(record);
-    written = file->close() && written;
-    if (!written) {
-        lock.release();
-        report_fatal(sformat("Error writing '%s' file\n", counter->c_str()));
-        return std::nullopt;
-    }
-    auto zone = plat::File::open(zonefile, "wb");
-    bool made = zone && zone->write(record);
-    made = zone && zone->close() && made;
-    lock.release();
-    if (!made) {
-        report_fatal(sformat("Error creating '%s' file\n", zonefile.c_str()));
-        return std::nullopt;
-    }
-    return number;
-}
 
 // Makes the temporary directory when it is missing; false after the fatal
 // report when it cannot be made.
@@ -231,13 +79,7 @@ const char* temporary_directory() {
 }
 
 const char* derive_tmpdir() {
-    std::string zonefile = "$MVXZONE/workzone.num";
-    if (expfic_string(zonefile, kNameRoom) != kOk) {
-        report_fatal("MVXZONE is not defined\n");
-        return nullptr;
-    }
-    std::optional<std::string> zone =
-        plat::exists(zonefile) ? read_zone_number(zonefile) : draw_zone_number(zonefile);
+    std::optional<std::string> zone = zone_number();
     if (!zone) return nullptr;
 
     std::string dir = "$MVXTMP/" + *zone;
@@ -312,7 +154,7 @@ std::optional<std::vector<std::string>> env_directories() {
 // fatal report.
 bool load_more(const std::string& file) {
     report_trace(sformat("loading configuration file '%s'", file.c_str()));
-    MsgTable t = load_messages(g_state.environment, file.c_str());
+    MsgTable t = load_messages(g_state.environment, file.c_str(), Wgetenv);
     g_state.environment = t;
     if (t) return true;
     report_fatal(sformat("Error loading '%s'\n", file.c_str()));
@@ -334,7 +176,7 @@ void drop_loaded(std::vector<std::string>& dirs, const std::vector<std::string>&
 // Loads `file` from every directory of `dirs` into `table`, the last
 // directory first; an empty table when nothing loads.
 MsgTable load_from_dirs(MsgTable table, const std::vector<std::string>& dirs, const std::string& file) {
-    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str());
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) table = load_messages(table, in_directory(*it, file).c_str(), Wgetenv);
     if (!table) table = newtable();
     return table;
 }
@@ -351,7 +193,7 @@ void load_environment() {
     if (!home->empty() && nametext::is_separator(home->back())) home->pop_back();
     const std::string first = sformat("%s%cconfig%cenviron.cfg", home->c_str(), '/', '/');
     report_trace(sformat("loading configuration file '%s'", first.c_str()));
-    MsgTable table = load_messages(nullptr, first.c_str());
+    MsgTable table = load_messages(nullptr, first.c_str(), Wgetenv);
     if (!table) {
         report_fatal(sformat("Error loading '%s'\n", first.c_str()));
         return;
@@ -429,7 +271,7 @@ int loadcfg(const char* filename, const char* pathlist) {
         std::string file = filename;
         if (expfic_string(list, kNameRoom) != kOk || expfic_string(file, kNameRoom) != kOk) return -1;
         g_state.configuration = load_from_dirs(g_state.configuration, split_path_list(list), file);
-        set_process_tables(g_state.text, g_state.configuration);
+        set_message_table(g_state.text);
         return g_state.configuration ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
@@ -445,8 +287,8 @@ int loadtxt(const char* filename, const char* pathlist) {
         int32_t st = kOk;
         forfile_resolve_f(ctext(ref), ftext(result), st);
         if (st != kOk) return -1;
-        g_state.text = load_messages(g_state.text, ftext(result).str().c_str());
-        set_process_tables(g_state.text, g_state.configuration);
+        g_state.text = load_messages(g_state.text, ftext(result).str().c_str(), Wgetenv);
+        set_message_table(g_state.text);
         return g_state.text ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
@@ -518,14 +360,14 @@ int freeenv() {
 int freecfg() {
     freetable(g_state.configuration);
     g_state.configuration = nullptr;
-    set_process_tables(g_state.text, g_state.configuration);
+    set_message_table(g_state.text);
     return 0;
 }
 
 int freetxt() {
     freetable(g_state.text);
     g_state.text = nullptr;
-    set_process_tables(g_state.text, g_state.configuration);
+    set_message_table(g_state.text);
     return 0;
 }
 
@@ -574,6 +416,19 @@ int splitassign(char* text, char** name, char** value) {
     return 0;
 }
 
+int findtxtsection(const char* name) { return findsection(g_state.text, name); }
+int findcfgsection(const char* name) { return findsection(g_state.configuration, name); }
+
+const char* txtsectionname(int i) {
+    const char* s = sectionname(g_state.text, i);
+    return s ? s : "";
+}
+
+const char* txtentry(int i, int j) { return getentry(g_state.text, i, j); }
+const char* cfgentry(int i, int j) { return getentry(g_state.configuration, i, j); }
+const char* txtvalue(int i, const char* key) { return getvalue(g_state.text, i, key); }
+const char* cfgvalue(int i, const char* key) { return getvalue(g_state.configuration, i, key); }
+
 MsgTable environment_table() { return g_state.environment; }
 MsgTable configuration_table() { return g_state.configuration; }
 MsgTable text_table() { return g_state.text; }
@@ -583,7 +438,7 @@ void reset_environ() {
     freetable(g_state.configuration);
     freetable(g_state.text);
     g_state = EnvironState{};
-    set_process_tables(nullptr, nullptr);
+    set_message_table(nullptr);
 }
 
 }  // namespace mvx

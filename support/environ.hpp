@@ -31,6 +31,16 @@ char* trimblanks(char* text);
 int splitassign(char* text, char** name, char** value);
 int foreachvar(int (*callback)(const char* name, const char* value, void* user), void* user);
 
+// Sections and entries of the process-wide text and configuration tables
+// by number (-1, nullptr or "" when the table or the entry is missing).
+int findtxtsection(const char* name);
+int findcfgsection(const char* name);
+const char* txtsectionname(int i);
+const char* txtentry(int i, int j);
+const char* cfgentry(int i, int j);
+const char* txtvalue(int i, const char* key);
+const char* cfgvalue(int i, const char* key);
+
 // The process-wide tables (nullptr when not loaded).
 MsgTable environment_table();
 MsgTable configuration_table();

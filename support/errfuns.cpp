@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/fortran.hpp"
 #include "platform/os.hpp"
 
 namespace mvx {
@@ -14,13 +15,6 @@ std::string integer_item(int32_t v) {
     std::string s = std::to_string(v);
     if (s.size() > 9) return std::string(9, '*');
     return s;
-}
-
-// One console line of free-form output: on the console the record's
-// leading blank is the carriage control, so the text shows from column 1.
-void console_line(const std::string& text) {
-    plat::console_out(text);
-    plat::console_out("\n");
 }
 
 // The message with its values put in: the second console line.
@@ -45,6 +39,10 @@ std::string fatalerr_text(ctext message, std::span<const int32_t> values) {
 }
 
 }  // namespace
+
+// The record's leading blank, which free-form output supplies, is the
+// carriage control: the text shows from the first column.
+void console_line(std::string_view text) { fio::write_list(fio::kConsoleOutput, text); }
 
 void stop_after_error() {
     console_line("Stop - Program terminated.");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "support/fixedtext.hpp"
 
@@ -22,6 +23,12 @@ namespace mvx {
 // When index > max: fatalerr with "Table <table> overflow, index=% > max=%"
 // (an 80-character message) and the values (index, max). Otherwise nothing.
 void tabcheck(ctext routine, ctext table, const int32_t& max, const int32_t& index);
+
+// One line of a stop message on the console, through unit 6 (the console
+// of the numerical modules) as free-form output: `text` shows as it
+// stands, then the line end. Every stop message goes this way, so that
+// its lines keep their order with the program's own console records.
+void console_line(std::string_view text);
 
 // The stop of a numerical module after an error: prints
 // "Stop - Program terminated." and ends the process with status 1.

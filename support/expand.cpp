@@ -250,25 +250,16 @@ void copy_then_expand(ctext src, ftext dst, int32_t& status, bool file_name) {
 }  // namespace
 
 std::string normalise_file_name(const std::string& text) {
+    const std::string folded = nametext::fold_separators(text);
     std::string out;
-    out.reserve(text.size());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        if (!nametext::is_separator(text[i])) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        out.push_back('/');
-        for (;;) {
-            while (i < n && nametext::is_separator(text[i])) ++i;
-            // A "." standing between two separators is dropped with them.
-            if (i + 1 < n && text[i] == '.' && nametext::is_separator(text[i + 1])) {
-                ++i;
-                continue;
-            }
-            break;
-        }
+    out.reserve(folded.size());
+    const size_t n = folded.size();
+    for (size_t i = 0; i < n;) {
+        const char c = folded[i++];
+        out.push_back(c);
+        // A "." standing between two separators is dropped with them.
+        if (c == '/')
+            while (i + 1 < n && folded[i] == '.' && folded[i + 1] == '/') i += 2;
     }
     return out;
 }

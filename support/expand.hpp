@@ -1,4 +1,5 @@
-// Name expansion ($ variables and ? path lists) and setting variables.
+// Name expansion ($ variables and ? path lists) and the file-name
+// normalisation.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,6 @@ int32_t expfic_str(char* buffer, int32_t size);
 // Numerical forms.
 void wexpfic(ctext src, ftext dst, int32_t& status);
 void wexpchaine(ctext src, ftext dst, int32_t& status);
-void setpar(ctext name, ctext value, int32_t& iret);
 
 // The same expansions on a std::string, as if it were held in a buffer of
 // `len` characters (the result takes at most len - 1). The text changes
@@ -33,11 +33,5 @@ int32_t expfic_string(std::string& text, int32_t len);
 // The file-name normalisation alone: runs of '/' and '\' become one '/',
 // and a "." component between two separators is dropped.
 std::string normalise_file_name(const std::string& text);
-
-int Wputenv(const char* name, const char* value);
-int Wputpath(const char* name, const char* value);
-int setcfg(const char* section, const char* key, const char* value);
-int savecfg(const char* filename);
-int saveenv(const char* filename);
 
 }  // namespace mvx

@@ -61,7 +61,7 @@ FbState& fbstate() {
     return *state;
 }
 
-void fbfile_reset() {
+void reset_fbfile() {
     FbState& st = fbstate();
     for (FbBlock* b = st.blocks.get(); b; b = b->next.get())
         for (FbUnit& u : b->units) u.stream.reset();
@@ -91,7 +91,7 @@ FbBlock* create_block(int32_t base) {
         auto b = std::make_unique<FbBlock>();
         b->base = base;
         if (!st.exit_registered) {
-            plat::at_exit(plat::kExitRecordFiles, close_at_exit);
+            plat::at_exit(kExitRecordFiles, close_at_exit);
             st.exit_registered = true;
         }
         b->next = std::move(st.blocks);
@@ -378,10 +378,7 @@ bool flush_pending(FbUnit& u) {
 
 void encode_defaults(const std::string& descriptor, bool other, std::vector<uint8_t>& out) {
     out.clear();
-    for (size_t r = 0; r + 5 <= descriptor.size(); r += 5) {
-        int32_t count = 0;
-        char letter = 'X';
-        read_run(descriptor.data() + r, count, letter);
+    for_each_run(descriptor, [&](int32_t count, char letter) {
         for (int32_t k = 0; k < count; ++k) {
             uint8_t v[8];
             switch (letter) {
@@ -406,7 +403,7 @@ void encode_defaults(const std::string& descriptor, bool other, std::vector<uint
                 default: break;
             }
         }
-    }
+    });
 }
 
 }  // namespace fbio

@@ -7,7 +7,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/errfuns.hpp"
-#include "support/fbfile.hpp"
+#include "support/wfbdel.hpp"
 #include "support/forfile.hpp"
 
 namespace mvx {

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "support/dirfuns.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/nametext.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os.hpp"
+#include "support/nametext.hpp"
 
 namespace mvx {
 
@@ -31,12 +32,7 @@ std::string used_name(const char* name) {
 }
 
 // The path on this system: a '\' from a setting or a file is a separator.
-std::string native_path(const std::string& used) {
-    std::string p = used;
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
+std::string native_path(const std::string& used) { return nametext::fold_separators(used); }
 
 void verbose(const std::string& text) {
     if (!g_lock.verbose) return;
@@ -97,13 +93,51 @@ std::optional<int64_t> owned_stamp(const std::string& path, uint32_t pid) {
     return st->mtime;
 }
 
-// Splits at the last separator; false when there is none.
-bool split_name(const std::string& path, std::string& dir, std::string& base) {
-    size_t pos = path.rfind('/');
-    if (pos == std::string::npos) return false;
-    dir = path.substr(0, pos);
-    base = path.substr(pos + 1);
-    return true;
+// The name a lock may have been taken under when the directory part of
+// `path` is not there: its bare name in the current directory. nullopt
+// when the path has no directory part or the directory exists.
+std::optional<std::string> bare_name_fallback(const std::string& path) {
+    const size_t pos = path.rfind('/');
+    if (pos == std::string::npos) return std::nullopt;
+    const std::string dir = path.substr(0, pos);
+    if (!dir.empty() && plat::exists(dir)) return std::nullopt;
+    return path.substr(pos + 1);
+}
+
+// What one cycle of a wait found.
+enum class Cycle {
+    Done,   // the wait is over (the status says how)
+    Again,  // look again at once
+    Wait,   // sleep one poll, then look again
+};
+
+// The waiting of lockfile and waitunlock. `cycle(now)` looks once; while
+// it says Wait, the callback hears, once a second but never in the first
+// cycle, for how many seconds the wait has lasted since `since` (which
+// the cycle may move on), and a non-zero answer ends the wait with status
+// 3. At the end the callback hears the negated status.
+template <class Look>
+void wait_loop(LockCallback callback, void* user, const std::string& used, int32_t& status, const int64_t& since,
+               Look cycle) {
+    int64_t last_callback = plat::monotonic_ms();
+    bool first_cycle = true;
+    for (;;) {
+        const int64_t now = plat::monotonic_ms();
+        const Cycle c = cycle(now);
+        if (c == Cycle::Done) break;
+        if (c == Cycle::Again) continue;
+        if (callback && !first_cycle && now - last_callback >= 1000) {
+            last_callback = now;
+            const int seconds = static_cast<int>((now - since) / 1000);
+            if (callback(user, used.c_str(), seconds) != 0) {
+                status = 3;
+                break;
+            }
+        }
+        first_cycle = false;
+        plat::sleep_ms(kPollMs);
+    }
+    if (callback) callback(user, used.c_str(), -status);
 }
 
 }  // namespace
@@ -146,27 +180,24 @@ int64_t lockfile(const char* name, int32_t& status) {
     int64_t stamp = 0;
     if (auto st = plat::stat(path)) stamp = st->mtime;
     int64_t timer_start = plat::monotonic_ms();
-    int64_t last_callback = timer_start;
-    bool first_cycle = true;
 
-    for (;;) {
+    wait_loop(g_lock.lock_callback, g_lock.lock_user, used, status, timer_start, [&](int64_t now) {
         const int attempt = trylock(path.c_str());
         if (attempt >= 0) {
             // Make sure the file is really ours: it may have been replaced
             // between its creation and now.
             if (auto own = owned_stamp(path, pid)) {
                 stamp = *own;
-                break;
+                return Cycle::Done;
             }
-            continue;
+            return Cycle::Again;
         }
         if (attempt == -2) {
             status = 2;
-            break;
+            return Cycle::Done;
         }
 
         // Busy: a holder that changes the modification time is alive.
-        const int64_t now = plat::monotonic_ms();
         if (auto st = plat::stat(path)) {
             if (stamp == 0) stamp = st->mtime;
             if (st->mtime != stamp) {
@@ -184,24 +215,12 @@ int64_t lockfile(const char* name, int32_t& status) {
                     timer_start = now;
                 } else if (plat::exists(path)) {
                     status = 2;
-                    break;
+                    return Cycle::Done;
                 }
             }
         }
-
-        if (g_lock.lock_callback && !first_cycle && now - last_callback >= 1000) {
-            last_callback = now;
-            const int seconds = static_cast<int>((now - timer_start) / 1000);
-            if (g_lock.lock_callback(g_lock.lock_user, used.c_str(), seconds) != 0) {
-                status = 3;
-                break;
-            }
-        }
-        first_cycle = false;
-        plat::sleep_ms(kPollMs);
-    }
-
-    if (g_lock.lock_callback) g_lock.lock_callback(g_lock.lock_user, used.c_str(), -status);
+        return Cycle::Wait;
+    });
     return stamp;
 }
 
@@ -215,25 +234,17 @@ void unlockfile(const char* name, int32_t& status) {
         return;
     }
     status = 2;
-    std::string dir;
-    std::string base;
-    if (!split_name(path, dir, base)) return;
-    if (!dir.empty() && plat::exists(dir)) return;
-    // The directory is not there: the lock may have been taken under its
-    // bare name in the current directory.
-    if (owned_stamp(base, pid) && plat::remove_file(base)) status = 1;
+    if (auto base = bare_name_fallback(path))
+        if (owned_stamp(*base, pid) && plat::remove_file(*base)) status = 1;
 }
 
 int lockstillheld(const char* name, int64_t stamp) {
     if (stamp == 0) return 0;
     const std::string path = native_path(used_name(name));
-    if (auto st = plat::stat(path)) return st->mtime - stamp < kStillHeldSeconds ? 1 : 0;
-    std::string dir;
-    std::string base;
-    if (!split_name(path, dir, base)) return 0;
-    if (!dir.empty() && plat::exists(dir)) return 0;
-    if (auto st = plat::stat(base)) return st->mtime - stamp < kStillHeldSeconds ? 1 : 0;
-    return 0;
+    auto st = plat::stat(path);
+    if (!st)
+        if (auto base = bare_name_fallback(path)) st = plat::stat(*base);
+    return st && st->mtime - stamp < kStillHeldSeconds ? 1 : 0;
 }
 
 void waitunlock(const char* name, int32_t& status, int timeout_seconds) {
@@ -243,30 +254,18 @@ void waitunlock(const char* name, int32_t& status, int timeout_seconds) {
 
     status = 0;
     const int64_t start = plat::monotonic_ms();
-    int64_t last_callback = start;
-    bool first_cycle = true;
-    while (plat::exists(path)) {
-        const int64_t now = plat::monotonic_ms();
+    wait_loop(g_lock.wait_callback, g_lock.wait_user, used, status, start, [&](int64_t now) {
+        if (!plat::exists(path)) return Cycle::Done;
         if (now - start >= timeout_ms) {
             status = 1;
             if (!plat::remove_file(path) && plat::exists(path)) {
                 status = 2;
-                break;
+                return Cycle::Done;
             }
-            continue;
+            return Cycle::Again;
         }
-        if (g_lock.wait_callback && !first_cycle && now - last_callback >= 1000) {
-            last_callback = now;
-            const int seconds = static_cast<int>((now - start) / 1000);
-            if (g_lock.wait_callback(g_lock.wait_user, used.c_str(), seconds) != 0) {
-                status = 3;
-                break;
-            }
-        }
-        first_cycle = false;
-        plat::sleep_ms(kPollMs);
-    }
-    if (g_lock.wait_callback) g_lock.wait_callback(g_lock.wait_user, used.c_str(), -status);
+        return Cycle::Wait;
+    });
 }
 
 void setlockcallback(LockCallback callback, void* user) {
@@ -281,6 +280,6 @@ void setwaitcallback(LockCallback callback, void* user) {
 
 void setlockverbose(int on) { g_lock.verbose = on != 0; }
 
-void reset_lock_state() { g_lock = LockState{}; }
+void reset_lock() { g_lock = LockState{}; }
 
 }  // namespace mvx

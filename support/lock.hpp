@@ -39,6 +39,6 @@ void setwaitcallback(LockCallback callback, void* user);
 void setlockverbose(int on);
 
 // Verbose off, no callbacks (tests).
-void reset_lock_state();
+void reset_lock();
 
 }  // namespace mvx

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/os.hpp"
-#include "support/environ.hpp"
 #include "support/mvxerr.hpp"
 #include "support/nametext.hpp"
 
@@ -112,7 +111,7 @@ int16_t line16(int line) {
 
 // ------------------------------------------------------------ state
 
-const char* environment_lookup(const char* name);
+const char* process_lookup(const char* name);
 
 struct MessagesState {
     bool by_program = true;
@@ -120,9 +119,9 @@ struct MessagesState {
     DynPool* formats = nullptr;
     bool formats_tried = false;
     int16_t column = 0;
-    MsgTable txt = nullptr;
-    MsgTable cfg = nullptr;
-    ConditionLookup lookup = environment_lookup;
+    MsgTable txt = nullptr;  // the message table of getmessage
+    ConditionLookup lookup = process_lookup;
+    std::string condition_value;  // the last answer of process_lookup
     uint32_t temp_counter = 0;
 };
 
@@ -131,9 +130,14 @@ MessagesState& state() {
     return s;
 }
 
-// The variables of conditions are those of the whole system: the process
-// environment, then the environment table.
-const char* environment_lookup(const char* name) { return Wgetenv(name); }
+// A loader whose caller names no lookup reads the variables of conditions
+// from the process environment.
+const char* process_lookup(const char* name) {
+    auto v = plat::env_get(name);
+    if (!v) return nullptr;
+    state().condition_value = std::move(*v);
+    return state().condition_value.c_str();
+}
 
 // ------------------------------------------------------------ texts
 
@@ -417,6 +421,7 @@ struct Loader {
     int line = 0;
     int level = 0;
     bool on[kMaxLevels] = {true};
+    ConditionLookup lookup = nullptr;  // the variables of /if conditions
     int section = -1;
     bool failed = false;
     // A fatal error found on the way, reported once the table is given back.
@@ -447,7 +452,7 @@ struct Loader {
         size_t r = e;
         while (r < c.size() && is_space(static_cast<unsigned char>(c[r]))) ++r;
         std::string tail = c.substr(r);
-        const char* found = name.empty() ? nullptr : state().lookup(name.c_str());
+        const char* found = name.empty() ? nullptr : lookup(name.c_str());
         std::optional<std::string> value;
         if (found) value = std::string(found);
         if (tail.empty()) {
@@ -954,7 +959,7 @@ int setbyprogram(int on) {
     return old;
 }
 
-MsgTable load_messages(MsgTable table, const char* filename) {
+MsgTable load_messages(MsgTable table, const char* filename, ConditionLookup lookup) {
     if (!filename) return table;
     auto f = plat::File::open(filename, "rb");
     if (!f) {
@@ -968,6 +973,7 @@ MsgTable load_messages(MsgTable table, const char* filename) {
     MsgTable t = fresh ? newtable() : table;
     if (!t) return nullptr;
     Loader loader(t, fresh, filename);
+    loader.lookup = lookup ? lookup : state().lookup;
     loader.origin = dynstrdup(strings(t), filename);
     if (loader.origin < 0 || !read_ok) {
         loader.failed = true;
@@ -999,7 +1005,6 @@ int freetable(MsgTable table) {
         st.txt = nullptr;
         drop_formats();
     }
-    if (st.cfg == table) st.cfg = nullptr;
     int n = section_count(table);
     for (int i = 0; i < n; ++i) dynfree(section(table, i));
     dynfree(strings(table));
@@ -1040,20 +1045,7 @@ int16_t keywordcode(const KeywordEntry* table, const char* word) {
     return k->code;
 }
 
-// ------------------------------------------------------------ process tables
-
-int findtxtsection(const char* name) { return findsection(state().txt, name); }
-int findcfgsection(const char* name) { return findsection(state().cfg, name); }
-
-const char* txtsectionname(int i) {
-    const char* s = sectionname(state().txt, i);
-    return s ? s : "";
-}
-
-const char* txtentry(int i, int j) { return getentry(state().txt, i, j); }
-const char* cfgentry(int i, int j) { return getentry(state().cfg, i, j); }
-const char* txtvalue(int i, const char* key) { return getvalue(state().txt, i, key); }
-const char* cfgvalue(int i, const char* key) { return getvalue(state().cfg, i, key); }
+// ------------------------------------------------------------ messages
 
 int setmsgcolumn(int column) {
     MessagesState& st = state();
@@ -1076,16 +1068,15 @@ int getmessage(std::string& out, int i, int j) {
     return 0;
 }
 
-void set_process_tables(MsgTable txt, MsgTable cfg) {
+void set_message_table(MsgTable txt) {
     MessagesState& st = state();
     if (txt != st.txt) drop_formats();
     st.txt = txt;
-    st.cfg = cfg;
 }
 
 ConditionLookup set_condition_lookup(ConditionLookup lookup) {
     ConditionLookup old = state().lookup;
-    state().lookup = lookup ? lookup : environment_lookup;
+    state().lookup = lookup ? lookup : process_lookup;
     return old;
 }
 

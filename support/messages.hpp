@@ -28,8 +28,15 @@ inline constexpr uint8_t kEntryDeleted = 2;
 // Texts returned by the table operations point into the table's string
 // pool (valid until the table next grows) or, for a resolved value, into
 // module storage (valid until the next lookup).
+// The variables of /if conditions are looked up through one function: a
+// defined variable's value (valid until the next lookup) or nullptr.
+using ConditionLookup = const char* (*)(const char* name);
+
 MsgTable newtable();
-MsgTable load_messages(MsgTable table, const char* filename);
+// Loads a file into `table` (a new table when nullptr). Its /if conditions
+// read their variables through `lookup`; without one, through the lookup
+// of set_condition_lookup (by default the process environment alone).
+MsgTable load_messages(MsgTable table, const char* filename, ConditionLookup lookup = nullptr);
 int findsection(MsgTable table, const char* name);
 const char* sectionname(MsgTable table, int i);
 const char* getentry(MsgTable table, int i, int j);
@@ -60,14 +67,8 @@ struct KeywordEntry {
 };
 int16_t keywordcode(const KeywordEntry* table, const char* word);
 
-// Accessors of the process-wide text and configuration tables.
-int findtxtsection(const char* name);
-int findcfgsection(const char* name);
-const char* txtsectionname(int i);
-const char* txtentry(int i, int j);
-const char* cfgentry(int i, int j);
-const char* txtvalue(int i, const char* key);
-const char* cfgvalue(int i, const char* key);
+// The messages of the message table (set_message_table), with the named
+// formats of its section "formats" in the chosen column.
 int setmsgcolumn(int column);
 int getmsgcolumn();
 // Entry j of section i of the text table with its named formats put in;
@@ -76,16 +77,13 @@ int getmessage(std::string& out, int i, int j);
 
 // ------------------------------------------------------------ hooks
 
-// The owner of the process-wide tables tells which tables the accessors
-// act on, whenever it loads or frees one (nullptr: none). A new text
-// table drops the named formats built from the old one.
-void set_process_tables(MsgTable txt, MsgTable cfg);
+// The owner of the process-wide text table tells which table getmessage
+// reads, whenever it loads or frees one (nullptr: none). A new table drops
+// the named formats built from the old one.
+void set_message_table(MsgTable txt);
 
-// The variables of /if conditions are looked up through this one entry:
-// a defined variable's value (valid until the next lookup) or nullptr. By
-// default Wgetenv (the process environment, then the environment table);
-// nullptr puts the default back.
-using ConditionLookup = const char* (*)(const char* name);
+// The lookup of the loads that name none; nullptr puts the default (the
+// process environment) back. Returns the lookup it replaces.
 ConditionLookup set_condition_lookup(ConditionLookup lookup);
 
 // The program profile (support/profile.hpp) selects the variants of the

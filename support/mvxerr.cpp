@@ -83,7 +83,7 @@ void report_error(const std::string& message) { errorhandler.error(message.c_str
 void report_fatal(const std::string& message) { errorhandler.fatal(message.c_str()); }
 void report_trace(const std::string& message) { errorhandler.trace(message.c_str()); }
 
-void reset_errorhandler() {
+void reset_mvxerr() {
     errorhandler = ErrorHandler{printerror, printfatal, printtrace};
     g_switches = Switches{};
 }

@@ -33,6 +33,6 @@ void report_fatal(const std::string& message);
 void report_trace(const std::string& message);
 
 // Default entries, both switches off (tests).
-void reset_errorhandler();
+void reset_mvxerr();
 
 }  // namespace mvx

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/profile.hpp"
@@ -47,6 +48,21 @@ inline void cut_value_blanks(std::string& s) {
 // '/' and '\' alike separate the parts of a name (a '\' comes from
 // settings and files written for other hosts).
 inline bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The one separator rule: every run of '/' and '\' becomes one '/'.
+inline std::string fold_separators(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        if (is_separator(path[i])) {
+            out.push_back('/');
+            while (i < path.size() && is_separator(path[i])) ++i;
+        } else {
+            out.push_back(path[i++]);
+        }
+    }
+    return out;
+}
 
 // The directories of a path list: the words between blanks (codes 0 to
 // 32), commas and semicolons.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -140,8 +141,16 @@ void c2write(const C2Channel& ch, ctext line, int32_t& status) {
     }
     switch_to(*c, LastOp::Write);
     std::string_view text = up_to_nul(trim_argument(line));
-    bool ok = text.empty() || c->file->write(text);
-    ok = c->file->write(std::string_view("\r\n")) && ok;
+    // The line and its end in one write: a failed write leaves neither a
+    // line without its end nor a line end without its text.
+    bool ok = false;
+    try {
+        std::string record(text);
+        record += "\r\n";
+        ok = c->file->write(record);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     if (!ok) status = kWriteError;
 }
 
@@ -160,7 +169,7 @@ void c2close(const C2Channel& ch, int32_t& status) {
     status = ok ? kOk : kNotOpen;
 }
 
-void c2_reset() {
+void reset_openc2() {
     for (Channel& c : state().slots) {
         c.file.reset();
         c.last = LastOp::None;

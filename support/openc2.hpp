@@ -37,6 +37,6 @@ void c2write(const C2Channel& channel, ctext line, int32_t& status);
 void c2close(const C2Channel& channel, int32_t& status);
 
 // Closes every open channel and empties the table (tests).
-void c2_reset();
+void reset_openc2();
 
 }  // namespace mvx

@@ -2,7 +2,7 @@
 // shared modules behave a little differently in one program (which bytes
 // count as blanks, what a bare '+' value becomes, some message texts);
 // each main program sets its profile before its first call and the shared
-// code asks here. Tests set it and put it back with reset_program_profile.
+// code asks here. Tests set it and put it back with reset_profile.
 #pragma once
 
 namespace mvx {
@@ -11,7 +11,7 @@ enum class Program { ncpost, igesin, zclip, curvetrack };
 
 void set_program_profile(Program program);
 Program program_profile();
-void reset_program_profile();  // back to ncpost
+void reset_profile();  // back to ncpost
 
 // Characters 128 to 255 count as blanks when names, values and lines are
 // trimmed (curvetrack's build of the shared modules).

@@ -7,6 +7,7 @@
 #include "platform/os.hpp"
 #include "support/environ.hpp"
 #include "support/expand.hpp"
+#include "support/setpar.hpp"
 #include "support/messages.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"

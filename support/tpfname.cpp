@@ -1,3 +1,5 @@
+#include "support/tpfname.hpp"
+
 #include <string>
 
 #include "support/charfuns.hpp"

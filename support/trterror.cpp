@@ -4,7 +4,7 @@
 
 #include "platform/fortran.hpp"
 #include "support/errfuns.hpp"
-#include "support/fbfile.hpp"
+#include "support/wfbdel.hpp"
 #include "support/fichfuns.hpp"
 #include "support/osfuncs.hpp"
 
@@ -25,10 +25,6 @@ TrtState& state() {
 constexpr char kMarker[] = "$TMP/erreur.tmp";
 constexpr char kJournal[] = "$TMP/journal";
 constexpr char kReport[] = "$TMP/mvxerror.prg";
-
-// A free-form console record: its leading blank is the carriage control,
-// so the text shows from the first column as it stands.
-void console_list(std::string_view text) { fio::write_list(fio::kConsoleOutput, text); }
 
 // A console record written as laid out; its first character is the
 // carriage control and is not shown.
@@ -81,7 +77,7 @@ void take_marker(int32_t mode, bool reporting) {
     int32_t there = 0;
     if (mode != 1) fexist(ctext(kMarker), there);
     if (there) {
-        console_list(" A previous error has been detected. Previous program was:");
+        console_line(" A previous error has been detected. Previous program was:");
         fchar<150> previous;
         int32_t unit = freeunit();
         int32_t err = 0;
@@ -106,8 +102,8 @@ void take_marker(int32_t mode, bool reporting) {
     int32_t err = 0;
     opensq(unit, ctext(kMarker), 2, err);
     if (err != 0) {
-        console_list(s.mvxsccs.view());
-        console_list("Cannot open erreur.tmp");
+        console_line(s.mvxsccs.view());
+        console_line("Cannot open erreur.tmp");
         if (reporting) return;
         stop_after_error();
     }
@@ -133,7 +129,7 @@ void trtfin(const int32_t& mode) { trtend(mode); }
 void trterr(const int32_t& n, ctext text) {
     take_marker(1, true);
     Report r = make_report(n, text);
-    console_list(" *** The following error(s) occurred ***");
+    console_line(" *** The following error(s) occurred ***");
     // The date line shows whole; the other two lose their leading blank
     // to the carriage control.
     console_record(" " + r.stamp);
@@ -152,7 +148,7 @@ void trterr(const int32_t& n, ctext text) {
 }
 
 void trtmsg(ctext text) {
-    console_list(text.trimmed());
+    console_line(text.trimmed());
     int32_t unit = open_report();
     if (unit >= 0) {
         fio::write_list(unit, text.trimmed());

@@ -1,5 +1,7 @@
 // Removing a file by a name that is expanded first and may list several
 // candidates.
+#include "support/wfbdel.hpp"
+
 #include "support/expand.hpp"
 #include "support/fbcommon.hpp"
 

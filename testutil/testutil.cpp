@@ -1,5 +1,6 @@
 #include "testutil/testutil.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +85,35 @@ ChildResult run_in_child(const std::function<void()>& body) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     return r;
+}
+
+void fix_local_time(int year, int month, int day, int hour, int minute, int second) {
+    const plat::LocalTime t{year, month, day, hour, minute, second, true};
+    plat::set_local_time_source([t] { return t; });
+}
+
+FixedLocalTime::FixedLocalTime(const plat::LocalTime& t) {
+    plat::set_local_time_source([t] { return t; });
+}
+
+FixedLocalTime::FixedLocalTime(int year, int month, int day, int hour, int minute, int second)
+    : FixedLocalTime(plat::LocalTime{year, month, day, hour, minute, second, true}) {}
+
+FixedLocalTime::~FixedLocalTime() { plat::set_local_time_source({}); }
+
+ScopedManualClock::ScopedManualClock(int64_t start_ms) {
+    clock.now_ms = start_ms;
+    plat::set_manual_clock(&clock);
+}
+
+ScopedManualClock::~ScopedManualClock() { plat::set_manual_clock(nullptr); }
+
+std::vector<std::string> list_names(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string read_file(const std::string& path) {

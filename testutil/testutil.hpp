@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.hpp"
+
 namespace mvx::testing {
 
 // A new empty directory, removed with its content at the end. With
@@ -49,6 +51,44 @@ struct ChildResult {
 // Runs `body` in a forked child; when `body` returns, the child exits with
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
+
+// Fixes the platform's local time until it is put back (in a child that
+// exits, the exit handlers see it too).
+void fix_local_time(int year, int month, int day, int hour, int minute, int second);
+// Fixes the platform's local time for the life of the object.
+class FixedLocalTime {
+public:
+    explicit FixedLocalTime(const plat::LocalTime& t);
+    FixedLocalTime(int year, int month, int day, int hour, int minute, int second);
+    ~FixedLocalTime();
+    FixedLocalTime(const FixedLocalTime&) = delete;
+    FixedLocalTime& operator=(const FixedLocalTime&) = delete;
+};
+
+// Installs a manual clock (sleeps advance it at once) for the life of the
+// object; `clock.on_sleep` plays what other processes would do meanwhile.
+class ScopedManualClock {
+public:
+    explicit ScopedManualClock(int64_t start_ms = 1000000);
+    ~ScopedManualClock();
+    ScopedManualClock(const ScopedManualClock&) = delete;
+    ScopedManualClock& operator=(const ScopedManualClock&) = delete;
+    plat::ManualClock clock;
+};
+
+// Forgets every injected file fault when it ends, so that a failing test
+// leaves none for the next.
+class ScopedFileFaults {
+public:
+    ScopedFileFaults() { plat::clear_file_faults(); }
+    ~ScopedFileFaults() { plat::clear_file_faults(); }
+    ScopedFileFaults(const ScopedFileFaults&) = delete;
+    ScopedFileFaults& operator=(const ScopedFileFaults&) = delete;
+    void fail(plat::FileOp op, int nth, int err) { plat::inject_file_fault(op, nth, err); }
+};
+
+// The file names of a directory, "." and ".." left out, sorted.
+std::vector<std::string> list_names(const std::string& dir);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);

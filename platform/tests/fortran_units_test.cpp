@@ -21,8 +21,8 @@ using mvx::testing::write_file;
 
 class FortranUnits : public ::testing::Test {
 protected:
-    void SetUp() override { reset_units(); }
-    void TearDown() override { reset_units(); }
+    void SetUp() override { reset_fortran_units(); }
+    void TearDown() override { reset_fortran_units(); }
 
     static OpenSpec text(const std::string& name, Status status = Status::Unknown,
                          Position position = Position::AsIs) {

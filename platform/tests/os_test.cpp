@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "testutil/testutil.hpp"
 
@@ -113,11 +115,71 @@ TEST(PlatformClock, LocalTimeCanBeFixed) {
     EXPECT_GE(real.month, 1);
 }
 
+TEST(PlatformClock, ManualClockAdvancesOnSleep) {
+    std::vector<int64_t> seen;
+    {
+        mvx::testing::ScopedManualClock mc(5000);
+        mc.clock.on_sleep = [&](int64_t now) { seen.push_back(now); };
+        const int64_t real0 = plat::wall_seconds();
+        EXPECT_EQ(plat::monotonic_ms(), 5000);
+        plat::sleep_ms(10000);
+        plat::sleep_ms(0);
+        EXPECT_EQ(plat::monotonic_ms(), 15000);
+        EXPECT_LE(plat::wall_seconds() - real0, 1);  // no real wait
+    }
+    EXPECT_EQ(seen, (std::vector<int64_t>{15000, 15000}));
+    const int64_t a = plat::monotonic_ms();
+    plat::sleep_ms(20);
+    EXPECT_GE(plat::monotonic_ms() - a, 20);  // the real clock is back
+}
+
+// Each kind of call fails once, at the count asked, with the errno asked;
+// the calls before and after it work.
+TEST(PlatformFaults, TheNthCallFailsWithTheChosenErrno) {
+    TempDir dir;
+    mvx::testing::ScopedFileFaults faults;
+    const std::string p = dir / "f.bin";
+
+    faults.fail(plat::FileOp::Write, 2, ENOSPC);
+    auto f = plat::File::open(p, "wb");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->write("ab"));
+    EXPECT_FALSE(f->write("cd"));
+    EXPECT_EQ(plat::last_error(), ENOSPC);
+    EXPECT_TRUE(f->error());
+    f->clear_error();
+    EXPECT_FALSE(f->error());
+    EXPECT_TRUE(f->write("ef"));
+
+    faults.fail(plat::FileOp::Flush, 1, EIO);
+    EXPECT_FALSE(f->flush());
+    EXPECT_EQ(plat::last_error(), EIO);
+    EXPECT_TRUE(f->flush());
+
+    faults.fail(plat::FileOp::Close, 1, EDQUOT);
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(plat::last_error(), EDQUOT);
+    EXPECT_FALSE(f->is_open());
+    EXPECT_EQ(mvx::testing::read_file(p), "abef");  // the stream was closed all the same
+
+    faults.fail(plat::FileOp::Rename, 1, EXDEV);
+    EXPECT_FALSE(plat::rename_file(p, dir / "g.bin"));
+    EXPECT_EQ(plat::last_error(), EXDEV);
+    EXPECT_TRUE(plat::exists(p));
+    EXPECT_FALSE(plat::exists(dir / "g.bin"));
+    EXPECT_TRUE(plat::rename_file(p, dir / "g.bin"));
+
+    faults.fail(plat::FileOp::Write, 1, ENOSPC);
+    plat::clear_file_faults();
+    auto g = plat::File::open(dir / "h.bin", "wb");
+    EXPECT_TRUE(g->write("x"));
+}
+
 TEST(PlatformExit, HandlersRunByRankThenByRegistration) {
     ChildResult r = mvx::testing::run_in_child([] {
-        plat::at_exit(plat::kExitRecordFiles, [] { plat::console_out("records\n"); });
-        plat::at_exit(plat::kExitInfoFiles, [] { plat::console_out("info-1\n"); });
-        plat::at_exit(plat::kExitInfoFiles, [] { plat::console_out("info-2\n"); });
+        plat::at_exit(plat::kExitMiddle, [] { plat::console_out("records\n"); });
+        plat::at_exit(plat::kExitEarly, [] { plat::console_out("info-1\n"); });
+        plat::at_exit(plat::kExitEarly, [] { plat::console_out("info-2\n"); });
         plat::exit_process(3);
     });
     EXPECT_EQ(r.exit_code, 3);

@@ -105,13 +105,13 @@ void walk_direct(const std::string& name, const char* types) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    mvx::fbfile_reset();
+    mvx::reset_fbfile();
     put_file(data, size);
     walk_sequential(scratch());
     put_file(data, size);
     walk_direct(scratch(), "3R");
     put_file(data, size);
     walk_direct(scratch(), "2I,1W,1D");
-    mvx::fbfile_reset();
+    mvx::reset_fbfile();
     return 0;
 }

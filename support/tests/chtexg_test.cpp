@@ -6,6 +6,7 @@
 
 #include "platform/fortran.hpp"
 #include "support/openc2.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::run_in_child;
@@ -35,14 +36,9 @@ class ChtexgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.set("TXTPATH", dir.path()).set("MVXLANG", "fr").set("MVXTMPDIR", dir.path());
-        mvx::reset_chtexg();
-        mvx::c2_reset();
-        mvx::fio::reset_units();
+        mvx::testing::reset_support();
     }
-    void TearDown() override {
-        mvx::reset_chtexg();
-        mvx::fio::reset_units();
-    }
+    void TearDown() override { mvx::testing::reset_support(); }
 
     // chtext into a text of `size` characters: the text and LEN.
     std::pair<std::string, int32_t> ask(const std::string& file, int32_t k, size_t size = 70) {

@@ -21,13 +21,13 @@ class Pools : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
         errorhandler.error = capture_error;
         g_errors.clear();
     }
     void TearDown() override {
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
     }
 };
 

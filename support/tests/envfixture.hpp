@@ -12,6 +12,7 @@
 #include "support/environ.hpp"
 #include "support/mvxerr.hpp"
 #include "support/profile.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::testing {
@@ -32,9 +33,7 @@ inline void capture_trace(const char* m) { captured().traces.emplace_back(m); }
 class EnvFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        reset_program_profile();
-        reset_environ();
-        reset_errorhandler();
+        reset_support();
         captured() = Captured{};
         errorhandler.error = capture_error;
         errorhandler.trace = capture_trace;
@@ -46,11 +45,7 @@ public:
         env.set("MVXHOME", home);
         env.set("ENVPATH", home + "/config");
     }
-    void TearDown() override {
-        reset_program_profile();
-        reset_environ();
-        reset_errorhandler();
-    }
+    void TearDown() override { reset_support(); }
 
     // Writes a file, making its directories.
     static void write_tree(const std::string& path, const std::string& content) {

@@ -255,7 +255,7 @@ TEST_F(Expansion, CurvetrackVariant) {
     run("$LONG2$$", 8, false);
     EXPECT_EQ(errors().back(), " expchaine($LONG2$$) : buffer too small !");
 
-    reset_program_profile();
+    reset_profile();
     r = run("$(C)\xA0", 8, false);
     EXPECT_EQ(r.text, "x\xA0");
 }

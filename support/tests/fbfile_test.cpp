@@ -1,14 +1,16 @@
 // Buffered record files: header, layouts, units, opening and closing.
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "support/profile.hpp"
 #include "support/status.hpp"
-#include "fbfixture.hpp"
+#include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;
@@ -37,33 +39,12 @@ std::string join(std::initializer_list<std::string> parts) {
     return s;
 }
 
-class FbFile : public ::testing::Test {
+class FbFile : public mvx::testing::FbUnitTest {
 protected:
-    void SetUp() override { mvx::fbfile_reset(); }
     void TearDown() override {
-        mvx::fbfile_reset();
-        mvx::reset_program_profile();
+        FbUnitTest::TearDown();
+        mvx::reset_profile();
     }
-    std::string path(const std::string& name) const { return dir_ / name; }
-
-    // Opens with a fresh status of 0 and returns the status.
-    int32_t opens(int32_t& unit, const std::string& name, int32_t mode) {
-        int32_t iret = 0;
-        mvx::fbopens(unit, mvx::ctext(name), mode, iret);
-        return iret;
-    }
-    int32_t opend(int32_t& unit, const std::string& name, int32_t mode, const std::string& types) {
-        int32_t iret = 0;
-        mvx::fbopend(unit, mvx::ctext(name), mode, mvx::ctext(types), iret);
-        return iret;
-    }
-    int32_t close(int32_t unit) {
-        int32_t iret = 99;
-        mvx::fbclose(unit, iret);
-        return iret;
-    }
-
-    TempDir dir_;
 };
 
 const std::string kEmptySequential = join({"4D 4C 56 58 FF FF FF FF A0 00 00 00 A0 00 00 00 00 00 00 00 00 00 00 00",
@@ -481,6 +462,62 @@ TEST_F(FbFile, CloseAllSetsTheMarkerAndEmptiesTheTable) {
 TEST_F(FbFile, ExitStopsWithStatusOne) {
     auto r = run_in_child([] { mvx::fbexit(); });
     EXPECT_EQ(r.exit_code, 1);
+}
+
+// A close whose writes or stream close fail reports -26. A pending record
+// that cannot be written keeps the unit open (the record itself is
+// dropped, as the -26 told; the second close writes the header);
+// otherwise the unit is closed, and the disk holds the header as it was
+// before (a failed header write) or complete (a failed close that still
+// flushed). A unit opened for reading writes nothing: its close stays 0.
+TEST_F(FbFile, CloseThatFailsThroughTheFaultSeam) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool record_written_first;
+        mvx::plat::FileOp op;
+        int nth;
+        int32_t rc;
+        bool still_open;
+        const char* count_on_disk;  // the header's record count, in hex()
+    };
+    const Case cases[] = {
+        {"pending", 2, false, mvx::plat::FileOp::Write, 1, -26, true, "00 00 00 00"},
+        {"header", 2, true, mvx::plat::FileOp::Write, 1, -26, false, "00 00 00 00"},
+        {"descriptor", 2, true, mvx::plat::FileOp::Write, 2, -26, false, "01 00 00 00"},
+        {"close", 2, true, mvx::plat::FileOp::Close, 1, -26, false, "01 00 00 00"},
+        {"read-only", 1, true, mvx::plat::FileOp::Close, 1, 0, false, "01 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = path(std::string(c.what) + ".dat");
+        int32_t u = 0;
+        int32_t iret = 0;
+        if (c.mode == 1) {
+            ASSERT_EQ(opend(u, name, 2, "1I"), 0);
+            mvx::fbwrited(u, 1, iret);
+            mvx::fbputi(7);
+            ASSERT_EQ(close(u), 0);
+            u = 0;
+        }
+        ASSERT_EQ(opend(u, name, c.mode, "1I"), 0) << c.what;
+        if (c.mode == 2) {
+            mvx::fbwrited(u, 1, iret);
+            mvx::fbputi(7);
+            if (c.record_written_first) {
+                ASSERT_EQ(mvx::fbflush(*mvx::fbunitptr(u)), 0);
+            }
+        }
+        {
+            mvx::testing::ScopedFileFaults faults;
+            faults.fail(c.op, c.nth, ENOSPC);
+            EXPECT_EQ(close(u), c.rc) << c.what;
+        }
+        EXPECT_EQ(mvx::fbunitptr(u)->is_open(), c.still_open) << c.what;
+        if (c.still_open) {
+            EXPECT_EQ(close(u), 0) << c.what;
+        }
+        EXPECT_EQ(slice(read_file(name), 16, 4), c.count_on_disk) << c.what;
+    }
 }
 
 }  // namespace

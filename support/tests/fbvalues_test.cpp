@@ -4,8 +4,9 @@
 #include <string>
 
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 #include "support/status.hpp"
-#include "fbfixture.hpp"
+#include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;

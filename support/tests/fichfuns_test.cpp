@@ -20,8 +20,8 @@ namespace {
 
 class FichfunsTest : public ::testing::Test {
 protected:
-    void SetUp() override { fio::reset_units(); }
-    void TearDown() override { fio::reset_units(); }
+    void SetUp() override { fio::reset_fortran_units(); }
+    void TearDown() override { fio::reset_fortran_units(); }
 
     int32_t open(int32_t unit, const std::string& name, int32_t mode) {
         int32_t err = -99;

@@ -71,8 +71,8 @@ int record_callback(void* user, const char*, int seconds) {
 
 class LockTest : public ::testing::Test {
 protected:
-    void SetUp() override { mvx::reset_lock_state(); }
-    void TearDown() override { mvx::reset_lock_state(); }
+    void SetUp() override { mvx::reset_lock(); }
+    void TearDown() override { mvx::reset_lock(); }
     TempDir dir{true};
     uint32_t me = plat::process_id();
 };
@@ -175,23 +175,28 @@ TEST_F(LockTest, WaitsForALiveHolderInAnotherProcess) {
     EXPECT_EQ(holder.wait(), 0);
 }
 
-// Slow (about 12 s): the holder changes the modification time twice and
-// dies; the lock is broken 10 s after the last change was seen.
+// The holder takes the lock and dies without releasing it; on the waiter's
+// clock it changes the modification time twice (at 1 s and 2 s) before
+// that. The lock is broken 10 s after the last change was seen.
 TEST_F(LockTest, BreaksAStaleLockTenSecondsAfterItsLastChange) {
     const std::string lck = dir / "stale.lck";
     auto r = run_in_child([&] {
         Process holder([&] {
             int32_t st = -9;
-            int64_t stamp = mvx::lockfile(lck.c_str(), st);
-            if (st != 0) return 10;
-            plat::sleep_ms(1000);
-            plat::set_mtime(lck, stamp + 5);
-            plat::sleep_ms(1000);
-            plat::set_mtime(lck, stamp + 10);
-            return 0;  // ends without releasing
+            mvx::lockfile(lck.c_str(), st);
+            return st == 0 ? 0 : 10;  // ends without releasing
         });
         if (!wait_for_holder(lck, holder.pid())) plat::exit_process(20);
         const int64_t m = plat::stat(lck)->mtime;
+        mvx::testing::ScopedManualClock mc;
+        const int64_t start = plat::monotonic_ms();
+        int touched = 0;
+        mc.clock.on_sleep = [&](int64_t now) {
+            if (touched < 2 && now - start >= 1000 * (touched + 1)) {
+                ++touched;
+                plat::set_mtime(lck, m + 5 * touched);
+            }
+        };
         CallbackLog log;
         mvx::setlockcallback(record_callback, &log);
         mvx::setlockverbose(1);
@@ -243,11 +248,12 @@ TEST_F(LockTest, BreaksAStaleLockTenSecondsAfterItsLastChange) {
     }
 }
 
-// Slow (about 10 s): a stale lock that cannot be removed ends the taking.
+// A stale lock that cannot be removed ends the taking.
 TEST_F(LockTest, StaleLockThatCannotBeRemovedFails) {
     const std::string lck = dir / "dir.lck";  // a directory: never unlinked
     ASSERT_EQ(plat::make_directory(lck), plat::MkdirResult::Made);
     write_file(lck + "/keep", "x");
+    mvx::testing::ScopedManualClock mc;
     int32_t status = -9;
     const int64_t t0 = plat::monotonic_ms();
     mvx::lockfile(lck.c_str(), status);
@@ -269,6 +275,7 @@ TEST_F(LockTest, CallbackThatGivesUpEndsWithStatusThree) {
         return st == 1 ? 0 : 1;
     });
     ASSERT_TRUE(wait_for_holder(lck, holder.pid()));
+    mvx::testing::ScopedManualClock mc;
     CallbackLog log;
     log.give_up_on_call = 2;
     mvx::setlockcallback(record_callback, &log);
@@ -378,6 +385,7 @@ TEST_F(LockTest, WaitunlockSeesTheFileGo) {
 TEST_F(LockTest, WaitunlockRemovesAfterTheTimeOut) {
     const std::string f = dir / "t.lck";
     write_file(f, "x");
+    mvx::testing::ScopedManualClock mc;
     int32_t status = -9;
     const int64_t t0 = plat::monotonic_ms();
     mvx::waitunlock(f.c_str(), status, 1);
@@ -400,6 +408,7 @@ TEST_F(LockTest, WaitunlockRemovesAfterTheTimeOut) {
 TEST_F(LockTest, WaitunlockCallbackGivesUp) {
     const std::string f = dir / "g.lck";
     write_file(f, "x");
+    mvx::testing::ScopedManualClock mc;
     CallbackLog log;
     log.give_up_on_call = 1;
     mvx::setwaitcallback(record_callback, &log);
@@ -414,10 +423,11 @@ TEST_F(LockTest, WaitunlockCallbackGivesUp) {
     EXPECT_TRUE(plat::exists(f));
 }
 
-// Slow (about 10 s): a negative time-out means 10 seconds.
+// A negative time-out means 10 seconds.
 TEST_F(LockTest, WaitunlockDefaultTimeOutIsTenSeconds) {
     const std::string f = dir / "d.lck";
     write_file(f, "x");
+    mvx::testing::ScopedManualClock mc;
     int32_t status = -9;
     const int64_t t0 = plat::monotonic_ms();
     mvx::waitunlock(f.c_str(), status, -1);

@@ -24,7 +24,7 @@ class Blocks : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
         errorhandler.error = capture_error;
         errorhandler.fatal = capture_fatal;
         g_errors.clear();
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
     }
 };
 
@@ -236,7 +236,7 @@ TEST_F(Blocks, BudgetZeroIsDerivedOnceFromTheSystemFigure) {
 
 TEST(BlocksDefaultHandler, DoubleFreeEndsTheProcessWith255) {
     auto r = run_in_child([] {
-        reset_errorhandler();
+        reset_mvxerr();
         void* p = Wmalloc(8);
         Wfree(p);
         Wfree(p);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,9 +37,9 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_messages();
-        reset_program_profile();
+        reset_profile();
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
         set_condition_lookup(process_only);
         errorhandler.error = capture_error;
         errorhandler.fatal = capture_fatal;
@@ -49,9 +50,9 @@ protected:
     void TearDown() override {
         for (MsgTable t : tables_) freetable(t);
         reset_messages();
-        reset_program_profile();
+        reset_profile();
         reset_malloc();
-        reset_errorhandler();
+        reset_mvxerr();
     }
     std::string file(const std::string& name, const std::string& content) {
         std::string path = dir_ / name;
@@ -359,7 +360,7 @@ TEST_F(Tables, LoadErrors) {
 TEST_F(Tables, LoadErrorWithTheDefaultHandlerEndsTheProcess) {
     std::string f = file("bad.cfg", "[s]\n/endif\n");
     auto r = run_in_child([&] {
-        reset_errorhandler();
+        reset_mvxerr();
         load_messages(nullptr, f.c_str());
     });
     EXPECT_EQ(r.exit_code, 255);
@@ -482,6 +483,25 @@ TEST_F(Tables, StoringWhatTheProgramSet) {
     EXPECT_EQ(read_file(all), "[s]\r\nA = 1\r\nNEW = n\r\nHIDDEN = h\r\n[empty]\r\n");
 }
 
+// A write, close or rename that fails leaves the target as it was and no
+// temporary file behind, and says so.
+TEST_F(Tables, StoreThatFailsLeavesTheTargetAndNoTemporaryFile) {
+    const std::string target = file("keep.cfg", "[s]\nA = 1\n");
+    MsgTable t = keep(load_messages(nullptr, target.c_str()));
+    setentry(t, 0, "A = 2");
+    for (plat::FileOp op : {plat::FileOp::Write, plat::FileOp::Close, plat::FileOp::Rename}) {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(op, 1, ENOSPC);
+        g_errors.clear();
+        EXPECT_EQ(storeparameters(t, target.c_str()), -1) << static_cast<int>(op);
+        EXPECT_EQ(read_file(target), "[s]\nA = 1\n") << static_cast<int>(op);
+        EXPECT_THAT(mvx::testing::list_names(dir_.path()), ElementsAre("keep.cfg")) << static_cast<int>(op);
+        EXPECT_THAT(g_errors, ElementsAre("Store messages : error writing file '" + target + "'"));
+    }
+    ASSERT_EQ(storeparameters(t, target.c_str()), 0);
+    EXPECT_EQ(read_file(target), "[s]\r\nA = 2\r\n");
+}
+
 TEST_F(Tables, StoreReplacesTheTargetThroughAFreshTemporaryFile) {
     std::string target = file("keep.cfg", "[s]\nA = 1\n");
     MsgTable t = keep(load_messages(nullptr, target.c_str()));
@@ -533,7 +553,7 @@ TEST_F(Tables, UnescapeAndKeywords) {
     EXPECT_EQ(keywordcode(words, "stroke"), -1);
 }
 
-TEST_F(Tables, ProcessTablesAndNamedFormats) {
+TEST_F(Tables, MessageTableAndNamedFormats) {
     MsgTable txt = load(
         "[formats]\n"
         "BOLD <b> [b] extra\n"
@@ -542,17 +562,7 @@ TEST_F(Tables, ProcessTablesAndNamedFormats) {
         "[msgs]\n"
         "Hello $BOLD$x$$y $01RED$ $NONE$|$GONE$ $BOLD\n",
         "texte.fra");
-    MsgTable cfg = load("[paths]\nHOME = /h\n", "environ.cfg");
-    EXPECT_EQ(findtxtsection("msgs"), -1);  // not plugged in yet
-    set_process_tables(txt, cfg);
-    EXPECT_EQ(findtxtsection("msgs"), 1);
-    EXPECT_EQ(findcfgsection("paths"), 0);
-    EXPECT_STREQ(txtsectionname(0), "formats");
-    EXPECT_STREQ(txtsectionname(7), "");
-    EXPECT_STREQ(cfgvalue(0, "HOME"), "/h");
-    EXPECT_STREQ(cfgentry(0, 0), "HOME = /h");
-    EXPECT_STREQ(txtentry(0, 1), "RED <r>");
-    EXPECT_EQ(txtvalue(0, "RED"), nullptr);
+    set_message_table(txt);
 
     EXPECT_EQ(setmsgcolumn(1), -1);  // no format table before the first message
     EXPECT_EQ(getmsgcolumn(), 1);
@@ -570,10 +580,10 @@ TEST_F(Tables, ProcessTablesAndNamedFormats) {
 
     // A text table without formats: the message as it stands.
     MsgTable plain = load("[msgs]\nCost: $$5 $X$\n", "textg.fra");
-    set_process_tables(plain, cfg);
+    set_message_table(plain);
     EXPECT_EQ(getmessage(out, 0, 0), 0);
     EXPECT_EQ(out, "Cost: $$5 $X$");
     freetable(plain);
     tables_.erase(std::find(tables_.begin(), tables_.end(), plain));
-    EXPECT_EQ(findtxtsection("msgs"), -1);  // a freed table is no longer reached
+    EXPECT_EQ(getmessage(out, 0, 0), -1);  // a freed table is no longer reached
 }

@@ -42,7 +42,7 @@ TEST(MessageHandlers, FatalPrintsEvenWhenQuietAndExitsWith255) {
 }
 
 TEST(MessageHandlers, SwitchesReturnThePreviousState) {
-    mvx::reset_errorhandler();
+    mvx::reset_mvxerr();
     EXPECT_EQ(mvx::settrace(5), 0);
     EXPECT_EQ(mvx::settrace(0), 1);
     EXPECT_EQ(mvx::setquiet(1), 0);
@@ -55,9 +55,9 @@ void capture(const char* m) { g_seen += m; }
 }  // namespace
 
 TEST(MessageHandlers, ReplacedEntryReceivesTheMessage) {
-    mvx::reset_errorhandler();
+    mvx::reset_mvxerr();
     mvx::errorhandler.error = capture;
     mvx::report_error(mvx::sformat("x=%d [%s]", 12, "ab"));
-    mvx::reset_errorhandler();
+    mvx::reset_mvxerr();
     EXPECT_EQ(g_seen, "x=12 [ab]");
 }

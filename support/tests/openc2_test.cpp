@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -24,8 +25,8 @@ namespace {
 
 class C2Test : public ::testing::Test {
 protected:
-    void SetUp() override { mvx::c2_reset(); }
-    void TearDown() override { mvx::c2_reset(); }
+    void SetUp() override { mvx::reset_openc2(); }
+    void TearDown() override { mvx::reset_openc2(); }
 
     C2Channel open(const std::string& name, int32_t mode, int32_t expect = 0) {
         C2Channel ch = -7;
@@ -229,6 +230,38 @@ TEST_F(C2Test, HundredChannelsThenAFullTableThatTouchesNoFile) {
     close(chans[12]);
     EXPECT_EQ(open(keep, 1), 12);
     EXPECT_EQ(open(keep, 1), 57);
+}
+
+// A write or close that fails on the way: the status, and what is on
+// disk (the lines before are kept; a failed line leaves nothing).
+TEST_F(C2Test, FailedWritesAndClosesThroughTheFaultSeam) {
+    struct Case {
+        mvx::plat::FileOp op;
+        int32_t write_status;
+        int32_t close_status;
+        std::string on_disk;
+    };
+    const std::vector<Case> cases = {
+        {mvx::plat::FileOp::Write, -26, 0, "one\r\n"},
+        {mvx::plat::FileOp::Close, 0, -12, "one\r\ntwo\r\n"},
+    };
+    for (const Case& c : cases) {
+        mvx::testing::ScopedFileFaults faults;
+        const std::string f = dir / "fault.txt";
+        C2Channel ch = open(f, 2);
+        int32_t st = 99;
+        c2write(ch, mvx::ctext("one"), st);
+        ASSERT_EQ(st, 0);
+        faults.fail(c.op, 1, ENOSPC);
+        c2write(ch, mvx::ctext("two"), st);
+        EXPECT_EQ(st, c.write_status) << static_cast<int>(c.op);
+        st = 99;
+        c2close(ch, st);
+        EXPECT_EQ(st, c.close_status) << static_cast<int>(c.op);
+        EXPECT_EQ(read_file(f), c.on_disk) << static_cast<int>(c.op);
+        c2close(ch, st);
+        EXPECT_EQ(st, -12);  // the slot is free either way
+    }
 }
 
 }  // namespace

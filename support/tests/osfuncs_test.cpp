@@ -6,27 +6,14 @@
 #include <string>
 
 #include "platform/os.hpp"
+#include "testutil/testutil.hpp"
 
 namespace {
 
 using mvx::fchar;
 
-struct ClockGuard {
-    ~ClockGuard() { mvx::plat::set_local_time_source({}); }
-};
-
 TEST(OsTimeDate, TakeTheLocalClock) {
-    ClockGuard guard;
-    mvx::plat::set_local_time_source([] {
-        mvx::plat::LocalTime lt;
-        lt.year = 2024;
-        lt.month = 1;
-        lt.day = 1;
-        lt.hour = 0;
-        lt.minute = 7;
-        lt.second = 59;
-        return lt;
-    });
+    mvx::testing::FixedLocalTime clock(2024, 1, 1, 0, 7, 59);
     int32_t t[3] = {-1, -1, -1};
     int32_t d[3] = {-1, -1, -1};
     mvx::ostime(t);
@@ -40,12 +27,9 @@ TEST(OsTimeDate, TakeTheLocalClock) {
 }
 
 TEST(OsTimeDate, FallBackWhenTheClockCannotBeConverted) {
-    ClockGuard guard;
-    mvx::plat::set_local_time_source([] {
-        mvx::plat::LocalTime lt;
-        lt.valid = false;
-        return lt;
-    });
+    mvx::plat::LocalTime invalid;
+    invalid.valid = false;
+    mvx::testing::FixedLocalTime clock(invalid);
     int32_t t[3] = {0, 0, 0};
     int32_t d[3] = {0, 0, 0};
     mvx::ostime(t);

@@ -48,10 +48,9 @@ protected:
             .unset("TXTPATH")
             .unset("ENVPATH")
             .unset("MVXNULL");
-        mvx::plat::set_local_time_source([] { return mvx::plat::LocalTime{2026, 12, 21, 9, 5, 0, true}; });
     }
-    void TearDown() override { mvx::plat::set_local_time_source({}); }
 
+    mvx::testing::FixedLocalTime clock{2026, 12, 21, 9, 5, 0};
     TempDir dir;
     ScopedEnv env;
 };

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "support/fbfile.hpp"
-#include "fbfixture.hpp"
+#include "support/fbunit.hpp"
+#include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::hex;

@@ -118,7 +118,7 @@ TEST_F(TmpDir, NamesThatReferToTmpFindItUndefined) {
 TEST_F(TmpDir, CurvetrackWordsTheZoneReadErrorItsOwnWay) {
     write_file(zone + "/workzone.num", "bad\r\n");
     auto r = run_in_child([&] {
-        reset_errorhandler();
+        reset_mvxerr();
         set_program_profile(Program::curvetrack);
         Wgetenv("TMP");
     });
@@ -130,6 +130,7 @@ TEST_F(TmpDir, StaleLockIsBroken) {
     std::string lock = conf + "/workzone.num.lck";
     write_file(lock, "1");
     plat::set_mtime(lock, plat::wall_seconds() - 30);
+    mvx::testing::ScopedManualClock mc;  // the 10 s of waiting take none
     EXPECT_EQ(answer(), root + "/0000002b");
     EXPECT_FALSE(file_exists(lock));
 }
@@ -224,7 +225,7 @@ TEST_F(TmpDir, FailuresAreFatal) {
         plat::remove_file(zone + "/workzone.num");
         plat::remove_directory(zone + "/workzone.num");
         auto r = run_in_child([&] {
-            reset_errorhandler();
+            reset_mvxerr();
             c.arrange(*this);
             Wgetenv("TMP");
             plat::console_out("went on\n");

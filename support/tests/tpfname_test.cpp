@@ -1,3 +1,5 @@
+#include "support/tpfname.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
+#include "testutil/reset.hpp"
 #include "testutil/testutil.hpp"
 
 using mvx::testing::file_exists;
@@ -24,29 +25,13 @@ class TrtTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.set("MVXTMPDIR", tmp.path());
-        mvx::reset_trterror();
-        mvx::fio::reset_units();
+        mvx::testing::reset_support();
     }
-    void TearDown() override {
-        mvx::plat::set_local_time_source({});
-        mvx::reset_trterror();
-        mvx::fio::reset_units();
-    }
+    void TearDown() override { mvx::testing::reset_support(); }
     std::string marker() const { return tmp / "erreur.tmp"; }
     std::string report() const { return tmp / "mvxerror.prg"; }
 
-    static void fixed_clock() {
-        mvx::plat::set_local_time_source([] {
-            mvx::plat::LocalTime t;
-            t.year = 2000;
-            t.month = 3;
-            t.day = 5;
-            t.hour = 14;
-            t.minute = 7;
-            t.second = 9;
-            return t;
-        });
-    }
+    static void fixed_clock() { mvx::testing::fix_local_time(2000, 3, 5, 14, 7, 9); }
 
     TempDir tmp;
     ScopedEnv env;
@@ -199,16 +184,7 @@ TEST_F(TrtTest, ErrorNumberFieldAndAnEarlierMarker) {
 
     mvx::plat::remove_file(report());
     r = run_in_child([] {
-        mvx::plat::set_local_time_source([] {
-            mvx::plat::LocalTime t;
-            t.year = 2024;
-            t.month = 12;
-            t.day = 31;
-            t.hour = 23;
-            t.minute = 59;
-            t.second = 58;
-            return t;
-        });
+        mvx::testing::fix_local_time(2024, 12, 31, 23, 59, 58);
         mvx::trterr(-7, mvx::ctext(""));
     });
     EXPECT_EQ(read_file(report()), "31/12/2024 - 23:59:58\r\n Error number   -7 : \r\n in program : \r\n");

@@ -6,6 +6,7 @@
 
 #include "envfixture.hpp"
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 #include "support/status.hpp"
 
 namespace mvx {
@@ -18,7 +19,7 @@ class WideNames : public EnvFixture {
 protected:
     void SetUp() override {
         EnvFixture::SetUp();
-        fbfile_reset();
+        reset_fbfile();
         env.unset("NOPE").unset("DATPATH");
         a = tmp.path() + "/a";
         b = tmp.path() + "/b";
@@ -26,7 +27,7 @@ protected:
         plat::make_directory(b);
     }
     void TearDown() override {
-        fbfile_reset();
+        reset_fbfile();
         EnvFixture::TearDown();
     }
     // wfbopend with a fresh status of 0; the unit in `unit`.

@@ -1,7 +1,13 @@
 // Typed records: reading and writing sequential records by number.
 #include "support/rwseq.hpp"
 
-#include "support/fbcommon.hpp"
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
+#include "support/status.hpp"
 
 namespace mvx {
 
@@ -114,12 +120,7 @@ int32_t read_body(FbUnit& u, int16_t& body) {
 
 int32_t values_in(const std::string& descriptor) {
     int32_t total = 0;
-    for (size_t r = 0; r + 5 <= descriptor.size(); r += 5) {
-        int32_t count = 0;
-        char letter = 'X';
-        read_run(descriptor.data() + r, count, letter);
-        total += count;
-    }
+    for_each_run(descriptor, [&](int32_t count, char) { total += count; });
     return total;
 }
 
@@ -233,12 +234,7 @@ int32_t encode_value(char letter, const RwIn& v, bool other, std::vector<uint8_t
         case 'S': {
             std::string_view t = v.text();
             if (t.size() > 255) return kOverflow;
-            // The count leaves out the 0x01 filler that keeps room for
-            // longer texts, but the first character always counts; every
-            // character, filler included, is stored.
-            size_t n = t.size();
-            while (n > 1 && t[n - 1] == '\x01') --n;
-            out.push_back(static_cast<uint8_t>(n));
+            out.push_back(static_cast<uint8_t>(s_value_count(t)));
             out.insert(out.end(), t.begin(), t.end());
             break;
         }
@@ -356,12 +352,9 @@ void rwseq_read(const int32_t& unit, const int32_t& recno, const char* format, i
             return;
         }
         size_t next = 0;
-        for (size_t r = 0; r + 5 <= wanted.size(); r += 5) {
-            int32_t count = 0;
-            char letter = 'X';
-            read_run(wanted.data() + r, count, letter);
+        for_each_run(wanted, [&](int32_t count, char letter) {
             for (int32_t k = 0; k < count; ++k) read_value(*u, letter, values[next++]);
-        }
+        });
         u->cursor = dlen + 1;
         u->run_cursor = 0;
         u->run_letter = 'X';
@@ -395,17 +388,14 @@ void rwseq_write(const int32_t& unit, int32_t& recno, const char* format, int32_
         }
         std::vector<uint8_t> data;
         size_t next = 0;
-        for (size_t r = 0; r + 5 <= descriptor.size(); r += 5) {
-            int32_t count = 0;
-            char letter = 'X';
-            read_run(descriptor.data() + r, count, letter);
-            for (int32_t k = 0; k < count; ++k) {
-                rc = encode_value(letter, values[next++], u->other_order(), data);
-                if (rc != kOk) {
-                    fbfail(*u, rc);
-                    return;
-                }
-            }
+        rc = for_each_run(descriptor, [&](int32_t count, char letter) -> int32_t {
+            for (int32_t k = 0; k < count; ++k)
+                if (int32_t e = encode_value(letter, values[next++], u->other_order(), data); e != kOk) return e;
+            return kOk;
+        });
+        if (rc != kOk) {
+            fbfail(*u, rc);
+            return;
         }
         const int32_t dlen = static_cast<int32_t>(descriptor.size());
         const bool rewrite = recno >= 1;
