@@ -1,0 +1,164 @@
+// Template runs: the entries, the work zone of a run, the temporary file
+// and its lock, the CR-LF conversion and the delivery of the result.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "report/geninfo.hpp"
+#include "report/genrun.hpp"
+#include "report/genstate.hpp"
+#include "report/tests/genfixture.hpp"
+#include "support/messages.hpp"
+
+namespace mvx::report {
+namespace {
+
+using namespace mvx::report::testing;
+
+using Runs = GenFixture;
+
+// The post-processor's call: silent, the file entry with fixed-length
+// texts, the zone "." and an output file under $TMP.
+TEST_F(Runs, PostProcessorCallWritesCrLfLinesAndPrintsNothing) {
+    write_file("head.tpl", "N10 G90\n(header)\r\n\nlast");
+    plat::make_directory("tmp");
+    for (bool zone_was_set : {true, false}) {
+        if (zone_was_set)
+            env.set("MVXZONE", "/work/zone7");
+        else
+            env.unset("MVXZONE");
+        auto child = run_in_child([] {
+            int32_t silent = 1;
+            geninfo_set_silent(silent);
+            char tpl[40], zone[20], output[40];
+            text_to_fixed("head.tpl", ftext(tpl));
+            text_to_fixed(".", ftext(zone));
+            text_to_fixed("tmp/f1234.tmp", ftext(output));
+            geninfo_file_f(ctext(tpl, 40), ctext(zone, 20), ctext(output, 40));
+            plat::console_err(plat::env_get("MVXZONE").value_or("<unset>"));
+        });
+        EXPECT_EQ(child.exit_code, 0);
+        EXPECT_EQ(child.out, "");
+        EXPECT_EQ(child.err, zone_was_set ? "/work/zone7" : "./");
+        EXPECT_EQ(read_file("tmp/f1234.tmp"), "N10 G90\r\n(header)\r\n\r\nlast");
+        EXPECT_EQ(run_leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(list_names("tmp"), std::vector<std::string>{"f1234.tmp"});
+    }
+}
+
+TEST_F(Runs, EmptyResultGivesAnEmptyFileAndTheEchoIsTheText) {
+    write_file("out.txt", "old");
+    auto child = run_in_child([] { geninfo_text("", ".", "out.txt"); });
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(read_file("out.txt"), "");
+    // Without silent mode the result text is echoed as it is evaluated,
+    // before the CR-LF conversion.
+    child = run_in_child([] { geninfo_text("one\ntwo\n", ".", nullptr); });
+    EXPECT_EQ(child.out, "one\ntwo\n");
+    EXPECT_EQ(run_leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Runs, TraceLinesOfAnEntry) {
+    write_file("t.tpl", "x\n");
+    auto child = run_in_child([] {
+        gen().debug_mode = 1;
+        geninfo_file("t.tpl", ".", "o.txt");
+        geninfo_text("y\n", ".", nullptr);
+    });
+    EXPECT_EQ(child.out,
+              "\ngeninfo t.tpl -> o.txt [WINDOWS]\n"
+              "\nOutput Buffer of t.tpl : (WorkZone -> './')\nx\r\n\n"
+              "\ngeninfo [WINDOWS]\n"
+              "\nOutput Buffer : (WorkZone -> './')\ny\r\n\n");
+}
+
+struct ZoneCase {
+    const char* zone;  // nullptr: none
+    const char* mvxzone;  // nullptr: unset
+    std::string expected;
+};
+
+TEST_F(Runs, WorkZoneTextOfARun) {
+    const std::string long_zone = "/" + std::string(299, 'z');
+    const ZoneCase cases[] = {
+        {nullptr, nullptr, "./"},
+        {nullptr, "/w/z7", "/w/z7/"},
+        {".", nullptr, "./"},
+        {"a//b", nullptr, "a/b/"},
+        {"a\\b", nullptr, "a/b/"},
+        {"z/", nullptr, "z/"},
+        {"$NO_SUCH_ZONE", nullptr, "./"},
+        {"", "/w/z7", "./"},
+        {long_zone.c_str(), nullptr, long_zone + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone ? c.zone : "<none>");
+        if (c.mvxzone)
+            env.set("MVXZONE", c.mvxzone);
+        else
+            env.unset("MVXZONE");
+        reset_geninfo();
+        std::string text = set_workzone(c.zone);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(plat::env_get("MVXZONE").value_or("<unset>"), c.expected);
+        restore_workzone();
+        EXPECT_EQ(plat::env_get("MVXZONE").value_or("<unset>"), c.mvxzone ? c.mvxzone : c.expected);
+    }
+}
+
+// The set-by-program mark is off for the run and back afterwards.
+TEST_F(Runs, SetByProgramMarkIsOffDuringTheRun) {
+    setbyprogram(1);
+    set_workzone(".");
+    EXPECT_EQ(setbyprogram(0), 0);
+    restore_workzone();
+    EXPECT_EQ(setbyprogram(0), 1);
+}
+
+struct CrLfCase {
+    const char* name;
+    bool changed;  // FILE_TYPE to be read again (it reads "DOS")
+    bool dos;      // what the last reading of FILE_TYPE gave
+    const char* forced;  // MVX_GENINFO_DOS, nullptr: undefined
+    std::string in, out;
+    bool forcing_line;
+};
+
+TEST_F(Runs, CrLfConversion) {
+    const std::string feeds(5000, '\n');
+    std::string converted;
+    for (int i = 0; i < 5000; ++i) converted += "\r\n";
+    const CrLfCase cases[] = {
+        {"default", true, false, nullptr, "a\nb\n", "a\r\nb\r\n", false},
+        {"other type", false, false, nullptr, "a\nb\n", "a\nb\n", false},
+        {"other type, off", false, false, "off", "a\nb\n", "a\r\nb\r\n", false},
+        {"read again, off", true, false, "off", "a\nb\n", "a\r\nb\r\n", false},
+        {"read again, forced", true, false, "1", "a\nb\n", "a\r\nb\r\n", true},
+        {"other type, forced before", false, false, "1", "a\nb", "a\r\nb", false},
+        {"already CR LF", false, true, nullptr, "a\r\nb\r\n", "a\r\nb\r\n", false},
+        {"line feed first", false, true, nullptr, "\nx", "\r\nx", false},
+        {"outgrows the old room", false, true, nullptr, feeds, converted, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.forced)
+            env.set("MVX_GENINFO_DOS", c.forced);
+        else
+            env.unset("MVX_GENINFO_DOS");
+        auto child = run_in_child([&c] {
+            gen().line_end_changed = c.changed;
+            gen().dos_line_ends = c.dos;
+            std::string text = c.in;
+            add_crlf(text);
+            plat::console_err(text);
+        });
+        EXPECT_EQ(child.err, c.out);
+        EXPECT_EQ(child.out, c.forcing_line ? "Debug: Forcing add_linefeed\n" : "");
+    }
+}
+
+}  // namespace
+}  // namespace mvx::report
