@@ -1,6 +1,6 @@
 #include "report/genlines.hpp"
 
-#include "report/genrun.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 
 namespace mvx::report {

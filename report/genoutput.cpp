@@ -1,9 +1,9 @@
-// The output sink, the CR-LF conversion and the temporary file's writes.
+#include "report/genoutput.hpp"
+
 #include <cstring>
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "support/environ.hpp"

@@ -1,15 +1,13 @@
-// The entries of the report generator and the run around the evaluation of
-// the lines: the work zone, the lock and the temporary file, the read-back,
-// the delivery of the result and the clean-up.
-#include <cstring>
+// The run around the line-by-line evaluation: the work zone of the run,
+// the lock and the temporary file, the read-back of the result.
+#include "report/genrun.hpp"
+
 #include <limits>
 #include <memory>
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/geninfo.hpp"
 #include "report/genlines.hpp"
-#include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "support/expand.hpp"
@@ -23,19 +21,30 @@ namespace mvx::report {
 namespace {
 
 constexpr const char* kLockName = "geninfo.lck";
-constexpr const char* kHostName = "WINDOWS";
 // How long the run sleeps at a time while it waits for the next second.
 constexpr int kSecondPollMs = 50;
 
 void out(const std::string& s) { plat::console_out(s); }
 
-void release_lock() {
+}  // namespace
+
+void release_run_lock() {
     GeninfoState& g = gen();
     if (!g.lock_held) return;
     int32_t status = 0;
     unlockfile(kLockName, status);
     g.lock_held = false;
 }
+
+void close_file_output() {
+    GeninfoState& g = gen();
+    if (g.file_output) {
+        g.file_output->close();
+        g.file_output.reset();
+    }
+}
+
+namespace {
 
 // "gen" + the second (its low 16 bits) + ".tmp" in the current directory.
 // Outside a held zone the name is drawn under geninfo.lck, and the lock is
@@ -55,12 +64,12 @@ void open_temp_file() {
     if (!g.temp_file) {
         g.temp_name.clear();
         // Left behind, the lock would hold every later run for 10 seconds.
-        release_lock();
+        release_run_lock();
         geninfo_error(kCreateFailed, 32);
     }
     if (lock) {
         while (plat::wall_seconds() == second) plat::sleep_ms(kSecondPollMs);
-        release_lock();
+        release_run_lock();
     }
     if (g.debug_mode > 1) out(sformat("Fichier temporaire : %s\n", g.temp_name.c_str()));
 }
@@ -81,196 +90,6 @@ std::string read_back_temp_file() {
     in->close();
     plat::remove_file(g.temp_name);
     return content;
-}
-
-// A whole file under a fresh name beside the target, renamed over it once
-// complete: a failed run leaves the old file or none, never a cut one.
-void write_output_file(const std::string& path, const std::string& content) {
-    std::string fresh;
-    std::unique_ptr<plat::File> file;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        fresh = path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(attempt);
-        bool existed = false;
-        file = plat::File::create_exclusive(fresh, &existed);
-        if (!file && !existed) break;
-    }
-    if (!file) geninfo_error(kCreateFailed, 18);
-    bool ok = file->write(content);
-    ok = file->close() && ok;
-    if (ok && plat::rename_file(fresh, path)) return;
-    plat::remove_file(fresh);
-    gen().extra_text = path;
-    geninfo_error(kWriteError, 18);
-}
-
-void close_file_output() {
-    GeninfoState& g = gen();
-    if (g.file_output) {
-        g.file_output->close();
-        g.file_output.reset();
-    }
-}
-
-// The end of a run, normal or after an error: what the run took is given
-// back, each step once. After an error a failing step is not reported.
-void end_run(bool after_error) {
-    GeninfoState& g = gen();
-    g.line_number = 0;
-    if (g.template_file) {
-        g.template_file->close();
-        g.template_file.reset();
-    }
-    if (g.temp_file) {
-        g.temp_file->close();
-        g.temp_file.reset();
-    }
-    release_lock();
-    close_file_output();
-    if (!g.held_zone) {
-        ClearUserVariables();
-        // The work-zone readers of the run end here once they are built.
-        g.journal_open = g.zone_open = g.batch_info_open = false;
-        if (after_error) {
-            try {
-                restore_workzone();
-            } catch (const GeninfoAbort&) {
-            }
-        } else {
-            restore_workzone();
-        }
-        g.zone_text.clear();
-    }
-}
-
-struct EntryArgs {
-    bool text_source = false;
-    const char* source = nullptr;  // the template path or text
-    const char* zone = nullptr;
-    const char* output = nullptr;
-    char* buffer = nullptr;
-    int32_t length = 0;
-    bool to_buffer = false;
-};
-
-void start_entry(const EntryArgs& a) {
-    GeninfoState& g = gen();
-    g.source_kind = a.text_source ? kSourceText : kSourceFile;
-    if (a.text_source) {
-        g.template_text = a.source ? a.source : "";
-        g.text_position = 0;
-    }
-    g.error_seen = false;
-    g.depth = 0;
-    g.total_written = 0;
-    g.escape_restore = true;
-    if (!g.held_zone) {
-        g.current_tool = 1;
-        g.current_batch = 1;
-        g.builtins_initialised = false;
-        g.journal_open = g.zone_open = g.batch_info_open = false;
-        g.tplist_loaded = g.balist_loaded = false;
-        g.refmark_tool = 0;
-    }
-    g.extra_text.reset();
-    g.temp_name.clear();
-    g.in_entry = true;
-}
-
-void trace_start(const EntryArgs& a) {
-    GeninfoState& g = gen();
-    if (g.debug_mode == 0) return;
-    const bool has_output = !a.to_buffer && a.output;
-    if (a.text_source) {
-        if (has_output)
-            out(sformat("\ngeninfo -> %s [%s]\n", a.output, kHostName));
-        else
-            out(sformat("\ngeninfo [%s]\n", kHostName));
-    } else {
-        const char* t = a.source ? a.source : "";
-        if (has_output)
-            out(sformat("\ngeninfo %s -> %s [%s]\n", t, a.output, kHostName));
-        else
-            out(sformat("\ngeninfo %s [%s]\n", t, kHostName));
-    }
-}
-
-void deliver(const EntryArgs& a, std::string& result, const std::string& zone_text) {
-    GeninfoState& g = gen();
-    if (!a.to_buffer) {
-        if (a.output && g.postscript_mode == 0) {
-            if (result.find('\n') != std::string::npos) add_crlf(result);
-            write_output_file(a.output, result);
-        }
-        if (g.debug_mode != 0 && g.silent_mode == 0) {
-            if (a.text_source)
-                out(sformat("\nOutput Buffer : (WorkZone -> '%s')\n%s\n", zone_text.c_str(), result.c_str()));
-            else
-                out(sformat("\nOutput Buffer of %s : (WorkZone -> '%s')\n%s\n", a.source ? a.source : "",
-                            zone_text.c_str(), result.c_str()));
-        }
-        return;
-    }
-    if (a.buffer) {
-        if (static_cast<int64_t>(result.size()) >= a.length) geninfo_error(kOverflow, 22);
-        std::memcpy(a.buffer, result.c_str(), result.size() + 1);
-    }
-    if (g.debug_mode != 0 && g.silent_mode == 0)
-        out(sformat("\nOutput Buffer : (WorkZone -> '%s')\n%s\n", zone_text.c_str(), result.c_str()));
-}
-
-void run_entry(const EntryArgs& a) {
-    GeninfoState& g = gen();
-    start_entry(a);
-    try {
-        trace_start(a);
-        std::string zone_text;
-        if (!g.held_zone)
-            zone_text = set_workzone(a.zone);
-        else
-            zone_text = a.zone ? a.zone : "";
-        std::string result = evaluate_template(a.text_source ? nullptr : a.source, zone_text);
-        g.line_number = 0;
-        close_file_output();
-        deliver(a, result, zone_text);
-        end_run(false);
-    } catch (const GeninfoAbort&) {
-        g.result.clear();
-        if (a.to_buffer && a.buffer && a.length > 0) a.buffer[0] = '\0';
-        end_run(true);
-    }
-    g.in_entry = false;
-}
-
-// The fixed-length forms: texts converted, the main entry called, a buffer
-// copied back blank-padded.
-void run_fixed_entry(bool text_source, ctext source, ctext zone, ctext output) {
-    auto s = fixed_to_text(source);
-    auto z = fixed_to_text(zone);
-    auto o = fixed_to_text(output);
-    EntryArgs a;
-    a.text_source = text_source;
-    a.source = s ? s->c_str() : nullptr;
-    a.zone = z ? z->c_str() : nullptr;
-    a.output = o ? o->c_str() : nullptr;
-    run_entry(a);
-}
-
-void run_fixed_buffer_entry(bool text_source, ctext source, ctext zone, ftext buffer) {
-    auto s = fixed_to_text(source);
-    auto z = fixed_to_text(zone);
-    auto b = fixed_to_text(buffer);
-    EntryArgs a;
-    a.text_source = text_source;
-    a.source = s ? s->c_str() : nullptr;
-    a.zone = z ? z->c_str() : nullptr;
-    a.to_buffer = true;
-    if (b) {
-        b->resize(static_cast<size_t>(buffer.len()) + 1, '\0');
-        a.buffer = b->data();
-        a.length = buffer.len();
-    }
-    run_entry(a);
-    if (b) text_to_fixed(std::string(b->c_str()), buffer);
 }
 
 }  // namespace
@@ -302,15 +121,15 @@ std::string set_workzone(const char* zone) {
     return text;
 }
 
-void restore_workzone() {
+bool restore_workzone() {
     GeninfoState& g = gen();
-    if (!g.zone_restore_pending) return;
+    if (!g.zone_restore_pending) return true;
     g.zone_restore_pending = false;
     // When the process had no MVXZONE, the run's zone stays set.
     std::optional<std::string> saved = std::move(g.saved_mvxzone);
     g.saved_mvxzone.reset();
     setbyprogram(g.saved_setbyprogram);
-    if (saved && !plat::env_set("MVXZONE", *saved)) geninfo_error(kUndefined, 37);
+    return !saved || plat::env_set("MVXZONE", *saved);
 }
 
 std::string evaluate_template(const char* template_path, const std::string& zone_text) {
@@ -349,99 +168,5 @@ std::string evaluate_template(const char* template_path, const std::string& zone
     g.line.clear();
     return result;
 }
-
-// ---------------------------------------------------------------- entries
-
-void geninfo_file(const char* template_path, const char* zone, const char* output_path) {
-    EntryArgs a;
-    a.source = template_path;
-    a.zone = zone;
-    a.output = output_path;
-    run_entry(a);
-}
-
-void geninfo_file_to_buffer(const char* template_path, const char* zone, char* buffer, int32_t length) {
-    EntryArgs a;
-    a.source = template_path;
-    a.zone = zone;
-    a.to_buffer = true;
-    a.buffer = buffer;
-    a.length = length;
-    run_entry(a);
-}
-
-void geninfo_text(const char* template_text, const char* zone, const char* output_path) {
-    EntryArgs a;
-    a.text_source = true;
-    a.source = template_text;
-    a.zone = zone;
-    a.output = output_path;
-    run_entry(a);
-}
-
-void geninfo_text_to_buffer(const char* template_text, const char* zone, char* buffer, int32_t length) {
-    EntryArgs a;
-    a.text_source = true;
-    a.source = template_text;
-    a.zone = zone;
-    a.to_buffer = true;
-    a.buffer = buffer;
-    a.length = length;
-    run_entry(a);
-}
-
-void geninfo_file_f(ctext template_path, ctext zone, ctext output_path) {
-    run_fixed_entry(false, template_path, zone, output_path);
-}
-
-void geninfo_file_to_buffer_f(ctext template_path, ctext zone, ftext buffer) {
-    run_fixed_buffer_entry(false, template_path, zone, buffer);
-}
-
-void geninfo_text_f(ctext template_text, ctext zone, ctext output_path) {
-    run_fixed_entry(true, template_text, zone, output_path);
-}
-
-void geninfo_text_to_buffer_f(ctext template_text, ctext zone, ftext buffer) {
-    run_fixed_buffer_entry(true, template_text, zone, buffer);
-}
-
-std::optional<std::string> fixed_to_text(ctext text) {
-    if (text.len() < 1) return std::nullopt;
-    const char* p = text.data();
-    size_t n = strnlen(p, static_cast<size_t>(text.len()));
-    while (n > 1 && p[n - 1] == ' ') --n;
-    return std::string(p, n);
-}
-
-void text_to_fixed(const std::string& text, ftext out) {
-    size_t n = std::min(text.size(), static_cast<size_t>(out.len()));
-    std::memcpy(out.data(), text.data(), n);
-    std::memset(out.data() + n, ' ', static_cast<size_t>(out.len()) - n);
-}
-
-std::string geninfo_open_zone(const char* zone) {
-    GeninfoState& g = gen();
-    std::string text = set_workzone(zone);
-    g.held_zone = true;
-    g.current_tool = 1;
-    g.current_batch = 1;
-    g.builtins_initialised = false;
-    g.journal_open = g.zone_open = g.batch_info_open = false;
-    g.tplist_loaded = g.balist_loaded = false;
-    g.refmark_tool = 0;
-    return text;
-}
-
-void geninfo_close_zone(const std::string&) {
-    GeninfoState& g = gen();
-    g.held_zone = false;
-    ClearUserVariables();
-    // The work-zone readers of the held zone end here once they are built.
-    g.journal_open = g.zone_open = g.batch_info_open = false;
-    restore_workzone();
-}
-
-void geninfo_set_silent(const int32_t& on) { gen().silent_mode = on != 0 ? 1 : 0; }
 
 }  // namespace mvx::report

@@ -8,6 +8,7 @@
 
 #include "platform/os.hpp"
 #include "report/geninfo.hpp"
+#include "report/genoutput.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/tests/genfixture.hpp"
@@ -158,6 +159,136 @@ TEST_F(Runs, CrLfConversion) {
         EXPECT_EQ(child.err, c.out);
         EXPECT_EQ(child.out, c.forcing_line ? "Debug: Forcing add_linefeed\n" : "");
     }
+}
+
+std::vector<std::string> temp_files_here() {
+    std::vector<std::string> names;
+    for (const auto& n : list_names("."))
+        if (n.starts_with("gen") && n != "geneval.tmp" && n.ends_with(".tmp")) names.push_back(n);
+    return names;
+}
+
+// The lock is held while the name is drawn and the clock moves on to the
+// next second, so a second run in that second draws another name.
+TEST_F(Runs, TwoRunsInOneSecondDrawDifferentNames) {
+    std::vector<std::string> drawn;
+    bool lock_held_while_waiting = true;
+    clock.on_sleep = [&](int64_t) {
+        for (const auto& n : temp_files_here())
+            if (drawn.empty() || drawn.back() != n) drawn.push_back(n);
+        lock_held_while_waiting = lock_held_while_waiting && file_exists("geninfo.lck");
+    };
+    int32_t silent = 1;
+    geninfo_set_silent(silent);
+    geninfo_text("a\n", ".", "one.txt");
+    geninfo_text("b\n", ".", "two.txt");
+    EXPECT_EQ(drawn, (std::vector<std::string>{temp_name_of(kStartSecond), temp_name_of(kStartSecond + 1)}));
+    EXPECT_TRUE(lock_held_while_waiting);
+    EXPECT_EQ(clock.now_ms / 1000, kStartSecond + 2);
+    EXPECT_EQ(read_file("one.txt"), "a\r\n");
+    EXPECT_EQ(read_file("two.txt"), "b\r\n");
+    EXPECT_EQ(run_leftovers(), std::vector<std::string>{});
+}
+
+// A run waits for a lock that another process holds; it draws its name
+// only once it has the lock.
+TEST_F(Runs, RunWaitsForTheLockOfAnotherProcess) {
+    write_file("geninfo.lck", std::string("1\0", 2));
+    bool drawn_before_release = false;
+    bool released = false;
+    clock.on_sleep = [&](int64_t now) {
+        if (released) return;
+        if (!temp_files_here().empty()) drawn_before_release = true;
+        if (now >= kStartMs + 1000) released = plat::remove_file("geninfo.lck");
+    };
+    int32_t silent = 1;
+    geninfo_set_silent(silent);
+    geninfo_text("a\n", ".", "out.txt");
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(drawn_before_release);
+    EXPECT_EQ(read_file("out.txt"), "a\r\n");
+    EXPECT_EQ(run_leftovers(), std::vector<std::string>{});
+}
+
+// A temporary file that cannot be created releases the lock: the next run
+// neither waits for it nor finds it stale.
+TEST_F(Runs, FailedCreateOfTheTemporaryFileLeavesNoLock) {
+    plat::make_directory(temp_name_of(kStartSecond));
+    auto child = run_in_child([] {
+        int32_t silent = 1;
+        geninfo_set_silent(silent);
+        geninfo_text("a\n", ".", "out.txt");
+    });
+    EXPECT_EQ(child.out,
+              "\n\tError -22 : Creation failed\n\n\tError while creating temporary file\n"
+              "\n\tAnother geninfo is running in the same directory ?\n\n");
+    EXPECT_FALSE(file_exists("geninfo.lck"));
+    EXPECT_FALSE(file_exists("geneval.tmp"));
+    EXPECT_FALSE(file_exists("out.txt"));
+    plat::remove_directory(temp_name_of(kStartSecond));
+}
+
+// A held zone neither locks nor waits, keeps MVXZONE until it is closed,
+// and its runs share the work zone.
+TEST_F(Runs, HeldZoneNeitherLocksNorWaits) {
+    env.set("MVXZONE", "/orig");
+    write_file("geninfo.lck", std::string("1\0", 2));
+    int sleeps = 0;
+    clock.on_sleep = [&](int64_t) { ++sleeps; };
+    int32_t silent = 1;
+    geninfo_set_silent(silent);
+    std::string zone = geninfo_open_zone("held");
+    EXPECT_EQ(zone, "held/");
+    char buffer[20];
+    geninfo_text_to_buffer("x\n", zone.c_str(), buffer, 20);
+    EXPECT_STREQ(buffer, "x\r\n");
+    geninfo_text_to_buffer("y\n", zone.c_str(), buffer, 20);
+    EXPECT_STREQ(buffer, "y\r\n");
+    EXPECT_EQ(plat::env_get("MVXZONE").value_or(""), "held/");
+    geninfo_close_zone(zone);
+    EXPECT_EQ(plat::env_get("MVXZONE").value_or(""), "/orig");
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(read_file("geninfo.lck"), std::string("1\0", 2));
+}
+
+// The result must be shorter than the caller's buffer.
+TEST_F(Runs, BufferEntriesNeedRoomForTheNul) {
+    const std::string line97(97, 'a');  // with CR LF: 99 characters
+    char buffer[100];
+    auto child = run_in_child([&] {
+        geninfo_text_to_buffer((line97 + "\n").c_str(), ".", buffer, 100);
+        plat::console_err(std::to_string(std::strlen(buffer)) + "|");
+        geninfo_text_to_buffer((line97 + "a\n").c_str(), ".", buffer, 100);
+        plat::console_err(std::to_string(std::strlen(buffer)));
+    });
+    EXPECT_EQ(child.err, "99|0");
+    EXPECT_EQ(child.out, line97 + "\n" + line97 + "a\n" +
+                             "\n\tError -32 : Overround error\n\n\tResult buffer is too small\n\n");
+}
+
+TEST_F(Runs, FixedLengthForms) {
+    EXPECT_EQ(fixed_to_text(ctext("", 0)), std::nullopt);
+    EXPECT_EQ(fixed_to_text(ctext("ab  ")).value_or("?"), "ab");
+    EXPECT_EQ(fixed_to_text(ctext("    ")).value_or("?"), " ");
+    EXPECT_EQ(fixed_to_text(ctext("a\0bc", 4)).value_or("?"), "a");
+    char fixed[6];
+    text_to_fixed("abcdefgh", ftext(fixed));
+    EXPECT_EQ(std::string(fixed, 6), "abcdef");
+    text_to_fixed("ab", ftext(fixed));
+    EXPECT_EQ(std::string(fixed, 6), "ab    ");
+
+    // The buffer forms copy the result back blank-padded.
+    char buffer[12];
+    std::memset(buffer, 'z', sizeof buffer);
+    int32_t silent = 1;
+    geninfo_set_silent(silent);
+    geninfo_text_to_buffer_f(ctext("ok\n   "), ctext(". "), ftext(buffer));
+    EXPECT_EQ(std::string(buffer, 12), "ok\r\n        ");
+    write_file("t.tpl", "file\n");
+    geninfo_file_to_buffer_f(ctext("t.tpl "), ctext(". "), ftext(buffer));
+    EXPECT_EQ(std::string(buffer, 12), "file\r\n      ");
+    geninfo_text_f(ctext("text\n"), ctext("."), ctext("o.txt   "));
+    EXPECT_EQ(read_file("o.txt"), "text\r\n");
 }
 
 }  // namespace
