@@ -152,6 +152,9 @@ std::string evaluate_template(const char* template_path, const std::string& zone
     g.line_number = 0;
     if (g.depth == 0) {
         close_file_output();
+        g.if_level = 0;
+        g.if_state.assign(1, 0);
+        g.else_seen.assign(1, false);
         g.zone_text = zone_text;
         InitSystemVariables();
     }
@@ -166,6 +169,7 @@ std::string evaluate_template(const char* template_path, const std::string& zone
     }
     if (g.depth == 0) result = read_back_temp_file();
     g.line.clear();
+    if (g.depth == 0 && g.if_level != 0) geninfo_error(kSyntax, 16);
     return result;
 }
 

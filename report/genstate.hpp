@@ -4,12 +4,15 @@
 // generator works on it through gen().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os.hpp"
+#include "tpvars/varvalue.hpp"
 
 namespace mvx::report {
 
@@ -17,6 +20,17 @@ inline constexpr int kSourceFile = 1;
 inline constexpr int kSourceText = 2;
 // Line buffer and value limit of the interpreter.
 inline constexpr int32_t kLineLimit = 4000;
+inline constexpr int kVariableSlots = 250;
+
+using tpvars::ValueElement;
+using tpvars::VariableValue;
+
+// A slot of the variable table; type 0 marks a free one.
+struct VariableSlot {
+    std::string name;
+    int protection = 0;  // 0 not yet set, 1 user, 2 built-in, 3 list
+    VariableValue value;
+};
 
 struct GeninfoState {
     // The template source.
@@ -40,6 +54,12 @@ struct GeninfoState {
     std::unique_ptr<plat::File> temp_file;
     int64_t total_written = 0;  // bytes written to it
     bool lock_held = false;     // geninfo.lck is ours
+
+    // IF levels: the state of each (0: the branch runs) and whether its
+    // ELSE was seen; level 0 is outside every IF.
+    int32_t if_level = 0;
+    std::vector<int32_t> if_state = {0};
+    std::vector<bool> else_seen = {false};
 
     // The second output opened by FILE.
     std::unique_ptr<plat::File> file_output;
@@ -65,6 +85,20 @@ struct GeninfoState {
     bool line_end_changed = true;
     bool dos_line_ends = false;
     bool escape_restore = true;
+    char default_unit = 'm';  // first character of DEFAULT_UNIT
+
+    // The run's copies of the PostScript characters and gray levels.
+    char ps_vertical = '|';
+    char ps_horizontal = '_';
+    char ps_begin = '(';
+    char ps_end = ')';
+    float ps_gfg = 0.0f;
+    float ps_gbg = 1.0f;
+    float ps_tfg = 0.0f;
+    float ps_tbg = 1.0f;
+
+    // The variable table: user variables, lists and built-ins.
+    std::array<VariableSlot, kVariableSlots> slots;
 
     // Errors.
     bool error_seen = false;

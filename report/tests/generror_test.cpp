@@ -197,6 +197,8 @@ TEST_F(Errors, FailedOutputWriteKeepsTheOldFile) {
 // stays in geneval.tmp.
 TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
     write_file("bad.tpl", "kept\nmore\n");
+    plat::make_directory("elsewhere");
+    write_file("elsewhere/workzone.dat", "2:1\r\n");
     for (bool zone_was_set : {true, false}) {
         if (zone_was_set)
             env.set("MVXZONE", "/orig/zone");

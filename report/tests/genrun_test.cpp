@@ -11,6 +11,7 @@
 #include "report/genoutput.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
+#include "report/genvars.hpp"
 #include "report/tests/genfixture.hpp"
 #include "support/messages.hpp"
 
@@ -71,8 +72,10 @@ TEST_F(Runs, TraceLinesOfAnEntry) {
     });
     EXPECT_EQ(child.out,
               "\ngeninfo t.tpl -> o.txt [WINDOWS]\n"
+              "\nLecture : x\nResultat : [x\n]\n"
               "\nOutput Buffer of t.tpl : (WorkZone -> './')\nx\r\n\n"
               "\ngeninfo [WINDOWS]\n"
+              "\nLecture : y\nResultat : [y\n]\n"
               "\nOutput Buffer : (WorkZone -> './')\ny\r\n\n");
 }
 
@@ -150,6 +153,7 @@ TEST_F(Runs, CrLfConversion) {
         else
             env.unset("MVX_GENINFO_DOS");
         auto child = run_in_child([&c] {
+            InitSystemVariables();  // FILE_TYPE "DOS"
             gen().line_end_changed = c.changed;
             gen().dos_line_ends = c.dos;
             std::string text = c.in;
@@ -237,6 +241,8 @@ TEST_F(Runs, HeldZoneNeitherLocksNorWaits) {
     clock.on_sleep = [&](int64_t) { ++sleeps; };
     int32_t silent = 1;
     geninfo_set_silent(silent);
+    plat::make_directory("held");
+    write_file("held/workzone.dat", "2:1\r\n");
     std::string zone = geninfo_open_zone("held");
     EXPECT_EQ(zone, "held/");
     char buffer[20];
