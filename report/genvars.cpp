@@ -64,6 +64,7 @@ bool setting_int(int32_t type, const ValueElement& e, int32_t& n) {
 // six characters.
 std::string format_g6(double x) {
     if (x == 0.0) return "     0";
+    if (!std::isfinite(x)) return std::isnan(x) ? "   nan" : x < 0 ? "  -inf" : "   inf";
     int e = 0;
     plat::RoundedDecimal d = plat::round_to_significant(x, 6, &e);
     std::string digits = d.digits;
@@ -472,6 +473,8 @@ void InitSystemVariables() {
     GeninfoState& g = gen();
     if (g.builtins_initialised) return;
     ClearUserVariables();
+    // The lists were stored in the table just emptied.
+    g.tplist_loaded = g.balist_loaded = false;
     {
         VariableValue list;
         load_toolpath_list(list);

@@ -257,6 +257,27 @@ TEST_F(Runs, HeldZoneNeitherLocksNorWaits) {
     EXPECT_EQ(read_file("geninfo.lck"), std::string("1\0", 2));
 }
 
+// A held zone whose first run ended before its built-ins stood creates
+// them at its next run.
+TEST_F(Runs, HeldZoneCreatesItsBuiltInsAfterAFailedFirstRun) {
+    plat::make_directory("held");
+    auto child = run_in_child([] {
+        int32_t silent = 1;
+        geninfo_set_silent(silent);
+        std::string zone = geninfo_open_zone("held");
+        char buffer[20] = "";
+        geninfo_text_to_buffer("x\n", zone.c_str(), buffer, 20);
+        write_file("held/workzone.dat", "2:1\r\n");
+        geninfo_text_to_buffer("y\n", zone.c_str(), buffer, 20);
+        plat::console_err(buffer);
+        geninfo_close_zone(zone);
+    });
+    EXPECT_EQ(child.out,
+              "\n\tError -12 : File is not open\n\n\tInvalid workzone ! Cannot find the following file : \n"
+              "\n\theld/workzone.dat\n\n");
+    EXPECT_EQ(child.err, "y\r\n");
+}
+
 // The result must be shorter than the caller's buffer.
 TEST_F(Runs, BufferEntriesNeedRoomForTheNul) {
     const std::string line97(97, 'a');  // with CR LF: 99 characters

@@ -167,6 +167,8 @@ TEST_F(Vars, ToolpathNumberFromReal) {
     EXPECT_EQ(toolpath_number_from_real(3.2f), 20003);
     EXPECT_EQ(toolpath_number_from_real(12.25f), 250012);
     EXPECT_EQ(toolpath_number_from_real(15.0f), 15);
+    EXPECT_EQ(toolpath_number_from_real(1e30f), 1);  // "1e+30"
+    EXPECT_EQ(toolpath_number_from_real(std::numeric_limits<float>::infinity()), 0);
 }
 
 // The built-in names take effect when they are set again; a value of the
