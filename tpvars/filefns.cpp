@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "support/forfile.hpp"
+#include "support/dirfuns.hpp"
 #include "support/nametext.hpp"
 
 namespace mvx::tpvars {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/fbfile.hpp"
+#include "support/fbunit.hpp"
 #include "support/rwseq.hpp"
 
 namespace {

@@ -27,21 +27,7 @@ std::set<std::string> names_of(DirList* list) {
     return names;
 }
 
-class DirFuns : public EnvFixture {
-protected:
-    void SetUp() override {
-        EnvFixture::SetUp();
-        w = tmp.path() + "/w";
-        plat::make_directory(w);
-        plat::make_directory(w + "/sub");
-        write_file(w + "/a.dat", "");
-        write_file(w + "/B.DAT", "");
-        write_file(w + "/c.txt", "");
-        write_file("here.dat", "");
-        env.set("W", w);
-    }
-    std::string w;
-};
+class DirFuns : public testing::SearchTree {};
 
 TEST(MatchName, Wildcards) {
     struct {

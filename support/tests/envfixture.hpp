@@ -60,12 +60,44 @@ public:
         write_file(path, content);
     }
 
+    // The installation's environ.cfg.
+    std::string installed() const { return home + "/config/environ.cfg"; }
+    // A new directory `name` in the temporary tree.
+    std::string dir(const std::string& name) {
+        std::string d = tmp.path() + "/" + name;
+        plat::make_directory(d);
+        return d;
+    }
+
     const std::vector<std::string>& errors() const { return captured().errors; }
     const std::vector<std::string>& traces() const { return captured().traces; }
 
     TempDir tmp{true};
     ScopedEnv env;
     std::string home;
+};
+
+// A looked-up value, "<none>" for none.
+inline std::string value_of(const char* v) { return v ? std::string(v) : std::string("<none>"); }
+inline void errors_clear() { captured().errors.clear(); }
+
+// The environment fixture with a small tree to search and list: $W holds
+// a.dat, B.DAT, c.txt and the directory sub; here.dat is in the current
+// directory.
+class SearchTree : public EnvFixture {
+protected:
+    void SetUp() override {
+        EnvFixture::SetUp();
+        w = tmp.path() + "/w";
+        plat::make_directory(w);
+        plat::make_directory(w + "/sub");
+        write_file(w + "/a.dat", "");
+        write_file(w + "/B.DAT", "");
+        write_file(w + "/c.txt", "");
+        write_file("here.dat", "");
+        env.set("W", w);
+    }
+    std::string w;
 };
 
 }  // namespace mvx::testing

@@ -19,17 +19,9 @@ using testing::read_file;
 using testing::run_in_child;
 using testing::write_file;
 
-std::string value_of(const char* v) { return v ? std::string(v) : std::string("<none>"); }
+using testing::value_of;
 
-class Environ : public EnvFixture {
-public:
-    std::string installed() const { return home + "/config/environ.cfg"; }
-    std::string dir(const std::string& name) {
-        std::string d = tmp.path() + "/" + name;
-        plat::make_directory(d);
-        return d;
-    }
-};
+class Environ : public EnvFixture {};
 
 TEST_F(Environ, ProcessEnvironmentComesBeforeTheTable) {
     write_file(installed(), "[var]\nA = table\nB = tb\nEMPTY =\nV = 10 # comment\n");

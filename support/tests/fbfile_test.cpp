@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "support/profile.hpp"
-#include "support/status.hpp"
 #include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 

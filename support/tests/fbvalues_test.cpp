@@ -5,7 +5,6 @@
 
 #include "support/fbfile.hpp"
 #include "support/fbunit.hpp"
-#include "support/status.hpp"
 #include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 

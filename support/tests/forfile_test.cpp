@@ -19,21 +19,7 @@ using testing::EnvFixture;
 using testing::file_exists;
 using testing::write_file;
 
-class FileSearch : public EnvFixture {
-protected:
-    void SetUp() override {
-        EnvFixture::SetUp();
-        w = tmp.path() + "/w";
-        plat::make_directory(w);
-        plat::make_directory(w + "/sub");
-        write_file(w + "/a.dat", "");
-        write_file(w + "/B.DAT", "");
-        write_file(w + "/c.txt", "");
-        write_file("here.dat", "");
-        env.set("W", w);
-    }
-    std::string w;
-};
+class FileSearch : public testing::SearchTree {};
 
 TEST_F(FileSearch, ExistsTestExpandsAndLimitsTheName) {
     int32_t st = 1;

@@ -18,18 +18,10 @@ using testing::read_file;
 using testing::run_in_child;
 using testing::write_file;
 
-std::string value_of(const char* v) { return v ? std::string(v) : std::string("<none>"); }
-void errors_clear() { testing::captured().errors.clear(); }
+using testing::errors_clear;
+using testing::value_of;
 
-class Setpar : public EnvFixture {
-public:
-    std::string installed() const { return home + "/config/environ.cfg"; }
-    std::string dir(const std::string& name) {
-        std::string d = tmp.path() + "/" + name;
-        plat::make_directory(d);
-        return d;
-    }
-};
+class Setpar : public EnvFixture {};
 
 TEST_F(Setpar, SettingVariables) {
     // Before the table is loaded nothing is set.
