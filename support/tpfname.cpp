@@ -7,16 +7,17 @@
 
 namespace mvx {
 
+std::string toolpath_number_text(int32_t n) {
+    if (n == 0) return std::string();
+    const int32_t main_number = n % 10000;
+    const int32_t sub_number = n / 10000;
+    std::string text = std::to_string(main_number);
+    if (sub_number != 0) text += "." + std::to_string(sub_number);
+    return text;
+}
+
 void tpfname(const int32_t& n, ftext name, ctext ext) {
-    std::string raw;
-    if (n == 0) {
-        raw = "$TMP/outil";
-    } else {
-        const int32_t main_number = n % 10000;
-        const int32_t sub_number = n / 10000;
-        raw = "$MVXZONE/outil" + std::to_string(main_number);
-        if (sub_number != 0) raw += "." + std::to_string(sub_number);
-    }
+    std::string raw = (n == 0 ? "$TMP/outil" : "$MVXZONE/outil") + toolpath_number_text(n);
     // The extension at its full declared length: its trailing blanks reach
     // the resolution, which drops them.
     raw.append(ext.view());

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +16,25 @@ namespace mvx::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The root of every test directory: short and free of blanks whatever the
+// machine's $TMPDIR holds, since path lists split at blanks and traces
+// shorten long names. $TMPDIR only stands in when /tmp cannot be used.
+std::string make_test_directory(const char* stem) {
+    for (const std::string& root : {std::string("/tmp"), fs::temp_directory_path().string()}) {
+        std::string tmpl = root + "/" + stem + ".XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) return buf.data();
+    }
+    throw std::runtime_error("mkdtemp failed");
+}
+
+}  // namespace
+
 TempDir::TempDir(bool enter) {
-    std::string tmpl = (fs::temp_directory_path() / "mvxtest.XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
+    path_ = make_test_directory("mvxtest");
     if (enter) {
         old_cwd_ = fs::current_path().string();
         fs::current_path(path_);
@@ -60,31 +74,57 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
     return *this;
 }
 
-ChildResult run_in_child(const std::function<void()>& body) {
-    ChildResult r;
-    std::string base = (fs::temp_directory_path() / "mvxchild.XXXXXX").string();
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    std::string dir = buf.data();
-    std::string out_path = dir + "/out", err_path = dir + "/err";
+std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body) {
+    std::string dir = make_test_directory("mvxchild");
     std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (!std::freopen(out_path.c_str(), "w", stdout)) ::_exit(121);
-        if (!std::freopen(err_path.c_str(), "w", stderr)) ::_exit(122);
-        body();
-        std::exit(0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        std::string out_path = dir + "/out" + std::to_string(i), err_path = dir + "/err" + std::to_string(i);
+        pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            if (!std::freopen(out_path.c_str(), "w", stdout)) ::_exit(121);
+            if (!std::freopen(err_path.c_str(), "w", stderr)) ::_exit(122);
+            body(i);
+            std::exit(0);
+        }
+        pids.push_back(pid);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    std::vector<ChildResult> results(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        ::waitpid(pids[static_cast<size_t>(i)], &status, 0);
+        ChildResult& r = results[static_cast<size_t>(i)];
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = read_file(dir + "/out" + std::to_string(i));
+        r.err = read_file(dir + "/err" + std::to_string(i));
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return r;
+    return results;
+}
+
+ChildResult run_in_child(const std::function<void()>& body) {
+    return run_in_children(1, [&](int) { body(); }).front();
+}
+
+ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body) {
+    return run_in_child([&] {
+        if (::geteuid() == 0) {
+            // The customary "nobody": no file of the test belongs to it
+            // unless handed over here.
+            const uid_t uid = 65534;
+            const gid_t gid = 65534;
+            std::error_code ec;
+            bool handed = ::chown(dir.c_str(), uid, gid) == 0;
+            for (fs::recursive_directory_iterator it(dir, ec), end; handed && !ec && it != end; it.increment(ec))
+                handed = ::lchown(it->path().c_str(), uid, gid) == 0;
+            if (!handed || ec || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+                ::geteuid() == 0)
+                std::_Exit(kCannotDropPrivileges);
+        }
+        body();
+    });
 }
 
 void fix_local_time(int year, int month, int day, int hour, int minute, int second) {

@@ -51,6 +51,19 @@ struct ChildResult {
 // Runs `body` in a forked child; when `body` returns, the child exits with
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
+// Runs `body(i)` for i = 0 .. count - 1 in as many children forked at
+// once, so that they run side by side; their results in that order.
+std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body);
+
+// Exit status of a child of run_unprivileged that could not give up the
+// rights of the superuser.
+inline constexpr int kCannotDropPrivileges = 125;
+
+// As run_in_child, for a body that needs the file permissions to bind: a
+// child of the superuser first hands `dir` and everything in it to an
+// unprivileged user and group, then becomes that user (exiting with
+// kCannotDropPrivileges when it cannot). Other users run `body` as they are.
+ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body);
 
 // Fixes the platform's local time until it is put back (in a child that
 // exits, the exit handlers see it too).

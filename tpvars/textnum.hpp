@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "support/cscan.hpp"
+
 namespace mvx::tpvars {
 
-// On success `p` moves past the number; on failure it stays.
-bool scan_real(const char*& p, float& value);
-bool scan_int(const char*& p, int32_t& value);
-// Up to `n` reals separated by white space, stored in order; the count read.
-int scan_reals(const char*& p, float* const* values, int n);
+// The numbers are read by the support library's C-style scanner.
+using mvx::scan_int;
+using mvx::scan_real;
+using mvx::scan_reals;
 
 // "%f": six decimals.
 std::string format_f(double x);

@@ -1,0 +1,782 @@
+#include "ncpost/limach.hpp"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ncpost/ppmsg.hpp"
+#include "ncpost/ppstate.hpp"
+#include "ncpost/substitute.hpp"
+#include "platform/fortran.hpp"
+#include "support/charfuns.hpp"
+#include "support/errfuns.hpp"
+#include "support/expand.hpp"
+#include "support/fichfuns.hpp"
+
+namespace mvx::ncpost {
+
+namespace {
+
+constexpr int32_t kUnit = 10;
+constexpr int32_t kWordWidth = 60;
+constexpr int32_t kValueColumns = 22;
+constexpr int32_t kFixedLines = 33;
+
+struct LimachState {
+    std::array<int32_t, kFixedLines + 1> fixed_at{};
+};
+
+LimachState& state() {
+    static LimachState s;
+    return s;
+}
+
+using Word = fchar<kWordWidth>;
+
+// The blank-separated words of a text (at most MAX of them).
+struct Words {
+    std::array<Word, 9> w{};
+    int32_t count = 0;
+    std::string text(int32_t k) const { return k <= count ? w[static_cast<size_t>(k - 1)].str() : std::string(); }
+};
+
+Words split_words(std::string_view text, int32_t max) {
+    Words r;
+    if (max > static_cast<int32_t>(r.w.size())) max = static_cast<int32_t>(r.w.size());
+    splitw(ctext(text), max, r.w.data(), r.count);
+    return r;
+}
+
+ftext line_text(int32_t k) { return ppmach().lines[static_cast<size_t>(k - 1)].text(); }
+
+// Line K, blank past the lines kept (counted lines may reach beyond them).
+fchar<kMachineLineWidth> line_at(int32_t k) {
+    if (k < 1 || k > kMachineLines) return {};
+    return ppmach().lines[static_cast<size_t>(k - 1)];
+}
+
+// Columns A to B (1-based) of line K.
+std::string columns(int32_t k, int32_t a, int32_t b) {
+    return std::string(line_at(k).view().substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1)));
+}
+
+[[noreturn]] void line_error(int32_t k) {
+    machine_line_error(k, 1);
+    stop_after_error();  // not reached: the error above stops the run
+}
+
+// An integer word, blanks ignored; an empty word is 0.
+bool read_integer(const std::string& word, int32_t& v) {
+    v = 0;
+    if (word.find_first_not_of(' ') == std::string::npos) return true;
+    return fio::read_internal(word, "(bn,i60)", v) == fio::kOk;
+}
+
+int32_t integer_at(int32_t k, const std::string& word) {
+    int32_t v = 0;
+    if (!read_integer(word, v)) line_error(k);
+    return v;
+}
+
+// A real word in free form; an empty word is 0.
+float real_at(int32_t k, const std::string& word) {
+    float v = 0.0f;
+    if (word.find_first_not_of(' ') == std::string::npos) return v;
+    if (fio::read_list_internal(word, v) != fio::kOk) line_error(k);
+    return v;
+}
+
+int32_t switch_at(int32_t k, const std::string& word) {
+    const int32_t v = integer_at(k, word);
+    if (v != 0 && v != 1) line_error(k);
+    return v;
+}
+
+// Words of the value columns of a fixed line.
+Words value_words(int32_t k) { return split_words(columns(k, 1, kValueColumns), 8); }
+
+// The line with its description cut.
+std::string cut_text(int32_t k) {
+    fchar<kMachineLineWidth> t = line_at(k);
+    cut_line_label(t, kMachineLineWidth, ':');
+    return std::string(t.view());
+}
+
+// A line of switch (columns 1-2) and text (columns 3-22).
+void two_field(int32_t k, int32_t& sw, fchar<20>& text) {
+    sw = integer_at(k, columns(k, 1, 2));
+    text = fchar<20>(columns(k, 3, 22));
+}
+
+// A line of a count and a mode, followed by its COUNT lines, which the
+// reading passes over.
+void counted_lines(int32_t& k, LineGroup& group) {
+    const Words w = value_words(k);
+    group.count = integer_at(k, w.text(1));
+    group.mode = integer_at(k, w.text(2));
+    group.first = k + 1;
+    if (group.count > 0) k += group.count;
+}
+
+// A line of a switch and two texts.
+void switch_and_texts(int32_t k, int32_t& sw, std::array<fchar<20>, 2>& texts) {
+    const Words w = value_words(k);
+    sw = integer_at(k, w.text(1));
+    texts = {fchar<20>(w.text(2)), fchar<20>(w.text(3))};
+}
+
+int32_t form_scale(int32_t form) {
+    switch (form) {
+    case 2: return 100;
+    case 3: return 1000;
+    case 4: return 10;
+    case 5: return 10000;
+    default: return 1;
+    }
+}
+
+int32_t leading_at(int32_t k, const std::string& word) {
+    int32_t v = integer_at(k, word);
+    if (v > 9) line_error(k);
+    return v < 1 ? 1 : v;
+}
+
+int32_t decimals_at(int32_t k, const std::string& word, int32_t limit) {
+    const int32_t v = integer_at(k, word);
+    if (v > limit || v < -limit) line_error(k);
+    return v;
+}
+
+int32_t percent_margin(int32_t margin, int32_t max) {
+    return margin < 0 ? static_cast<int32_t>((-static_cast<int64_t>(margin) * max) / 100) : margin;
+}
+
+bool contains_upper(std::string_view text, std::string_view what) {
+    std::string up(text);
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return up.find(what) != std::string::npos;
+}
+
+// Reads the file into ppmach().lines.
+void read_lines() {
+    PpMach& m = ppmach();
+    char name[1024] = "$TMP/machine.dat";
+    std::string path = expfic_str(name, sizeof name) == 0 ? std::string(name) : std::string("$TMP/machine.dat");
+    int32_t err = 0;
+    opensq(kUnit, ctext(path), 1, err);
+    if (err != 0) report_open_error("machine.dat", err);
+    m.line_count = 0;
+    for (int32_t k = 1; k <= kMachineLines; ++k) {
+        fchar<kMachineLineWidth>& line = m.lines[static_cast<size_t>(k - 1)];
+        const int ios = fio::read(kUnit, "(a75)", fio::Text(line.c.data(), kMachineReadWidth));
+        if (ios == fio::kEnd) break;
+        if (ios != fio::kOk) {
+            fio::close(kUnit);
+            read_error_stop(path, "line", k);
+        }
+        m.line_count = k;
+        const std::string_view v = line.view();
+        // Version-control identification lines do nothing.
+        if (v.find("@(#)") != std::string_view::npos || v.find("%W") != std::string_view::npos) line.text().fill();
+        if (contains_upper(v.substr(0, 60), "~U") || contains_upper(v.substr(0, 60), "~C")) m.counter_echo = 1;
+    }
+    fio::close(kUnit);
+}
+
+void read_fixed_lines(int32_t& k) {
+    PpMach& m = ppmach();
+    const InfOption& inf = infoption();
+    auto fixed = [&](int32_t n) { state().fixed_at[static_cast<size_t>(n)] = k; };
+
+    // Line 1: the mode words, then the program-start line.
+    fixed(1);
+    {
+        const std::string head(line_at(k).view().substr(0, 60));
+        m.apt = contains_upper(head, "APT") ? 1 : 0;
+        m.debug = contains_upper(head, "DEBUG") ? 1 : 0;
+        m.vericut = contains_upper(head, "VERICUT") ? 1 : 0;
+        if (m.vericut) m.apt = 1;
+        const std::string cut = cut_text(k);
+        if (!m.apt) {
+            m.start_switch = integer_at(k, cut.substr(0, 2));
+            m.start_text = fchar<60>(cut.substr(2, 60));
+        }
+    }
+    ++k;
+
+    // Line 2: the program-end lines.
+    fixed(2);
+    {
+        const std::string cut = cut_text(k);
+        const int32_t n = integer_at(k, cut.substr(0, 2));
+        m.end_count = n < 0 ? 0 : (n > kEndLines ? kEndLines : n);
+        if (n >= 1) m.end_lines[0] = fchar<60>(cut.substr(2, 60));
+        for (int32_t j = 2; j <= n; ++j) {
+            ++k;
+            if (j <= kEndLines) m.end_lines[static_cast<size_t>(j - 1)] = fchar<60>(cut_text(k).substr(0, 60));
+        }
+    }
+    ++k;
+
+    // Line 3: comment mode and delimiters.
+    fixed(3);
+    {
+        const Words w = value_words(k);
+        m.comment_mode = integer_at(k, w.text(1));
+        if (w.count == 2) {
+            const std::string d = w.text(2);
+            m.comment_open = fchar<20>(d.substr(0, 1));
+            m.comment_close = fchar<20>(d.size() > 1 ? d.substr(1, 1) : std::string());
+        } else if (w.count >= 3) {
+            m.comment_open = fchar<20>(w.text(2));
+            m.comment_close = fchar<20>(w.text(3));
+        }
+    }
+    ++k;
+
+    // Line 4: tool-line labels.
+    fixed(4);
+    {
+        const int32_t n = integer_at(k, columns(k, 1, 2));
+        m.label_count = n < 0 ? 0 : (n > kToolLabels ? kToolLabels : n);
+        if (n >= 1) {
+            m.labels[0] = fchar<20>(columns(k, 3, 22));
+            m.label_limits[0] = 0;
+        }
+        for (int32_t j = 2; j <= n; ++j) {
+            ++k;
+            const Words w = value_words(k);
+            if (w.count < 2) line_error(k);
+            const int32_t limit = integer_at(k, w.text(2));
+            if (j <= kToolLabels) {
+                m.labels[static_cast<size_t>(j - 1)] = fchar<20>(w.text(1));
+                m.label_limits[static_cast<size_t>(j - 1)] = limit;
+            }
+        }
+    }
+    ++k;
+
+    // Line 5: the coordinate format.
+    fixed(5);
+    {
+        const Words w = value_words(k);
+        NumberFormat& f = m.coord;
+        f.form = integer_at(k, w.text(1));
+        if (f.form < 1 || f.form > 5) line_error(k);
+        f.scale = form_scale(f.form);
+        f.plus = 0;
+        f.comma = 0;
+        f.leading = 1;
+        if (w.count <= 1) {
+            f.decimals = f.form == 1 ? 3 : 0;
+            f.drop_point = (f.form >= 2 && f.form <= 4) ? 1 : 0;
+        } else {
+            f.decimals = decimals_at(k, w.text(2), 9);
+            f.drop_point = switch_at(k, w.text(3));
+            f.plus = switch_at(k, w.text(4));
+            f.comma = switch_at(k, w.text(5));
+            f.leading = leading_at(k, w.text(6));
+        }
+    }
+    ++k;
+
+    fixed(6);
+    m.modal = integer_at(k, value_words(k).text(1));
+    ++k;
+
+    // Line 7: block-number split.
+    fixed(7);
+    {
+        const Words w = value_words(k);
+        m.block_split_mode = integer_at(k, w.text(1));
+        m.block_split_max = integer_at(k, w.text(2));
+        const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
+        m.block_split_margin = percent_margin(margin, m.block_split_max);
+    }
+    ++k;
+
+    // Line 8: block numbering.
+    fixed(8);
+    {
+        const Words w = value_words(k);
+        m.numbering_mode = integer_at(k, w.text(1));
+        m.first_number = w.count >= 2 ? integer_at(k, w.text(2)) : 1;
+        m.number_letter = fchar<10>(w.count >= 3 ? w.text(3) : std::string("N"));
+        m.letter_after = integer_at(k, w.text(4));
+    }
+    ++k;
+
+    fixed(9);
+    m.increment = integer_at(k, value_words(k).text(2));
+    ++k;
+
+    fixed(10);
+    two_field(k, m.tool_switch, m.tool_suffix);
+    ++k;
+    fixed(11);
+    two_field(k, m.end_line_switch, m.end_line_text);
+    ++k;
+
+    // Line 12: first move, rapid code and threshold.
+    fixed(12);
+    {
+        const Words w = value_words(k);
+        if (w.count < 3) line_error(k);
+        m.first_move_mode = integer_at(k, w.text(1));
+        m.rapid_code = fchar<20>(w.text(2));
+        m.rapid_threshold = integer_at(k, w.text(3));
+        m.rapid_repeat = switch_at(k, w.text(4));
+    }
+    ++k;
+
+    fixed(13);
+    {
+        const Words w = value_words(k);
+        m.feed_word_mode = integer_at(k, w.text(1));
+        m.feed_code = fchar<20>(w.text(2));
+        m.first_feed_text = fchar<20>(w.text(3));
+    }
+    ++k;
+
+    fixed(14);
+    m.z_origin = integer_at(k, value_words(k).text(1));
+    ++k;
+
+    // Line 15: file-start lines, which follow it.
+    fixed(15);
+    counted_lines(k, m.start_lines);
+    ++k;
+
+    fixed(16);
+    two_field(k, m.extension_switch, m.extension);
+    ++k;
+
+    fixed(17);
+    {
+        const Words w = value_words(k);
+        m.block_end_switch = integer_at(k, w.text(1));
+        m.block_end = fchar<20>(w.text(2));
+    }
+    ++k;
+
+    // Line 18: size split.
+    fixed(18);
+    {
+        const Words w = value_words(k);
+        m.size_split_mode = integer_at(k, w.text(1));
+        m.size_split_max = integer_at(k, w.text(2));
+        const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
+        if (m.size_split_mode != 0 && m.size_split_max < 1) line_error(k);
+        m.size_split_margin = percent_margin(margin, m.size_split_max);
+    }
+    ++k;
+
+    // Line 19: length or time split; journal record 37 option 6 decides.
+    fixed(19);
+    {
+        const Words w = value_words(k);
+        m.lt_split_mode = integer_at(k, w.text(1));
+        const int32_t second = integer_at(k, w.text(2));
+        m.lt_split_text = fchar<20>(w.text(3));
+        m.lt_split_time = 0;
+        const int32_t option6 = inf.option[5];
+        if (option6 == 0) {
+            m.lt_split_mode = 0;
+        } else if (option6 == 1) {
+            if (m.lt_split_mode != 0) {
+                if (inf.split_limit_ok == 0 || !(std::fabs(inf.split_limit) < 2147483520.0f))
+                    read_error_stop(inf.journal_name, "key", 38);
+                m.lt_split_limit = static_cast<int32_t>(inf.split_limit);
+                if (m.lt_split_limit == 0) m.lt_split_mode = 0;
+                m.lt_split_time = second == 0 ? 1 : 0;
+            }
+        } else {
+            m.lt_split_limit = second;
+        }
+        if (m.lt_split_mode != 0 && m.lt_split_limit < 1) line_error(k);
+    }
+    ++k;
+
+    fixed(20);
+    {
+        const Words w = value_words(k);
+        m.frequency_mode = integer_at(k, w.text(1));
+        m.frequency = integer_at(k, w.text(2));
+        if (m.frequency < 1) m.frequency = 1;
+    }
+    ++k;
+
+    fixed(21);
+    two_field(k, m.first_point_mode, m.first_point_text);
+    if (m.first_point_mode < 0 || m.first_point_mode > 2) line_error(k);
+    ++k;
+
+    // Line 22: axis mapping and feed letter.
+    fixed(22);
+    {
+        const Words w = value_words(k);
+        const int32_t sw = integer_at(k, w.text(1));
+        m.axis_word = fchar<60>(w.text(2));
+        m.feed_letter = fchar<10>(w.text(3));
+        m.mapping = 0;
+        if (sw != 0 && check_axis_word() == 0) line_error(k);
+    }
+    ++k;
+
+    // Line 23: first-file lines, which follow it.
+    fixed(23);
+    counted_lines(k, m.first_file_lines);
+    ++k;
+
+    fixed(24);
+    two_field(k, m.event_split, m.event_split_text);
+    if (inf.option[6] == 0) m.event_split = 0;
+    ++k;
+
+    fixed(25);
+    {
+        const Words w = value_words(k);
+        m.incremental_mode = integer_at(k, w.text(1));
+        m.absolute_code = fchar<10>(w.text(2));
+        m.incremental_code = fchar<10>(w.text(3));
+        if (m.incremental_mode == 2) m.first_point_mode = 0;
+    }
+    ++k;
+
+    fixed(26);
+    switch_and_texts(k, m.feed_after_rapid, m.feed_after_rapid_texts);
+    ++k;
+    fixed(27);
+    switch_and_texts(k, m.rapid_after_feed, m.rapid_after_feed_texts);
+    ++k;
+
+    fixed(28);
+    {
+        const Words w = value_words(k);
+        if (w.count == 0) {
+            m.info_comments = 1;
+            m.statistics_comments = 1;
+        } else {
+            m.info_comments = integer_at(k, w.text(1)) != 0 ? 1 : 0;
+            m.statistics_comments = integer_at(k, w.text(2)) != 0 ? 1 : 0;
+        }
+        if (m.comment_mode == 0) {
+            m.info_comments = 0;
+            m.statistics_comments = 0;
+        }
+    }
+    ++k;
+
+    fixed(29);
+    {
+        const Words w = value_words(k);
+        m.axis_letter_switch = integer_at(k, w.text(1));
+        if (m.axis_letter_switch == 1)
+            for (int32_t a = 0; a < 3; ++a) m.axis_letters[static_cast<size_t>(a)] = fchar<2>(w.text(a + 2));
+    }
+    ++k;
+
+    // Line 30: the feed format; an unknown form is told after the words.
+    fixed(30);
+    {
+        const Words w = value_words(k);
+        const int32_t form = integer_at(k, w.text(1));
+        NumberFormat f{form, 1, 0, 1, 0, 0, 0};
+        if (form != 0) {
+            f.scale = form_scale(form);
+            f.decimals = decimals_at(k, w.text(2), 9);
+            f.drop_point = switch_at(k, w.text(3));
+            const std::string letter = w.text(4);
+            f.plus = switch_at(k, w.text(5));
+            f.comma = switch_at(k, w.text(6));
+            f.leading = leading_at(k, w.text(7));
+            if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
+            if (!letter.empty()) m.feed_letter = fchar<10>(letter);
+        }
+        m.feed = f;
+    }
+    ++k;
+
+    fixed(31);
+    m.head_angle_switch = integer_at(k, value_words(k).text(1));
+    ++k;
+
+    // Line 32: event texts; their values may pass column 22.
+    fixed(32);
+    {
+        const Words w = split_words(cut_text(k), 8);
+        m.event_text_mode = integer_at(k, w.text(1));
+        if (m.event_text_mode != 0) {
+            if (w.count != 4) line_error(k);
+            for (int32_t a = 0; a < 3; ++a) m.event_texts[static_cast<size_t>(a)] = fchar<20>(w.text(a + 2));
+        }
+    }
+    ++k;
+
+    // Line 33: periodic insertion, only for absolute ISO output.
+    fixed(33);
+    if (!m.apt && m.incremental_mode == 0) {
+        const Words w = value_words(k);
+        m.insertion_mode = integer_at(k, w.text(1));
+        if (m.insertion_mode == 1 || m.insertion_mode == 2) {
+            if (w.count != 3) line_error(k);
+            m.insertion_n = integer_at(k, w.text(2));
+            m.insertion_text = fchar<20>(w.text(3));
+        }
+    }
+    ++k;
+}
+
+bool known_option(int32_t n) { return n == 34 || n == 35 || (n >= 40 && n <= 67) || (n >= 69 && n <= 85); }
+
+// The lines of a group that follows option line K; the scan passes over
+// them.
+LineGroup group_at(int32_t k, const Words& w, bool zero_mode_numbered) {
+    LineGroup g;
+    g.count = integer_at(k, w.text(2));
+    g.mode = integer_at(k, w.text(3));
+    if (zero_mode_numbered && g.mode == 0) g.mode = 2;
+    g.first = k + 1;
+    return g;
+}
+
+void read_option(int32_t& k) {
+    PpAdd& a = ppadd();
+    const std::string cut = cut_text(k);
+    int32_t n = 0;
+    if (!read_integer(cut.substr(1, 3), n) || !known_option(n)) line_error(k);
+    const Words w = split_words(cut, 7);
+    a.present[static_cast<size_t>(n)] = 1;
+    auto t20 = [&](int32_t i) { return fchar<20>(w.text(i)); };
+    auto skip = [&](const LineGroup& g) {
+        if (g.count > 0) k += g.count;
+    };
+    switch (n) {
+    case 34: a.text34 = t20(2); break;
+    case 35: a.text35 = t20(2); break;
+    case 40:
+        a.text40 = t20(2);
+        a.place40 = integer_at(k, w.text(3));
+        break;
+    case 41:
+        a.unit41 = integer_at(k, w.text(2));
+        if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
+        break;
+    case 42: a.attempts42 = integer_at(k, w.text(2)); break;
+    case 43: a.margin43 = integer_at(k, w.text(2)); break;
+    case 45: a.value45 = integer_at(k, w.text(2)); break;
+    case 46: a.text46 = t20(2); break;
+    case 47: a.text47 = t20(2); break;
+    case 50: a.prefix50 = fchar<5>(w.text(2)); break;
+    case 51: a.text51 = t20(2); break;
+    case 52: skip(a.group52 = group_at(k, w, true)); break;
+    case 53: a.text53 = t20(2); break;
+    case 54: skip(a.group54 = group_at(k, w, true)); break;
+    case 56: skip(a.group56 = group_at(k, w, false)); break;
+    case 58: a.char58 = w.count >= 2 ? w.w[1].c[0] : ' '; break;
+    case 60: a.code60 = integer_at(k, w.text(2)); break;
+    case 62: skip(a.group62 = group_at(k, w, false)); break;
+    case 63:
+        a.switch63 = integer_at(k, w.text(2));
+        a.text63 = fchar<60>(w.text(3));
+        break;
+    case 64:
+        a.switch64 = integer_at(k, w.text(2));
+        a.text64 = fchar<60>(w.text(3));
+        break;
+    case 65:
+        a.tolerance65 = real_at(k, w.text(2));
+        a.mode65 = integer_at(k, w.text(3));
+        break;
+    case 66:
+        a.c_min = real_at(k, w.text(2));
+        a.c_max = real_at(k, w.text(3));
+        a.c_step = real_at(k, w.text(4));
+        fio::write_list(fio::kConsoleOutput, std::string_view("l66"), a.c_min, a.c_max, a.c_step);
+        break;
+    case 67: {
+        const float type = real_at(k, w.text(2));
+        if (!(std::fabs(type) < 2147483520.0f)) line_error(k);
+        a.head_type = static_cast<int32_t>(type);
+        a.a_min = real_at(k, w.text(3));
+        a.a_max = real_at(k, w.text(4));
+        a.a_step = real_at(k, w.text(5));
+        fio::write_list(fio::kConsoleOutput, std::string_view("l67"), type, a.a_min, a.a_max, a.a_step);
+        break;
+    }
+    case 69: {
+        const int32_t form = integer_at(k, w.text(2));
+        if (form != 0) {
+            NumberFormat f{form, form_scale(form), 0, 0, 0, 0, 1};
+            f.decimals = decimals_at(k, w.text(3), 9);
+            f.drop_point = switch_at(k, w.text(4));
+            f.plus = switch_at(k, w.text(5));
+            f.comma = switch_at(k, w.text(6));
+            f.leading = leading_at(k, w.text(7));
+            if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
+            a.angle = f;
+        }
+        break;
+    }
+    case 70:
+        a.mode70 = integer_at(k, w.text(2));
+        if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
+        break;
+    case 71:
+        a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
+        a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
+        break;
+    case 72: a.texts72 = {t20(2), t20(3)}; break;
+    case 74: a.texts74 = {t20(2), t20(3)}; break;
+    case 75: skip(a.group75 = group_at(k, w, false)); break;
+    case 76: skip(a.group76 = group_at(k, w, false)); break;
+    case 77:
+        a.group77 = group_at(k, w, false);
+        a.switch77 = integer_at(k, w.text(4));
+        skip(a.group77);
+        break;
+    case 78: a.value78 = integer_at(k, w.text(2)); break;
+    case 79: a.factor79 = real_at(k, w.text(2)); break;
+    case 80: a.names80 = {t20(2), t20(3), t20(4)}; break;
+    case 81:
+        for (int32_t i = 0; i < 3; ++i) a.factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
+        break;
+    case 83:
+        a.template83 = fchar<60>(w.text(2));
+        a.mode83 = integer_at(k, w.text(3));
+        a.blank83 = integer_at(k, w.text(4));
+        break;
+    case 84:
+        a.group84.count = integer_at(k, w.text(2));
+        a.group84.first = k + 1;
+        skip(a.group84);
+        break;
+    case 85:
+        a.template85 = fchar<60>(w.text(2));
+        a.mode85 = integer_at(k, w.text(3));
+        a.blank85 = integer_at(k, w.text(4));
+        break;
+    default: break;  // options without values: present is all they say
+    }
+}
+
+void settle() {
+    PpMach& m = ppmach();
+    if (m.extension_switch == 0) m.extension = fchar<20>(".blc");
+    if (m.block_end_switch != 0) {
+        fchar<20> t;
+        substitute_text(m.block_end, t);
+        m.block_end = t;
+        m.block_end_len = t.text().trimmed_length();
+    } else {
+        m.block_end_len = 0;
+    }
+    if (m.absolute_code.text().blank()) m.absolute_code = fchar<10>("G90");
+    if (m.incremental_code.text().blank()) m.incremental_code = fchar<10>("G91");
+    if (m.feed_letter.text().blank()) m.feed_letter = fchar<10>("F");
+    if (m.apt) {
+        m.start_switch = 0;
+        m.first_point_mode = 0;
+        m.frequency_mode = 0;
+        m.lt_split_mode = 0;
+        m.first_file_lines.count = 0;
+        m.rapid_repeat = 0;
+        m.sequence_label = fchar<2>(m.vericut ? "" : "PT");
+    }
+    // A first-point line needs a start point or an untilted axis.
+    if (!m.apt && infoption().option[0] == 0 && pprun().tilted != 0 &&
+        (m.first_point_mode == 1 || m.first_point_mode == 2)) {
+        machine_line_error(fixed_line_position(21), 0);
+        console_line(pp_text(107));
+        console_line(pp_text(108));
+        console_line("");
+        m.first_point_mode = 0;
+    }
+}
+
+}  // namespace
+
+void cut_line_label(ftext line, int32_t length, char character) {
+    const int32_t n = length < line.len() ? length : line.len();
+    for (int32_t i = 0; i < n; ++i) {
+        if (line[i] != character) continue;
+        for (int32_t j = i < 22 ? 22 : i; j < n; ++j) line[j] = ' ';
+        return;
+    }
+}
+
+int32_t fixed_line_position(int32_t n) {
+    return n >= 1 && n <= kFixedLines ? state().fixed_at[static_cast<size_t>(n)] : 0;
+}
+
+int32_t output_unit_option() { return ppadd().has(41) ? ppadd().unit41 : 0; }
+
+int32_t check_axis_word() {
+    PpMach& m = ppmach();
+    std::string word;
+    for (char c : m.axis_word.view())
+        if (c != ' ') word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    m.mapping = 0;
+    m.axis_input = {0, 1, 2};
+    m.axis_sign = {1, 1, 1};
+    if (word.empty() || word == "XYZ") return 1;
+    std::array<int32_t, 3> input{-1, -1, -1};
+    std::array<int32_t, 3> sign{1, 1, 1};
+    std::array<bool, 3> used{};
+    int32_t axis = 0;
+    int32_t next_sign = 1;
+    for (char c : word) {
+        if (c == '-') {
+            next_sign = -1;
+        } else if (c == '+') {
+        } else if (c == 'X' || c == 'Y' || c == 'Z') {
+            const int32_t in = c - 'X';
+            if (axis >= 3 || used[static_cast<size_t>(in)]) return 0;
+            used[static_cast<size_t>(in)] = true;
+            input[static_cast<size_t>(axis)] = in;
+            sign[static_cast<size_t>(axis)] = next_sign;
+            next_sign = 1;
+            ++axis;
+        } else {
+            return 0;
+        }
+    }
+    if (axis != 3) return 0;
+    m.axis_input = input;
+    m.axis_sign = sign;
+    m.mapping = 1;
+    return 1;
+}
+
+void limach() {
+    reset_ppmach();
+    reset_ppadd();
+    state() = LimachState{};
+    read_lines();
+    int32_t k = 1;
+    read_fixed_lines(k);
+    const int32_t count = ppmach().line_count;
+    for (; k <= count; ++k)
+        if (line_text(k)[0] == '#') read_option(k);
+    settle();
+}
+
+void adjust_machine_units(int32_t unit_code) {
+    PpMach& m = ppmach();
+    PpAdd& a = ppadd();
+    const int32_t factor = unit_code == 1 ? 1000 : 1;
+    auto times = [&](int32_t v) {
+        const int64_t r = static_cast<int64_t>(v) * factor;
+        return static_cast<int32_t>(r > INT32_MAX ? INT32_MAX : (r < INT32_MIN ? INT32_MIN : r));
+    };
+    if (m.insertion_mode == 2) m.insertion_n = times(m.insertion_n);
+    if (m.lt_split_time == 0) m.lt_split_limit = times(m.lt_split_limit);
+    if (a.margin43 < 0)
+        a.margin43 = static_cast<int32_t>((-static_cast<int64_t>(a.margin43) * m.lt_split_limit) / 100);
+    else
+        a.margin43 = times(a.margin43);
+}
+
+}  // namespace mvx::ncpost

@@ -1,0 +1,489 @@
+#include "ncpost/ncblock.hpp"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "ncpost/numfmt.hpp"
+#include "ncpost/ppmsg.hpp"
+#include "ncpost/substitute.hpp"
+#include "platform/fortran.hpp"
+#include "support/openc2.hpp"
+#include "support/osfuncs.hpp"
+
+namespace mvx::ncpost {
+
+namespace {
+
+constexpr float kMarkerInput = 90000.0f;
+constexpr float kOutputLimit = 30000.0f;
+constexpr size_t kLineHold = 220;
+constexpr size_t kLineCut = 150;
+
+// TEXT cut at WIDTH characters (a fixed-width field of the block).
+std::string field(std::string_view text, size_t width) {
+    return std::string(text.substr(0, width < text.size() ? width : text.size()));
+}
+
+std::string trimmed(std::string_view text) {
+    size_t n = text.find_last_not_of(' ');
+    return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
+}
+
+int64_t nearest(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
+bool is_rapid(int32_t feed) { return feed >= ppmach().rapid_threshold; }
+
+bool option47_set() { return ppadd().has(47) && !ppadd().text47.text().blank(); }
+
+// A numbered line: the block number and the text with its ~ variables
+// replaced, blanks removed.
+void numbered_line(int32_t& block, ctext text) {
+    if (text.blank()) return;
+    const std::string number = without_blanks(block_number(block).view());
+    write_nc_line(number + substituted(text), 1);
+}
+
+// The numbered APT record of a move: 80 columns.
+std::string numbered_apt_record(const char* keyword, const std::array<float, 3>& v, int32_t block) {
+    const fchar<6> key(keyword);  // left-justified in its six columns
+    const std::string r = fio::format("(a6,'/',f11.5,',',f11.5,',',f11.5,t73,a2,i6)", key.view(), v[0], v[1], v[2],
+                                      ppmach().sequence_label.view(), block);
+    if (r.find('*') != std::string::npos) {
+        const PpRun& run = pprun();
+        fatal_message("Error writing \"" + ppfich().file_path + "\" for \"" + run.point_source + "\" " +
+                          run.point_where + " " + std::to_string(run.point_line),
+                      1);
+    }
+    return r;
+}
+
+}  // namespace
+
+void map_axes(float& x, float& y, float& z) {
+    const PpMach& m = ppmach();
+    const std::array<float, 3> in{x, y, z};
+    std::array<float, 3> out{};
+    for (size_t k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(m.axis_sign[k]) * in[static_cast<size_t>(m.axis_input[k])];
+    x = out[0];
+    y = out[1];
+    z = out[2];
+}
+
+void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz) {
+    PpRun& run = pprun();
+    const std::array<float, 3> in{x, y, z};
+    std::array<float, 3> p = in;
+    std::array<bool, 3> marker{};
+    for (size_t k = 0; k < 3; ++k)
+        if (in[k] > kMarkerInput) {
+            marker[k] = true;
+            p[k] = run.current_point[k];
+        }
+    if (run.to_frame4) run.to_frame4(p[0], p[1], p[2], p[0], p[1], p[2]);
+    std::array<bool, 3> out_marker = marker;
+    for (size_t k = 0; k < 3; ++k)
+        if (marker[k]) p[k] = in[k];
+    if (ppmach().mapping) {
+        map_axes(p[0], p[1], p[2]);
+        for (size_t k = 0; k < 3; ++k) out_marker[k] = marker[static_cast<size_t>(ppmach().axis_input[k])];
+    }
+    const float factor = run.output_factor * run.zone_scale;
+    for (size_t k = 0; k < 3; ++k) {
+        if (out_marker[k]) {
+            p[k] = kNoValue;  // a marker keeps its meaning: no value for that axis
+            continue;
+        }
+        // A real position beyond the machine's range would be written as
+        // the no-value marker, that is as an axis that does not move.
+        if (!(std::fabs(p[k]) <= kOutputLimit))
+            fatal_message("Error reading \"" + run.point_source + "\" " + run.point_where + " " +
+                              std::to_string(run.point_line),
+                          1);
+        p[k] *= factor;
+    }
+    ox = p[0];
+    oy = p[1];
+    oz = p[2];
+}
+
+fchar<20> block_number(int32_t& block) {
+    const PpMach& m = ppmach();
+    NumBloc& nb = numbloc();
+    fchar<20> text;
+    if (nb.first_call) {
+        nb.first_call = 0;
+        if (m.frequency_mode == 2) return text;
+    }
+    if (m.numbering_mode == 0) return text;
+    const int32_t c = nb.frequency_counter++;
+    if (m.frequency_mode != 0 && c % m.frequency != 0 && !(nb.engagement && m.frequency_mode == 2)) return text;
+    nb.engagement = 0;
+    const NumberText number = format_block_value(block, m.numbering_mode);
+    if (m.letter_after) {
+        text.text().assign(without_blanks(number.view()) + " " + m.number_letter.str());
+    } else {
+        text = fchar<20>(number.view());
+        for (size_t i = 0; i < 10; ++i) text.c[i] = m.number_letter.c[i];
+    }
+    advance_block_number(block);
+    return text;
+}
+
+void write_nc_line(std::string_view text, int32_t blank_removal) {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    NumBloc& nb = numbloc();
+    if (nb.line_end == 0) {
+        int32_t type = 0;
+        ostype(type);
+        nb.line_end = type == 3 ? 1 : 2;
+    }
+    std::string body = field(blank_removal == 1 ? without_blanks(text) : trimmed(text), kLineHold);
+    int64_t length = static_cast<int64_t>(body.size());
+    if (m.apt && m.numbering_mode == 1) length = 80;
+    std::string prefix, marker;
+    if (m.debug) {
+        prefix = fio::format("(i6.6,'->')", pprun().point_counter);
+        marker = nb.marker.str();
+    }
+    nb.char_count += m.block_end_len + nb.line_end + length;
+    std::string line = prefix + body + std::string(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len))) + marker;
+    if (line.size() > kLineCut) line.resize(kLineCut);
+    if (a.has(57))
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (a.has(58))
+        for (char& c : line)
+            if (c == a.char58) c = ' ';
+    if (++nb.echo_counter > nb.echo_period && nb.echo_period < 10000) {
+        nb.echo_counter = 0;
+        console_line(line);
+    }
+    int32_t status = 0;
+    c2write(ppfich().channel, ctext(line), status);
+    nb.marker = fchar<20>();
+    if (status != 0) fatal_message("Error writing \"" + ppfich().file_path + "\"", 1);
+}
+
+void set_echo_period(int32_t period) { numbloc().echo_period = period; }
+
+void debug_marker(std::string_view text) {
+    if (ppmach().debug) numbloc().marker = fchar<20>("[*" + std::string(text) + "*]");
+}
+
+void write_comment(std::string_view text, int32_t& block) {
+    const PpMach& m = ppmach();
+    const std::string t = trimmed(text);
+    if (m.apt) {
+        write_nc_line("PPRINT " + field(t, 40), 0);
+        if (t.size() > 40) write_nc_line("PPRINT " + t.substr(40), 0);
+        return;
+    }
+    const std::string open = m.comment_open.str();
+    const std::string close = m.comment_close.str();
+    // The line holds 80 characters: a long text is cut, never the closing
+    // delimiter.
+    const size_t room = 80 > open.size() + close.size() + 1 ? 80 - open.size() - close.size() - 1 : 0;
+    const std::string line = open + field(t, room) + " " + close;
+    if (m.comment_mode == 1) {
+        write_nc_line(line, 0);
+        return;
+    }
+    write_nc_line(without_blanks(block_number(block).view()) + line, 0);
+}
+
+void write_event_text(int32_t& block, std::string_view text, int32_t numbered) {
+    std::string line = substituted(ctext(text));
+    if (numbered == 1) line = without_blanks(block_number(block).view()) + line;
+    write_nc_line(line, 1);
+}
+
+void feed_change_texts(int32_t& block, int32_t feed, int32_t before, int32_t last_feed) {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    const PpTec& tec = pptec();
+    int32_t sw = 0;
+    std::array<ctext, 2> texts{};
+    if (feed == tec.feed23 && last_feed != tec.feed23 && a.has(63) && a.switch63 != 0) {
+        sw = a.switch63;
+        texts[0] = ctext(a.text63.c.data(), 20);
+    } else if (last_feed == tec.feed23 && feed != tec.feed23 && a.has(64) && a.switch64 != 0) {
+        sw = a.switch64;
+        texts[0] = ctext(a.text64.c.data(), 20);
+    } else if (is_rapid(feed) && !is_rapid(last_feed) && m.rapid_after_feed != 0) {
+        sw = m.rapid_after_feed;
+        texts = {m.rapid_after_feed_texts[0], m.rapid_after_feed_texts[1]};
+    } else if (!is_rapid(feed) && is_rapid(last_feed) && m.feed_after_rapid != 0) {
+        sw = m.feed_after_rapid;
+        texts = {m.feed_after_rapid_texts[0], m.feed_after_rapid_texts[1]};
+    }
+    if (!((sw == 1 && before == 1) || (sw == 2 && before == 0))) return;
+    for (const ctext& t : texts) numbered_line(block, t);
+}
+
+void periodic_insertion() {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    NumBloc& nb = numbloc();
+    PpStats& st = ppstats();
+    const bool due = (m.insertion_mode == 1 && nb.insertion_blocks >= m.insertion_n) ||
+                     (m.insertion_mode == 2 && st.insertion_length > m.insertion_n);
+    if (!due) return;
+    write_nc_line(substituted(m.insertion_text), 1);
+    if (!a.text34.text().blank()) write_nc_line(substituted(a.text34), 1);
+    if (!a.text35.text().blank()) write_nc_line(substituted(a.text35), 1);
+    nb.insertion_blocks = 0;
+    st.insertion_length = 0;
+}
+
+void write_line_group(const LineGroup& group, int32_t& block, bool numbered_no_blanks, bool plain_no_blanks) {
+    for (int32_t i = 0; i < group.count; ++i) {
+        const int32_t k = group.first + i;
+        if (k < 1 || k > kMachineLines) break;
+        const std::string text = substituted(ppmach().lines[static_cast<size_t>(k - 1)]);
+        if (group.mode == 2)
+            write_nc_line(without_blanks(block_number(block).view()) + text, numbered_no_blanks ? 1 : 0);
+        else
+            write_nc_line(text, plain_no_blanks ? 1 : 0);
+    }
+}
+
+void reset_last_point() {
+    PpStats& st = ppstats();
+    NumBloc& nb = numbloc();
+    st.last_input = {kNoValue, kNoValue, kNoValue};
+    nb.last_feed = 0;
+    // The output of the no-value point is the no-value point.
+    st.last = {kNoValue, kNoValue, kNoValue};
+    for (size_t k = 0; k < 3; ++k) st.last_int[k] = nearest(static_cast<double>(st.last[k]) * 10000.0);
+    st.known = {0, 0, 0};
+    nb.first_block = 1;
+    nb.first_feed_pending = 1;
+    nb.previous_absolute = 1;
+}
+
+void last_input_point(float& x, float& y, float& z) {
+    const PpStats& st = ppstats();
+    x = st.last_input[0];
+    y = st.last_input[1];
+    z = st.last_input[2];
+}
+
+void read_decimal_text(ctext text, float& value, int32_t& ok) {
+    std::string t(text.view().substr(0, text.len() < 20 ? static_cast<size_t>(text.len()) : 20));
+    if (t.find('.') == std::string::npos) {
+        const size_t last = t.find_last_not_of(' ');
+        if (last != std::string::npos) t[last] = '.';
+    }
+    float v = 0.0f;
+    ok = fio::read_internal(t, "(bz,f20.0)", v) == fio::kOk ? 1 : 0;
+    if (ok) value = v;
+}
+
+void add_statistics(float x, float y, float z, int32_t feed) {
+    PpStats& st = ppstats();
+    const double dx = static_cast<double>(x) - st.last[0];
+    const double dy = static_cast<double>(y) - st.last[1];
+    const double dz = static_cast<double>(z) - st.last[2];
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (is_rapid(feed)) {
+        st.rapid_length += d;
+        if (feed != 0) st.rapid_time += d / feed;
+        return;
+    }
+    const double t = feed != 0 ? d / feed : 0.0;
+    st.feed_length += d;
+    st.feed_time += t;
+    st.insertion_length += d;
+    st.split_accumulator += ppmach().lt_split_time ? t : d;
+}
+
+void reset_statistics() {
+    PpStats& st = ppstats();
+    st.minimum = {999999.0f, 999999.0f, 999999.0f};
+    st.maximum = {-999999.0f, -999999.0f, -999999.0f};
+    st.feed_length = st.feed_time = st.rapid_length = st.rapid_time = 0;
+    reset_last_point();
+}
+
+void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    const PpTec& tec = pptec();
+    PpStats& st = ppstats();
+    NumBloc& nb = numbloc();
+    PpRun& run = pprun();
+
+    // 1. Output coordinates.
+    std::array<float, 3> out{};
+    to_machine_point(x, y, z, out[0], out[1], out[2]);
+    const bool no_z = a.has(78) && a.value78 == 1;
+    if (no_z) out[2] = 0.0f;
+
+    // 2. Absolute or incremental.
+    bool absolute = true;
+    if (m.incremental_mode == 1) absolute = feed != tec.feed23;
+    else if (m.incremental_mode == 2) absolute = nb.first_block != 0;
+
+    // 3. Unchanged words are left out.
+    const bool leave_out = m.modal == 1 || out[0] == kNoValue || out[1] == kNoValue || out[2] == kNoValue;
+
+    // 4. Axis words.
+    std::array<float, 3> value{};
+    std::array<std::string, 3> word;
+    std::array<bool, 3> changed{};
+    for (size_t k = 0; k < 3; ++k) {
+        if (out[k] < kNoValue) run.last_valid[k] = out[k];
+        if (absolute) {
+            value[k] = out[k];
+        } else {
+            value[k] = out[k] - static_cast<float>(static_cast<double>(st.last_int[k]) / 10000.0);
+            if (std::llabs(nearest(static_cast<double>(st.last[k]) * 10000.0) - st.last_int[k]) > 2) {
+                console_line("err incremental coordinates  ");
+                value[k] = out[k] - st.last[k];
+            }
+        }
+        const NumberText t = format_coordinate(value[k]);
+        changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
+        word[k] = m.axis_letters[k].str() + std::string(t.view());
+        if (!changed[k] && leave_out) word[k].clear();
+    }
+    // 5. No Z word.
+    if (no_z) {
+        word[2].clear();
+        changed[2] = false;
+    }
+
+    // 6. An insertion point writes its line group instead of the move.
+    if (nb.insertion_flag) {
+        write_line_group(tec.param98 == 1 ? a.group75 : a.group76, block, true, false);
+        nb.last_feed = feed;
+        return;
+    }
+
+    // 7. Nothing moves: nothing is written.
+    if (!changed[0] && !changed[1] && !changed[2]) {
+        if (m.debug) write_nc_line("idem", 1);
+        return;
+    }
+
+    // 8. The feed of the block.
+    int32_t bfeed = feed;
+    if (nb.first_block) {
+        bfeed = m.first_move_mode == 0 ? tec.feed25 : (m.first_move_mode == 1 ? tec.feed23 : m.rapid_threshold);
+    } else if (m.first_move_mode == 0 && feed == m.rapid_threshold) {
+        bfeed = tec.feed25;
+    }
+    nb.current_feed = bfeed;
+    const bool rapid = is_rapid(bfeed);
+
+    // 9. The block.
+    if (m.apt) {
+        if (m.event_text_mode > 0 && !nb.event_text.text().blank()) {
+            const fchar<20> t = nb.event_text;
+            nb.event_text = fchar<20>();
+            write_event_text(block, t.view(), 0);
+        }
+        if (!rapid && bfeed != nb.last_feed) write_nc_line("FEDRAT/" + std::to_string(bfeed), 1);
+        if (rapid) write_nc_line("RAPID", 1);
+        const char* keyword = nb.first_block && m.vericut ? "FROM" : "GOTO";
+        if (m.numbering_mode == 1) {
+            write_nc_line(numbered_apt_record(keyword, value, block), 0);
+        } else {
+            std::string r = std::string(keyword) + "/";
+            for (size_t k = 0; k < 3; ++k) {
+                float v = value[k];
+                if (k) r += " ,";
+                r += std::string(format_coordinate(v).view());
+            }
+            if (nb.first_block && a.has(73))
+                for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", st.tool_axis[k]);
+            write_nc_line(r, 1);
+        }
+        advance_block_number(block);
+    } else {
+        std::string feed_word, motion, absinc, number, first_point, trailing;
+        if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
+        if ((absolute ? 1 : 0) != nb.previous_absolute)
+            absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
+        if (!rapid && a.has(45) && a.value45 == 0) motion = m.feed_code.str();
+        bool words = true;
+        if (bfeed == nb.last_feed)
+            words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.value45 != 0);
+        if (words) {
+            if (rapid && m.first_move_mode != 0) {
+                if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
+            } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
+                motion = bfeed == tec.feed24 && option47_set() ? a.text47.str() : m.feed_code.str();
+                if (nb.first_feed_pending && !nb.first_block) {
+                    first_point = field(substituted(m.first_feed_text), 20);
+                    nb.first_feed_pending = 0;
+                }
+                if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set())
+                    feed_word = field(m.feed_letter.str() + std::string(format_feed(bfeed).view()), 30);
+            }
+        }
+        const bool feed_changed = bfeed != nb.last_feed;
+        if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
+        periodic_insertion();
+        if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
+            number = block_number(block).str();
+        const std::string text40 = a.has(40) ? field(substituted(a.text40), 30) : std::string();
+        std::string event;
+        if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
+            const fchar<20> t = nb.event_text;
+            nb.event_text = fchar<20>();
+            write_event_text(block, t.view(), 1);
+        } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
+            trailing = nb.event_text.str();
+            nb.event_text = fchar<20>();
+        } else if (m.event_text_mode == 1) {
+            event = nb.event_text.str();
+        }
+        const std::string xyz = field(word[0], 22) + field(word[1], 22) + field(word[2], 22);
+        motion = field(motion, 20);
+        const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
+        std::string line = number + (a.place40 != 0 ? text40 : std::string()) + event;
+        if (a.has(48) && motion_is_rapid)
+            line += absinc + first_point + xyz + trailing + motion + feed_word;
+        else if (a.has(55) && !motion_is_rapid)
+            line += absinc + first_point + feed_word + xyz + trailing + motion;
+        else
+            line += motion + absinc + first_point + xyz + trailing + feed_word;
+        if (a.place40 == 0) line += text40;
+        write_nc_line(line, 1);
+        ++nb.insertion_blocks;
+        if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
+    }
+
+    // 10. The modal state.
+    std::array<float, 3> next{};
+    std::array<int64_t, 3> next_int{};
+    for (size_t k = 0; k < 3; ++k) {
+        if (absolute) {
+            next[k] = value[k];
+            next_int[k] = nearest(static_cast<double>(value[k]) * 10000.0);
+        } else {
+            next_int[k] = st.last_int[k] + nearest(static_cast<double>(value[k]) * 10000.0);
+            next[k] = static_cast<float>(static_cast<double>(next_int[k]) / 10000.0);
+        }
+    }
+    if (st.known[0] && st.known[1] && st.known[2]) add_statistics(next[0], next[1], next[2], bfeed);
+    for (size_t k = 0; k < 3; ++k) {
+        if (st.known[k]) {
+            if (next[k] < st.minimum[k]) st.minimum[k] = next[k];
+            if (next[k] > st.maximum[k]) st.maximum[k] = next[k];
+        }
+        st.last[k] = next[k];
+        st.last_int[k] = next_int[k];
+        if (m.apt || !word[k].empty()) st.known[k] = 1;
+    }
+    if (no_z) st.known[2] = 1;
+    nb.previous_absolute = absolute ? 1 : 0;
+    st.last_input = {x, y, z};
+    nb.last_feed = bfeed;
+    nb.first_block = 0;
+}
+
+}  // namespace mvx::ncpost

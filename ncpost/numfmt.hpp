@@ -1,0 +1,52 @@
+// Numbers of the NC text: the one number formatter and the forms of it the
+// post-processor uses (coordinates and lengths, feeds, head angles, block
+// numbers), and the advance of the block number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ncpost/ppstate.hpp"
+#include "support/fixedtext.hpp"
+
+namespace mvx::ncpost {
+
+// Every formatted number is a field of this width: 19 printed characters,
+// the sign text in the first two, and a final blank.
+constexpr int32_t kNumberWidth = 20;
+using NumberText = fchar<kNumberWidth>;
+
+// VALUE times SCALE with |DECIMALS| decimals, the sign text in columns 1-2
+// (" -", " +" with PLUS for a value not below 0, else blanks), blank places
+// just left of the point filled with '0' up to LEADING of them; negative
+// DECIMALS blank the trailing zeros, DROP_POINT blanks a point left last,
+// COMMA writes ',' for the point. VALUE becomes the number as written.
+NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t scale, int32_t leading,
+                         int32_t drop_point, int32_t comma);
+NumberText format_number(float& value, const NumberFormat& f);
+
+// Line 5's format; the value becomes the number as written.
+NumberText format_coordinate(float& value);
+// Line 5's format on a copy of the value.
+NumberText format_length(float value);
+// Line 30's format of |feed| times the #79 factor; with option #80 and
+// NAMES, a feed equal to feed 25, 24 or 23 whose name is given gives the
+// name instead.
+NumberText format_feed(int32_t feed, bool names = true);
+// Option #69's format (head angles).
+NumberText format_integer_value(float value);
+// The block number in numbering mode MODE: 1 whole, 2 in tenths.
+NumberText format_block_value(int32_t number, int32_t mode);
+
+// BLOCK advances by the increment of line 9; under line 7 mode 2 a number
+// above the maximum goes back to the first number of line 8.
+void advance_block_number(int32_t& block);
+// The block number as a whole number without letter, blanks removed; the
+// block number then advances (the value of ~"16").
+std::string next_block_number_text();
+
+// The text with its blanks removed (other characters, a carriage return
+// of ~D included, stay).
+std::string without_blanks(std::string_view text);
+
+}  // namespace mvx::ncpost

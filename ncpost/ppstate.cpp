@@ -1,0 +1,63 @@
+#include "ncpost/ppstate.hpp"
+
+#include "support/chtexg.hpp"
+
+namespace mvx::ncpost {
+
+namespace {
+
+struct Records {
+    PpMach mach;
+    PpAdd add;
+    PpTec tec;
+    PpStats stats;
+    PpFich fich;
+    InfOption inf;
+    NumBloc num;
+    PpTexte texte;
+    PpRun run;
+};
+
+Records& records() {
+    static Records r;
+    return r;
+}
+
+}  // namespace
+
+PpMach& ppmach() { return records().mach; }
+PpAdd& ppadd() { return records().add; }
+PpTec& pptec() { return records().tec; }
+PpStats& ppstats() { return records().stats; }
+PpFich& ppfich() { return records().fich; }
+InfOption& infoption() { return records().inf; }
+NumBloc& numbloc() { return records().num; }
+PpTexte& pptexte() { return records().texte; }
+PpRun& pprun() { return records().run; }
+
+void reset_ppmach() { records().mach = PpMach{}; }
+void reset_ppadd() { records().add = PpAdd{}; }
+void reset_pptec() { records().tec = PpTec{}; }
+void reset_ppstats() { records().stats = PpStats{}; }
+void reset_ppfich() { records().fich = PpFich{}; }
+void reset_infoption() { records().inf = InfOption{}; }
+void reset_numbloc() { records().num = NumBloc{}; }
+void reset_pptexte() { records().texte = PpTexte{}; }
+void reset_pprun() { records().run = PpRun{}; }
+
+void reset_ncpost_state() { records() = Records{}; }
+
+void load_pptexte() {
+    PpTexte& t = pptexte();
+    for (int32_t k = 1; k <= 170; ++k) {
+        const size_t i = static_cast<size_t>(k - 1);
+        chtext_textg(k, t.text[i], t.len[i]);
+    }
+}
+
+std::string pp_text(int32_t k) {
+    if (k < 1 || k > 170) return {};
+    return pptexte().text[static_cast<size_t>(k - 1)].str();
+}
+
+}  // namespace mvx::ncpost

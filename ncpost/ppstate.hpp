@@ -1,0 +1,361 @@
+// The post-processor's process-wide records. A run fills them once, in the
+// order of its steps, and they live until the process ends; each record has
+// a reset for the tests, which puts back the values a fresh process has.
+//
+//   ppmach    the fixed lines of the machine definition
+//   ppadd     its option lines '#'+number
+//   pptec     tool-path values of the parameter file and the safety height
+//   ppstats   lengths, times, extents and last positions of the NC file
+//   ppfich    output directory, names of the program, set and file, channel
+//   infoption options of journal record 37, record 38 and record 39
+//   numbloc   block numbering, modal state of the file, NC set counter
+//   pptexte   texts 1 to 170 of the textg catalogue
+//   pprun     the values of the run that the main program shares
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "support/fixedtext.hpp"
+#include "support/openc2.hpp"
+
+namespace mvx::ncpost {
+
+// Lines of the machine definition kept, and the width of each.
+constexpr int32_t kMachineLines = 200;
+constexpr int32_t kMachineLineWidth = 80;
+constexpr int32_t kMachineReadWidth = 75;
+constexpr int32_t kEndLines = 20;
+constexpr int32_t kToolLabels = 49;
+
+// The "no value" coordinate of the modal state.
+constexpr float kNoValue = 99999.99f;
+
+// A number format of the machine definition (coordinates, feeds, angles).
+struct NumberFormat {
+    int32_t form = 1;
+    int32_t scale = 1;
+    int32_t decimals = 3;
+    int32_t drop_point = 0;
+    int32_t plus = 0;
+    int32_t comma = 0;
+    int32_t leading = 1;
+};
+
+// A group of lines of the machine definition that follow their line:
+// COUNT lines from line FIRST (1-based) on, written by MODE.
+struct LineGroup {
+    int32_t count = 0;
+    int32_t mode = 0;
+    int32_t first = 0;
+};
+
+struct PpMach {
+    std::array<fchar<kMachineLineWidth>, kMachineLines> lines{};
+    int32_t line_count = 0;
+
+    // Line 1.
+    int32_t apt = 0;
+    int32_t debug = 0;
+    int32_t vericut = 0;
+    int32_t start_switch = 0;
+    fchar<60> start_text;
+    // Line 2.
+    int32_t end_count = 0;
+    std::array<fchar<60>, kEndLines> end_lines{};
+    // Line 3.
+    int32_t comment_mode = 0;
+    fchar<20> comment_open;
+    fchar<20> comment_close;
+    // Line 4.
+    int32_t label_count = 0;
+    std::array<fchar<20>, kToolLabels> labels{};
+    std::array<int32_t, kToolLabels> label_limits{};
+    // Line 5.
+    NumberFormat coord;
+    // Line 6.
+    int32_t modal = 0;
+    // Line 7.
+    int32_t block_split_mode = 0;
+    int32_t block_split_max = 0;
+    int32_t block_split_margin = 0;
+    // Line 8.
+    int32_t numbering_mode = 0;
+    int32_t first_number = 1;
+    fchar<10> number_letter;
+    int32_t letter_after = 0;
+    // Line 9.
+    int32_t increment = 0;
+    // Line 10.
+    int32_t tool_switch = 0;
+    fchar<20> tool_suffix;
+    // Line 11.
+    int32_t end_line_switch = 0;
+    fchar<20> end_line_text;
+    // Line 12.
+    int32_t first_move_mode = 0;
+    fchar<20> rapid_code;
+    int32_t rapid_threshold = 0;
+    int32_t rapid_repeat = 0;
+    // Line 13.
+    int32_t feed_word_mode = 0;
+    fchar<20> feed_code;
+    fchar<20> first_feed_text;
+    // Line 14.
+    int32_t z_origin = 0;
+    // Line 15.
+    LineGroup start_lines;
+    // Line 16.
+    int32_t extension_switch = 0;
+    fchar<20> extension;
+    // Line 17.
+    int32_t block_end_switch = 0;
+    fchar<20> block_end;
+    int32_t block_end_len = 0;
+    // Line 18.
+    int32_t size_split_mode = 0;
+    int32_t size_split_max = 0;
+    int32_t size_split_margin = 0;
+    // Line 19.
+    int32_t lt_split_mode = 0;
+    int32_t lt_split_limit = 0;
+    int32_t lt_split_time = 0;  // 1: the limit counts minutes of feed moves
+    fchar<20> lt_split_text;
+    // Line 20.
+    int32_t frequency_mode = 0;
+    int32_t frequency = 1;
+    // Line 21.
+    int32_t first_point_mode = 0;
+    fchar<20> first_point_text;
+    // Line 22: output axis k = axis_sign[k] * input axis axis_input[k].
+    int32_t mapping = 0;
+    fchar<60> axis_word;
+    std::array<int32_t, 3> axis_input{0, 1, 2};
+    std::array<int32_t, 3> axis_sign{1, 1, 1};
+    fchar<10> feed_letter;
+    // Line 23.
+    LineGroup first_file_lines;
+    // Line 24.
+    int32_t event_split = 0;
+    fchar<20> event_split_text;
+    // Line 25.
+    int32_t incremental_mode = 0;
+    fchar<10> absolute_code;
+    fchar<10> incremental_code;
+    // Lines 26 and 27.
+    int32_t feed_after_rapid = 0;
+    std::array<fchar<20>, 2> feed_after_rapid_texts{};
+    int32_t rapid_after_feed = 0;
+    std::array<fchar<20>, 2> rapid_after_feed_texts{};
+    // Line 28.
+    int32_t info_comments = 0;
+    int32_t statistics_comments = 0;
+    // Line 29.
+    int32_t axis_letter_switch = 0;
+    std::array<fchar<2>, 3> axis_letters{fchar<2>("X"), fchar<2>("Y"), fchar<2>("Z")};
+    // Line 30.
+    NumberFormat feed{0, 1, 0, 1, 0, 0, 0};
+    // Line 31.
+    int32_t head_angle_switch = 0;
+    // Line 32.
+    int32_t event_text_mode = 0;
+    std::array<fchar<20>, 3> event_texts{};
+    // Line 33.
+    int32_t insertion_mode = 0;
+    int32_t insertion_n = 0;
+    fchar<20> insertion_text;
+
+    // A line holds "~U" or "~C": the counters are echoed at each NC file.
+    int32_t counter_echo = 0;
+    // Columns 73-74 of numbered APT records.
+    fchar<2> sequence_label;
+};
+
+struct PpAdd {
+    std::array<int32_t, 100> present{};  // option #n was given
+    fchar<20> text34;
+    fchar<20> text35;
+    fchar<20> text40;
+    int32_t place40 = 0;
+    int32_t unit41 = 0;
+    int32_t attempts42 = 100;
+    int32_t margin43 = -10;
+    int32_t value45 = 0;
+    fchar<20> text46;
+    fchar<20> text47;
+    fchar<5> prefix50;
+    fchar<20> text51;
+    LineGroup group52;
+    fchar<20> text53;
+    LineGroup group54;
+    LineGroup group56;
+    char char58 = ' ';
+    int32_t code60 = 0;
+    LineGroup group62;
+    int32_t switch63 = 0;
+    fchar<60> text63;
+    int32_t switch64 = 0;
+    fchar<60> text64;
+    float tolerance65 = 0.0f;
+    int32_t mode65 = 0;
+    float c_min = -90.0f, c_max = 90.0f, c_step = 0.0f;
+    int32_t head_type = -2;
+    float a_min = -90.0f, a_max = 90.0f, a_step = 0.0f;
+    NumberFormat angle{0, 1, 2, 0, 0, 0, 1};
+    int32_t mode70 = 0;
+    std::array<char, 2> sep71{'S', ' '};
+    std::array<fchar<20>, 2> texts72{};
+    std::array<fchar<20>, 2> texts74{};
+    LineGroup group75;
+    LineGroup group76;
+    LineGroup group77;
+    int32_t switch77 = 0;
+    int32_t value78 = 0;
+    float factor79 = 1.0f;
+    std::array<fchar<20>, 3> names80{};  // feed 25, feed 24, feed 23
+    std::array<float, 3> factors81{1.0f, 1.0f, 1.0f};
+    fchar<60> template83;
+    int32_t mode83 = 0;
+    int32_t blank83 = 0;
+    LineGroup group84;
+    fchar<60> template85;
+    int32_t mode85 = 0;
+    int32_t blank85 = 0;
+
+    bool has(int32_t option) const { return option >= 0 && option < 100 && present[static_cast<size_t>(option)] != 0; }
+};
+
+struct PpTec {
+    int32_t tool_path = 0;
+    float corner_radius = 0.0f;
+    float tool_radius = 0.0f;
+    float param7 = 0.0f;
+    float scallop = 0.0f;
+    float thickness = 0.0f;
+    float param11 = 0.0f;
+    std::array<float, 5> box{};  // parameters 13 to 17
+    float param18 = 0.0f;
+    float param19 = 0.0f;
+    float approach = 0.0f;
+    int32_t feed23 = 0, feed24 = 0, feed25 = 0;
+    int32_t tool_number = 0;
+    int32_t param53 = 0;
+    int32_t param97 = 0;
+    int32_t param98 = 0;
+    int32_t param99 = 0, param100 = 0;
+    float safety_height = 0.0f;
+};
+
+struct PpStats {
+    double feed_length = 0, feed_time = 0, rapid_length = 0, rapid_time = 0;
+    std::array<float, 3> minimum{999999.0f, 999999.0f, 999999.0f};
+    std::array<float, 3> maximum{-999999.0f, -999999.0f, -999999.0f};
+    double split_accumulator = 0;
+    double insertion_length = 0;
+    std::array<float, 3> tool_axis{0.0f, 0.0f, 1.0f};
+    // Modal positions of the NC file (output units, as written).
+    std::array<float, 3> last{kNoValue, kNoValue, kNoValue};
+    std::array<int64_t, 3> last_int{};  // units of 0.0001
+    std::array<int32_t, 3> known{};
+    std::array<float, 3> last_input{kNoValue, kNoValue, kNoValue};
+};
+
+struct PpFich {
+    std::string output_directory;
+    fchar<40> program_name;
+    fchar<40> set_name;
+    std::string file_name;  // the current NC file's name
+    std::string file_path;
+    fchar<10> tp_text;      // tool-path number text of the file name
+    fchar<3> suffix;        // counter suffix of the file name
+    fchar<20> tp_text71;    // ~O: the number with the #71 separators
+    C2Channel channel = -1;
+};
+
+struct InfOption {
+    std::array<int32_t, 10> option{};
+    float split_limit = 0.0f;   // record 38
+    int32_t split_limit_ok = 1; // record 38 read as a number (or is not there)
+    fchar<120> frame_name;      // record 39
+    std::string journal_name;   // the journal's name for messages
+};
+
+struct NumBloc {
+    int32_t block = 1;
+    int32_t first_block = 1;    // the next block is the first of the file
+    int32_t first_feed_pending = 1;
+    int32_t previous_absolute = 1;
+    int32_t last_feed = 0;
+    int32_t current_feed = 0;
+    int64_t char_count = 0;
+    int32_t frequency_counter = 0;
+    int32_t first_call = 1;     // block_number not yet called in the run
+    int32_t engagement = 0;     // numbering engagement flag
+    int32_t insertion_blocks = 0;
+    int32_t set_counter = 0, set_first = 0, set_last = 0;
+    int32_t partial_counter = 1;
+    int32_t split_counter = 0;
+    int32_t file_number = 0;
+    int32_t e_counter = 0;      // ~E
+    int32_t echo_period = 99999;
+    int32_t echo_counter = 0;
+    int32_t line_end = 0;       // 0: not taken yet
+    fchar<20> marker;           // debug marker of the next line
+    fchar<20> event_text;       // pending event text of the next block
+    int32_t insertion_flag = 0; // the point of the block is a -1003 insertion
+};
+
+struct PpTexte {
+    std::array<fchar<70>, 170> text{};
+    std::array<int32_t, 170> len{};
+};
+
+struct PpRun {
+    int32_t unit_code = 1;
+    float output_factor = 1.0f;
+    float zone_scale = 1.0f;
+    int32_t tilted = 0;
+    std::array<float, 3> last_valid{kNoValue, kNoValue, kNoValue};
+    int32_t point_counter = 0;
+    std::array<float, 3> current_point{};  // the point of the current wrtpnt call
+    std::array<float, 3> head_angles{};    // A, B, C
+    // Where the point in process comes from, for messages: the point file
+    // and its line, or the journal and its key (the start point).
+    std::string point_source;
+    const char* point_where = "line";
+    int64_t point_line = 0;
+    // Takes a point from computation coordinates into the machine frame
+    // (frame 4); the run installs the frame service here. Without one the
+    // points are taken as machine coordinates.
+    void (*to_frame4)(float x, float y, float z, float& fx, float& fy, float& fz) = nullptr;
+};
+
+PpMach& ppmach();
+PpAdd& ppadd();
+PpTec& pptec();
+PpStats& ppstats();
+PpFich& ppfich();
+InfOption& infoption();
+NumBloc& numbloc();
+PpTexte& pptexte();
+PpRun& pprun();
+
+void reset_ppmach();
+void reset_ppadd();
+void reset_pptec();
+void reset_ppstats();
+void reset_ppfich();
+void reset_infoption();
+void reset_numbloc();
+void reset_pptexte();
+void reset_pprun();
+// Every record above.
+void reset_ncpost_state();
+
+// Texts 1 to 170 of the textg catalogue into pptexte.
+void load_pptexte();
+// Text k (1 to 170) of pptexte, trimmed; empty outside.
+std::string pp_text(int32_t k);
+
+}  // namespace mvx::ncpost

@@ -1,0 +1,46 @@
+// Text-file helpers of the work-zone modules: whole files read as lines,
+// reals scanned at the start of a line, and whole files written under a
+// fresh name and renamed over their target. Not for use outside
+// workzone/.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mvx::wzfile {
+
+// Runs `body`; `on_failure` when memory runs out, so that no exception
+// leaves a service.
+template <class R, class Body>
+R guarded(R on_failure, Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return on_failure;
+    }
+}
+
+// Room given to the expansion of a name that has no limit of its own: a
+// longer name cannot name a file on this system anyway.
+inline constexpr int32_t kWholeNameRoom = 4096;
+
+// The first `most` lines of a text file, without their line ends (CR LF or
+// LF); a line is read whole, whatever its length. false when the file
+// cannot be opened; a read that fails part way keeps the complete lines
+// before it.
+bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
+
+// The next name not yet tried for a temporary file beside `path` (same
+// directory, so that the rename that puts it in place replaces the target
+// in one step).
+std::string temp_name_beside(const std::string& path);
+
+// Writes `content` to a fresh file beside `path` and renames it over
+// `path`. false when any step fails; the temporary file is then removed
+// and `path` is left as it was.
+bool write_whole_file(const std::string& path, std::string_view content);
+
+}  // namespace mvx::wzfile
