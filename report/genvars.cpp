@@ -1,7 +1,6 @@
 #include "report/genvars.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/decimal.hpp"
@@ -9,6 +8,8 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/wzlists.hpp"
+#include "workzone/crenom.hpp"
+#include "support/cscan.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -55,7 +56,7 @@ bool setting_int(int32_t type, const ValueElement& e, int32_t& n) {
         case kTypeInt: n = e.i[0]; return true;
         case kTypeDist:
         case kTypeReal: return floor_to_int(e.r[0], n);
-        case kTypeChar: return leading_int(e.text, n);
+        case kTypeChar: n = leading_int(e.text); return true;
         default: return false;
     }
 }
@@ -90,18 +91,6 @@ std::string format_g6(double x) {
     if (d.negative) text = "-" + text;
     if (text.size() < 6) text = std::string(6 - text.size(), ' ') + text;
     return text;
-}
-
-// Main and sub number of a text "main.sub" (both 0 when absent), as the
-// tool-path names are read; sub x 10000 + main.
-int32_t toolpath_number_from_text(const std::string& text) {
-    int32_t main_number = 0, sub = 0;
-    leading_int(text, main_number);
-    size_t p = text.find_first_not_of(' ');
-    if (p != std::string::npos && (text[p] == '-' || text[p] == '+')) ++p;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
-    if (p < text.size() && text[p] == '.') leading_int(text.substr(p + 1), sub);
-    return sub * 10000 + main_number;
 }
 
 const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -191,7 +180,7 @@ void builtin_side_effects(const std::string& name, int32_t& type, std::vector<Va
             if (!floor_to_int(e.r[0], n)) geninfo_error(kSyntax, 57);
             g.current_batch = n;
         } else if (type == kTypeChar) {
-            if (!leading_int(e.text, n)) geninfo_error(kSyntax, 57);
+            n = leading_int(e.text);
             if (n != 0)
                 g.current_batch = n;
             else
@@ -288,24 +277,17 @@ bool reserved_name(const std::string& name) {
 
 // ------------------------------------------------------------- numbers
 
-bool leading_int(const std::string& text, int32_t& out) {
-    out = 0;
-    size_t p = 0;
-    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
-    int64_t n = 0;
-    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
-        n = n * 10 + (text[p] - '0');
-        if (n > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
-    }
-    if (negative) n = -n;
-    if (n > std::numeric_limits<int32_t>::max()) return false;
-    out = static_cast<int32_t>(n);
-    return true;
+int32_t leading_int(const std::string& text) {
+    const char* p = text.c_str();
+    int32_t n = 0;
+    return scan_int(p, n) ? n : 0;
 }
 
-double leading_real(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double leading_real(const std::string& text) {
+    const char* p = text.c_str();
+    float x = 0.0f;
+    return scan_real(p, x) ? x : 0.0;
+}
 
 // --------------------------------------------------------------- tests
 
@@ -367,7 +349,7 @@ int convert_value(VariableValue& value, int32_t target) {
         if (value.type == kTypeChar) {
             const std::string text = evaluated(e.text);
             if (target == kTypeInt) {
-                if (!leading_int(text, c.i[0])) return 0;
+                c.i[0] = leading_int(text);
             } else {
                 c.r[0] = static_cast<float>(leading_real(text));
             }
@@ -524,7 +506,7 @@ int32_t get_expand_level() {
     return 10;
 }
 
-int32_t toolpath_number_from_real(float x) { return toolpath_number_from_text(format_g6(x)); }
+int32_t toolpath_number_from_real(float x) { return toolnumfromname(format_g6(x).c_str()); }
 
 void set_current_tool_from_text(const std::string& text) {
     GeninfoState& g = gen();
@@ -536,8 +518,8 @@ void set_current_tool_from_text(const std::string& text) {
 
 void set_current_batch_from_text(const std::string& text) {
     GeninfoState& g = gen();
-    int32_t n = 0;
-    if (!leading_int(expand_text(text, g.zone_text), n) || n == 0) geninfo_error(kSyntax, 57);
+    const int32_t n = leading_int(expand_text(text, g.zone_text));
+    if (n == 0) geninfo_error(kSyntax, 57);
     g.current_batch = n;
     if (g.debug_mode > 1) out(sformat("BATCH COURANT <-- %s : %d\n", text.c_str(), g.current_batch));
 }

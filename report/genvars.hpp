@@ -63,10 +63,9 @@ void set_current_batch_from_text(const std::string& text);
 // The first string of FILE_TYPE when it is a char value; false otherwise.
 bool file_type_text(std::string& out);
 
-// The number at the start of a text as the C library reads it (blanks,
-// a sign, digits; 0 when there is none); false when no 32-bit integer
-// holds it.
-bool leading_int(const std::string& text, int32_t& out);
+// The number at the start of a text, as the C scanner reads it (0 when
+// there is none; beyond 32 bits the nearest end of the range).
+int32_t leading_int(const std::string& text);
 // The real at the start of a text; 0 when there is none.
 double leading_real(const std::string& text);
 

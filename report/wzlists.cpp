@@ -41,10 +41,9 @@ void load_list(List list, VariableValue& result) {
     std::string line;
     auto take = [&] {
         std::erase(line, '\r');
-        int32_t kind = 0, number = 0;
         size_t colon = line.find(':');
-        if (colon != std::string::npos && leading_int(line, kind) && wanted_kind(list, kind)) {
-            leading_int(line.substr(colon + 1), number);
+        if (colon != std::string::npos && wanted_kind(list, leading_int(line))) {
+            const int32_t number = leading_int(line.substr(colon + 1));
             if (static_cast<int>(v.elements.size()) == kMaxListEntries) geninfo_error(kOverflow, 36);
             v.elements.emplace_back().i[0] = number;
         }

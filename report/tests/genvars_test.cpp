@@ -108,7 +108,7 @@ TEST_F(Vars, ConvertValue) {
         // No 32-bit integer holds these: a value of the wrong kind.
         {value_of(kTypeReal, {R(3e9f)}), kTypeInt, 0, "real[1] 3000000000.000"},
         {value_of(kTypeReal, {R(std::numeric_limits<float>::quiet_NaN())}), kTypeInt, 0, "real[1] NaN"},
-        {value_of(kTypeChar, {T("99999999999")}), kTypeInt, 0, "char[1] '99999999999'"},
+        {value_of(kTypeChar, {T("99999999999")}), kTypeInt, 1, "int[1] 2147483647"},
         // A single value (count -1) and the structured types stay.
         {value_of(kTypeInt, {I(7)}, -1), kTypeChar, 0, "int[-1] 7"},
         {value_of(kTypeCoord, {R(1)}), kTypeReal, 0, "coord[1] 1.000"},
