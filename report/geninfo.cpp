@@ -81,6 +81,36 @@ struct EntryArgs {
     bool to_buffer = false;
 };
 
+EntryArgs output_entry(bool text_source, const char* source, const char* zone, const char* output) {
+    EntryArgs a;
+    a.text_source = text_source;
+    a.source = source;
+    a.zone = zone;
+    a.output = output;
+    return a;
+}
+
+EntryArgs buffer_entry(bool text_source, const char* source, const char* zone, char* buffer, int32_t length) {
+    EntryArgs a = output_entry(text_source, source, zone, nullptr);
+    a.to_buffer = true;
+    a.buffer = buffer;
+    a.length = length;
+    return a;
+}
+
+// The states that belong to one work zone start afresh: current tool path
+// and batch 1, built-ins to create, readers, lists and reference mark
+// unloaded.
+void start_zone_states() {
+    GeninfoState& g = gen();
+    g.current_tool = 1;
+    g.current_batch = 1;
+    g.builtins_initialised = false;
+    g.journal_open = g.zone_open = g.batch_info_open = false;
+    g.tplist_loaded = g.balist_loaded = false;
+    g.refmark_tool = 0;
+}
+
 void start_entry(const EntryArgs& a) {
     GeninfoState& g = gen();
     g.source_kind = a.text_source ? kSourceText : kSourceFile;
@@ -92,14 +122,7 @@ void start_entry(const EntryArgs& a) {
     g.depth = 0;
     g.total_written = 0;
     g.escape_restore = true;
-    if (!g.held_zone) {
-        g.current_tool = 1;
-        g.current_batch = 1;
-        g.builtins_initialised = false;
-        g.journal_open = g.zone_open = g.batch_info_open = false;
-        g.tplist_loaded = g.balist_loaded = false;
-        g.refmark_tool = 0;
-    }
+    if (!g.held_zone) start_zone_states();
     g.extra_text.reset();
     g.temp_name.clear();
     g.in_entry = true;
@@ -187,29 +210,16 @@ void run_fixed_entry(bool text_source, ctext source, ctext zone, ctext output) {
     auto s = fixed_to_text(source);
     auto z = fixed_to_text(zone);
     auto o = fixed_to_text(output);
-    EntryArgs a;
-    a.text_source = text_source;
-    a.source = s ? s->c_str() : nullptr;
-    a.zone = z ? z->c_str() : nullptr;
-    a.output = o ? o->c_str() : nullptr;
-    run_entry(a);
+    run_entry(output_entry(text_source, s ? s->c_str() : nullptr, z ? z->c_str() : nullptr, o ? o->c_str() : nullptr));
 }
 
 void run_fixed_buffer_entry(bool text_source, ctext source, ctext zone, ftext buffer) {
     auto s = fixed_to_text(source);
     auto z = fixed_to_text(zone);
     auto b = fixed_to_text(buffer);
-    EntryArgs a;
-    a.text_source = text_source;
-    a.source = s ? s->c_str() : nullptr;
-    a.zone = z ? z->c_str() : nullptr;
-    a.to_buffer = true;
-    if (b) {
-        b->resize(static_cast<size_t>(buffer.len()) + 1, '\0');
-        a.buffer = b->data();
-        a.length = buffer.len();
-    }
-    run_entry(a);
+    if (b) b->resize(static_cast<size_t>(buffer.len()) + 1, '\0');
+    run_entry(buffer_entry(text_source, s ? s->c_str() : nullptr, z ? z->c_str() : nullptr, b ? b->data() : nullptr,
+                           b ? buffer.len() : 0));
     if (b) text_to_fixed(std::string(b->c_str()), buffer);
 }
 
@@ -218,41 +228,19 @@ void run_fixed_buffer_entry(bool text_source, ctext source, ctext zone, ftext bu
 // ---------------------------------------------------------------- entries
 
 void geninfo_file(const char* template_path, const char* zone, const char* output_path) {
-    EntryArgs a;
-    a.source = template_path;
-    a.zone = zone;
-    a.output = output_path;
-    run_entry(a);
+    run_entry(output_entry(false, template_path, zone, output_path));
 }
 
 void geninfo_file_to_buffer(const char* template_path, const char* zone, char* buffer, int32_t length) {
-    EntryArgs a;
-    a.source = template_path;
-    a.zone = zone;
-    a.to_buffer = true;
-    a.buffer = buffer;
-    a.length = length;
-    run_entry(a);
+    run_entry(buffer_entry(false, template_path, zone, buffer, length));
 }
 
 void geninfo_text(const char* template_text, const char* zone, const char* output_path) {
-    EntryArgs a;
-    a.text_source = true;
-    a.source = template_text;
-    a.zone = zone;
-    a.output = output_path;
-    run_entry(a);
+    run_entry(output_entry(true, template_text, zone, output_path));
 }
 
 void geninfo_text_to_buffer(const char* template_text, const char* zone, char* buffer, int32_t length) {
-    EntryArgs a;
-    a.text_source = true;
-    a.source = template_text;
-    a.zone = zone;
-    a.to_buffer = true;
-    a.buffer = buffer;
-    a.length = length;
-    run_entry(a);
+    run_entry(buffer_entry(true, template_text, zone, buffer, length));
 }
 
 void geninfo_file_f(ctext template_path, ctext zone, ctext output_path) {
@@ -289,12 +277,7 @@ std::string geninfo_open_zone(const char* zone) {
     GeninfoState& g = gen();
     std::string text = set_workzone(zone);
     g.held_zone = true;
-    g.current_tool = 1;
-    g.current_batch = 1;
-    g.builtins_initialised = false;
-    g.journal_open = g.zone_open = g.batch_info_open = false;
-    g.tplist_loaded = g.balist_loaded = false;
-    g.refmark_tool = 0;
+    start_zone_states();
     return text;
 }
 

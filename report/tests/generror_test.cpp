@@ -110,9 +110,7 @@ TEST_F(Errors, ErrorsOfARun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("geneval.tmp", "older");
-        auto child = run_in_child([&c] {
-            int32_t silent = 1;
-            geninfo_set_silent(silent);
+        auto child = run_silently([&c] {
             c.run();
             // The next entry runs normally.
             char buffer[100];
@@ -145,9 +143,7 @@ TEST_F(Errors, ShortWriteOfTheTemporaryFile) {
     write_file("two.tpl", "line one\nline two\n");
     ScopedFileFaults faults;
     faults.fail(plat::FileOp::Write, 3, ENOSPC);  // the lock's, line one's, line two's
-    auto child = run_in_child([] {
-        int32_t silent = 1;
-        geninfo_set_silent(silent);
+    auto child = run_silently([] {
         geninfo_file("two.tpl", ".", "out.txt");
     });
     EXPECT_EQ(child.out,
@@ -174,9 +170,7 @@ TEST_F(Errors, FailedOutputWriteKeepsTheOldFile) {
         SCOPED_TRACE(c.nth);
         write_file("out.txt", "old content");
         ScopedFileFaults faults;
-        auto child = run_in_child([&c] {
-            int32_t silent = 1;
-            geninfo_set_silent(silent);
+        auto child = run_silently([&c] {
             std::string zone = geninfo_open_zone(".");
             geninfo_file("two.tpl", zone.c_str(), nullptr);
             plat::inject_file_fault(c.op, c.nth, EIO);
@@ -206,9 +200,7 @@ TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
             env.unset("MVXZONE");
         ScopedFileFaults faults;
         faults.fail(plat::FileOp::Write, 3, ENOSPC);  // the lock's, line one's, line two's
-        auto child = run_in_child([] {
-            int32_t silent = 1;
-            geninfo_set_silent(silent);
+        auto child = run_silently([] {
             setbyprogram(1);
             geninfo_file("bad.tpl", "elsewhere", "out.txt");
             std::string after = plat::env_get("MVXZONE").value_or("<unset>");
@@ -224,9 +216,7 @@ TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
 
 // With no run to return to, an error ends the process with its code.
 TEST_F(Errors, SecondErrorOutsideAnEntryEndsTheProcess) {
-    auto child = run_in_child([] {
-        int32_t silent = 1;
-        geninfo_set_silent(silent);
+    auto child = run_silently([] {
         geninfo_file("nofile.tpl", ".", nullptr);
         plat::at_exit(plat::kExitEarly, [] { plat::console_err("exit handlers ran"); });
         geninfo_error(-43, 37);

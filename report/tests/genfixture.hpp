@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/os.hpp"
+#include "report/geninfo.hpp"
 #include "report/genstate.hpp"
 #include "support/tests/envfixture.hpp"
 #include "testutil/testutil.hpp"
@@ -24,6 +26,21 @@ using mvx::testing::write_file;
 // 2026-01-01 00:00:00.300 UTC.
 inline constexpr int64_t kStartMs = 1767225600300;
 inline constexpr int64_t kStartSecond = kStartMs / 1000;
+
+// Silent mode: result text is not echoed on the console.
+inline void be_silent() {
+    const int32_t on = 1;
+    geninfo_set_silent(on);
+}
+
+// A run in a child in silent mode: its console shows only what the run
+// reports.
+inline mvx::testing::ChildResult run_silently(const std::function<void()>& body) {
+    return run_in_child([&] {
+        be_silent();
+        body();
+    });
+}
 
 inline std::string temp_name_of(int64_t second) { return "gen" + std::to_string(second & 0xFFFF) + ".tmp"; }
 

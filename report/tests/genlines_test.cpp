@@ -31,9 +31,7 @@ struct Result {
 Result run_template(const std::string& text, bool from_file) {
     plat::remove_file("out.txt");
     if (from_file) write_file("t.tpl", text);
-    auto child = run_in_child([&] {
-        int32_t silent = 1;
-        geninfo_set_silent(silent);
+    auto child = run_silently([&] {
         if (from_file)
             geninfo_file("t.tpl", ".", "out.txt");
         else

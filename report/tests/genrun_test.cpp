@@ -32,9 +32,7 @@ TEST_F(Runs, PostProcessorCallWritesCrLfLinesAndPrintsNothing) {
             env.set("MVXZONE", "/work/zone7");
         else
             env.unset("MVXZONE");
-        auto child = run_in_child([] {
-            int32_t silent = 1;
-            geninfo_set_silent(silent);
+        auto child = run_silently([] {
             char tpl[40], zone[20], output[40];
             text_to_fixed("head.tpl", ftext(tpl));
             text_to_fixed(".", ftext(zone));
@@ -182,8 +180,7 @@ TEST_F(Runs, TwoRunsInOneSecondDrawDifferentNames) {
             if (drawn.empty() || drawn.back() != n) drawn.push_back(n);
         lock_held_while_waiting = lock_held_while_waiting && file_exists("geninfo.lck");
     };
-    int32_t silent = 1;
-    geninfo_set_silent(silent);
+    be_silent();
     geninfo_text("a\n", ".", "one.txt");
     geninfo_text("b\n", ".", "two.txt");
     EXPECT_EQ(drawn, (std::vector<std::string>{temp_name_of(kStartSecond), temp_name_of(kStartSecond + 1)}));
@@ -205,8 +202,7 @@ TEST_F(Runs, RunWaitsForTheLockOfAnotherProcess) {
         if (!temp_files_here().empty()) drawn_before_release = true;
         if (now >= kStartMs + 1000) released = plat::remove_file("geninfo.lck");
     };
-    int32_t silent = 1;
-    geninfo_set_silent(silent);
+    be_silent();
     geninfo_text("a\n", ".", "out.txt");
     EXPECT_TRUE(released);
     EXPECT_FALSE(drawn_before_release);
@@ -218,9 +214,7 @@ TEST_F(Runs, RunWaitsForTheLockOfAnotherProcess) {
 // neither waits for it nor finds it stale.
 TEST_F(Runs, FailedCreateOfTheTemporaryFileLeavesNoLock) {
     plat::make_directory(temp_name_of(kStartSecond));
-    auto child = run_in_child([] {
-        int32_t silent = 1;
-        geninfo_set_silent(silent);
+    auto child = run_silently([] {
         geninfo_text("a\n", ".", "out.txt");
     });
     EXPECT_EQ(child.out,
@@ -239,8 +233,7 @@ TEST_F(Runs, HeldZoneNeitherLocksNorWaits) {
     write_file("geninfo.lck", std::string("1\0", 2));
     int sleeps = 0;
     clock.on_sleep = [&](int64_t) { ++sleeps; };
-    int32_t silent = 1;
-    geninfo_set_silent(silent);
+    be_silent();
     plat::make_directory("held");
     write_file("held/workzone.dat", "2:1\r\n");
     std::string zone = geninfo_open_zone("held");
@@ -261,9 +254,7 @@ TEST_F(Runs, HeldZoneNeitherLocksNorWaits) {
 // them at its next run.
 TEST_F(Runs, HeldZoneCreatesItsBuiltInsAfterAFailedFirstRun) {
     plat::make_directory("held");
-    auto child = run_in_child([] {
-        int32_t silent = 1;
-        geninfo_set_silent(silent);
+    auto child = run_silently([] {
         std::string zone = geninfo_open_zone("held");
         char buffer[20] = "";
         geninfo_text_to_buffer("x\n", zone.c_str(), buffer, 20);
@@ -307,8 +298,7 @@ TEST_F(Runs, FixedLengthForms) {
     // The buffer forms copy the result back blank-padded.
     char buffer[12];
     std::memset(buffer, 'z', sizeof buffer);
-    int32_t silent = 1;
-    geninfo_set_silent(silent);
+    be_silent();
     geninfo_text_to_buffer_f(ctext("ok\n   "), ctext(". "), ftext(buffer));
     EXPECT_EQ(std::string(buffer, 12), "ok\r\n        ");
     write_file("t.tpl", "file\n");
