@@ -275,12 +275,9 @@ int find_command(const std::string& line, size_t& at) {
     return -1;
 }
 
-int32_t eval_command(int index, size_t at, const std::string&) {
+int32_t eval_command(int index, size_t, const std::string&) {
     GeninfoState& g = gen();
     if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
-    // Where the command's arguments begin (handed to its handler).
-    size_t args = at + std::strlen(kKeywords[index]);
-    while (args < g.line.size() && is_blank_or_tab(g.line[args])) ++args;
     int32_t added = 0;
     switch (index) {
         case kElse: {
@@ -315,11 +312,12 @@ int32_t eval_command(int index, size_t at, const std::string&) {
             skip_command(7);
             break;
         default:
-            // The other commands come with their handlers; each asks the
-            // skip state itself.
+            // The other commands come with their handlers, which take the
+            // line from `at` and the offset of their first argument (the
+            // keyword and the blanks and tabs after it); each asks the skip
+            // state itself.
             break;
     }
-    (void)args;
     g.total_written += added;
     return added;
 }
