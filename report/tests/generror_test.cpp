@@ -187,8 +187,8 @@ TEST_F(Errors, FailedOutputWriteKeepsTheOldFile) {
 }
 
 // After an error the run ends as a normal one does: MVXZONE and the
-// set-by-program mark are put back, no lock is left, the partial output
-// stays in geneval.tmp.
+// set-by-program mark are put back, the variable table is emptied, no lock
+// is left, the partial output stays in geneval.tmp.
 TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
     write_file("bad.tpl", "kept\nmore\n");
     plat::make_directory("elsewhere");
@@ -207,6 +207,8 @@ TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
             after += setbyprogram(0) == 1 ? " mark on" : " mark off";
             after += file_exists("geninfo.lck") ? " locked" : "";
             after += gen().in_entry || gen().template_file || gen().temp_file ? " busy" : "";
+            for (const auto& slot : gen().slots)
+                if (slot.value.type != 0) after += " " + slot.name;
             plat::console_err(after);
         });
         EXPECT_EQ(child.err, zone_was_set ? "/orig/zone mark on" : "elsewhere/ mark on");
