@@ -403,6 +403,11 @@ void InfoImage::write(int32_t& position, int32_t key, const char* value, int32_t
         position = kBadType;
         return;
     }
+    // A negative key is no value's (-1 marks a free entry).
+    if (key < 0) {
+        position = kSyntax;
+        return;
+    }
     const InfoValue v = spec_.value_of(key);
     int32_t needed = info_value_bytes(v);
     if (v == InfoValue::Text) {

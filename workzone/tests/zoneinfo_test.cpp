@@ -298,6 +298,32 @@ TEST_F(ZoneTest, TheCloseAtExitReleasesOnlyOurLock) {
     ASSERT_TRUE(plat::remove_file(lck()));
 }
 
+TEST_F(ZoneTest, AtExitAKeptFileIsClosedAndItsLockReleased) {
+    auto kept = mvx::testing::run_in_child([] {
+        int32_t status = 0;
+        if (zoneinfo_keep_open(status) != 1) std::exit(3);
+        int32_t p = 0;
+        zoneinfo_write_proj(p, "at exit");
+        std::exit(p == 1 ? 0 : 4);
+    });
+    EXPECT_EQ(kept.exit_code, 0);
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
+    int32_t p = 0;
+    EXPECT_EQ(get(p, 101), "at exit");
+    // An image being edited at exit is not written back.
+    auto editing = mvx::testing::run_in_child([] {
+        int32_t status = 0;
+        memzone_edit(status);
+        int32_t p = 1;
+        zoneinfo_write_proj(p, "lost");
+        std::exit(status == 0 && p == 1 ? 0 : 5);
+    });
+    EXPECT_EQ(editing.exit_code, 0);
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
+    p = 0;
+    EXPECT_EQ(get(p, 101), "at exit");
+}
+
 // ------------------------------------------------------------------ MemZone
 
 TEST_F(ZoneTest, ImageReadsWritesAndWritesBack) {
