@@ -329,16 +329,18 @@ void for_group(int32_t group, int32_t field, float value) {
         FbUnit* u = unit_record(g.unit);
         if (!u || u->mode == kReadOnly) close_basepart();
     }
-    if (do_open_basepart() == kOk) {
+    wzfile::guarded<int32_t>(kNoMemory, [&] {
+        int32_t st = do_open_basepart();
         float buf[kBaseRecordValues];
-        for (int32_t n = kBaseFirstEntity; n <= g.last; ++n) {
-            if (do_read_record(n, buf) != kOk) break;
+        for (int32_t n = kBaseFirstEntity; st == kOk && n <= g.last; ++n) {
+            st = do_read_record(n, buf);
             int32_t code = 0;
-            if (!base_nearest(buf[4], code) || code / 1000 != group) continue;
+            if (st != kOk || !base_nearest(buf[4], code) || code / 1000 != group) continue;
             buf[field - 1] = value;
-            if (do_write_record(n, buf) != kOk) break;
+            st = do_write_record(n, buf);
         }
-    }
+        return st;
+    });
     close_basepart();
     int32_t st = kOk;
     close_side(kSideDim, st);
@@ -575,12 +577,12 @@ void read_entity_box(const int32_t& n, float* box, int32_t& iret) {
 
 void write_entity_box(const int32_t& n, const float* box, int32_t& iret) {
     iret = wzfile::guarded<int32_t>(kNoMemory, [&] {
-        if (std::fabs(box[0]) > kNoValue) {
-            int32_t st = set_field(n, 3, 2.0f);
-            if (st != kOk) return st;
-        }
+        // The box is stored even when the entity's state cannot be set;
+        // the first failure is reported.
+        const int32_t marked = std::fabs(box[0]) > kNoValue ? set_field(n, 3, 2.0f) : kOk;
         int32_t st = do_open_side(kSideDim);
-        return st == kOk ? write_values(side_of(kSideDim).unit, n, box, 6) : st;
+        if (st == kOk) st = write_values(side_of(kSideDim).unit, n, box, 6);
+        return marked != kOk ? marked : st;
     });
 }
 
@@ -600,19 +602,9 @@ void side_unit(const int32_t& k, int32_t& i) { i = is_side(k) && side_of(k).open
 
 // -------------------------------------------------- groups and settings
 
-void set_group_value(const int32_t& g, const float& v) {
-    wzfile::guarded<int32_t>(kNoMemory, [&] {
-        for_group(g, 7, v);
-        return kOk;
-    });
-}
+void set_group_value(const int32_t& g, const float& v) { for_group(g, 7, v); }
 
-void set_group_state(const int32_t& g, const int32_t& s) {
-    wzfile::guarded<int32_t>(kNoMemory, [&] {
-        for_group(g, 3, static_cast<float>(s));
-        return kOk;
-    });
-}
+void set_group_state(const int32_t& g, const int32_t& s) { for_group(g, 3, static_cast<float>(s)); }
 
 void exclude_group(const int32_t& g) { set_group_state(g, 3); }
 void include_group(const int32_t& g) { set_group_state(g, 1); }
