@@ -21,3 +21,21 @@ function(mvx_tests name)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "MVX_TEST_HELPER=$<TARGET_FILE:${name}_tests>")
 endfunction()
+
+# With MVX_FUZZ, every .cpp under <folder>/fuzz is one libFuzzer target of
+# that name, linked with the folder's library, built into <build>/fuzz and
+# part of the `fuzz` target. Its seeds are <folder>/fuzz/corpus/<name>.
+function(mvx_fuzz_targets name)
+  if(NOT MVX_FUZZ)
+    return()
+  endif()
+  file(GLOB fsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(src ${fsrcs})
+    get_filename_component(target ${src} NAME_WE)
+    add_executable(${target} ${src})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${target} PRIVATE ${name} -fsanitize=fuzzer)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(fuzz ${target})
+  endforeach()
+endfunction()

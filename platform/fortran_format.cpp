@@ -107,6 +107,22 @@ namespace {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// No record needs a field, a repeat, a move or a scale beyond this; a
+// larger count makes the format bad, so that a stray text such as
+// "(999999999/)" or "(G0.999999999)" cannot ask for a billion records or a
+// field of gigabytes.
+constexpr int64_t kMaxCount = 32767;
+// One pass through a format, its repeats multiplied out, takes at most this
+// many steps and characters: nested groups ("(32767(32767/))") would
+// otherwise ask for as much work as one huge count.
+constexpr int64_t kMaxPass = int64_t{1} << 20;
+
+// a x b, held at kMaxPass + 1 once it goes beyond kMaxPass.
+int64_t capped_product(int64_t a, int64_t b) {
+    if (a > kMaxPass || b > kMaxPass || a * b > kMaxPass) return kMaxPass + 1;
+    return a * b;
+}
+
 class Parser {
 public:
     Parser(std::string_view s, Format::Program& p) : s_(s), p_(p) {}
@@ -143,13 +159,14 @@ private:
         ++i_;
         return true;
     }
-    // Digits, blanks between them ignored. -1 when none.
+    // Digits, blanks between them ignored. -1 when none, -2 beyond
+    // kMaxCount.
     int32_t number() {
         if (!is_digit(peek())) return -1;
         int64_t v = 0;
         while (is_digit(peek())) {
             v = v * 10 + (s_[i_] - '0');
-            if (v > 1000000000) return -2;
+            if (v > kMaxCount) return -2;
             ++i_;
         }
         return static_cast<int32_t>(v);
@@ -168,7 +185,28 @@ private:
         }
     }
 
-    void add(FormatNode n) { p_.nodes.push_back(std::move(n)); }
+    // The steps and characters a node takes each time it is reached.
+    static int64_t extent(const FormatNode& n) {
+        int64_t repeat = n.repeat > 0 ? n.repeat : 1;
+        switch (n.op) {
+        case Op::Literal:
+            return capped_product(repeat, std::max<int64_t>(1, static_cast<int64_t>(n.text.size())));
+        case Op::X:
+        case Op::TR:
+            return std::max<int64_t>(1, n.n);
+        case Op::Slash:
+            return repeat;
+        default:
+            return is_data(n.op) ? capped_product(repeat, std::max<int64_t>(1, n.w)) : 1;
+        }
+    }
+
+    // False when the pass grows beyond kMaxPass.
+    bool add(FormatNode n) {
+        pass_ = std::min(kMaxPass + 1, pass_ + capped_product(multiplier_, extent(n)));
+        p_.nodes.push_back(std::move(n));
+        return pass_ <= kMaxPass;
+    }
 
     bool literal(char quote, int32_t repeat) {
         ++i_;  // the opening quote
@@ -190,8 +228,7 @@ private:
         n.op = Op::Literal;
         n.repeat = repeat;
         n.text = std::move(text);
-        add(std::move(n));
-        return true;
+        return add(std::move(n));
     }
 
     bool item(int depth) {
@@ -219,12 +256,16 @@ private:
             size_t begin = p_.nodes.size();
             n.op = Op::GroupBegin;
             n.repeat = repeat;
-            add(n);
+            if (!add(n)) return false;
+            int64_t outer = multiplier_;
+            multiplier_ = capped_product(outer, repeat);
             if (!items(depth + 1)) return false;
             if (!eat(')')) return false;
             FormatNode end;
             end.op = Op::GroupEnd;
-            add(end);
+            bool fits = add(end);  // reached once per repeat of the group
+            multiplier_ = outer;
+            if (!fits) return false;
             if (depth == 1) last_top_group_ = begin;
             return true;
         }
@@ -236,14 +277,12 @@ private:
             ++i_;
             n.op = Op::P;
             n.n = negative ? -count : count;
-            add(n);
-            return true;
+            return add(n);
         case 'X':
             ++i_;
             n.op = Op::X;
             n.n = count < 0 ? 1 : count;
-            add(n);
-            return true;
+            return add(n);
         case 'H': {
             if (count <= 0) return false;
             ++i_;  // exactly `count` characters follow, blanks included
@@ -251,26 +290,22 @@ private:
             n.op = Op::Literal;
             n.text = std::string(s_.substr(i_, static_cast<size_t>(count)));
             i_ += static_cast<size_t>(count);
-            add(std::move(n));
-            return true;
+            return add(std::move(n));
         }
         case '/':
             ++i_;
             n.op = Op::Slash;
             n.repeat = repeat;
-            add(n);
-            return true;
+            return add(n);
         case ':':
             ++i_;
             n.op = Op::Colon;
-            add(n);
-            return true;
+            return add(n);
         case '$':
         case '\\':
             ++i_;
             n.op = Op::Dollar;
-            add(n);
-            return true;
+            return add(n);
         case 'T': {
             ++i_;
             char t = peek();
@@ -282,8 +317,7 @@ private:
             int32_t v = number();
             if (v < 1) return false;
             n.n = v;
-            add(n);
-            return true;
+            return add(n);
         }
         case 'B': {
             ++i_;
@@ -291,8 +325,7 @@ private:
             if (b != 'N' && b != 'Z') return false;
             ++i_;
             n.op = b == 'N' ? Op::BN : Op::BZ;
-            add(n);
-            return true;
+            return add(n);
         }
         case 'S': {
             ++i_;
@@ -302,8 +335,7 @@ private:
                 ++i_;
                 n.op = b == 'P' ? Op::SP : Op::SS;
             }
-            add(n);
-            return true;
+            return add(n);
         }
         case 'I':
         case 'F':
@@ -348,14 +380,15 @@ private:
             }
         }
         if (n.op == Op::A && n.w == 0) return false;
-        add(n);
-        return true;
+        return add(n);
     }
 
     std::string_view s_;
     Format::Program& p_;
     size_t i_ = 0;
     size_t last_top_group_ = std::string::npos;
+    int64_t multiplier_ = 1;  // the repeats of the groups around the parse
+    int64_t pass_ = 0;        // steps and characters of one pass so far
 };
 
 }  // namespace
@@ -743,14 +776,24 @@ private:
 
 // ------------------------------------------------------------- input
 
+// An input field: the characters of the record it covers, then the blanks
+// that stand for its part beyond the end of the record. The blanks are
+// only counted, so a wide field over a short record costs no more than
+// the record.
+struct Field {
+    std::string_view text;
+    size_t pad = 0;
+};
+
 // An integer field: blanks ignored (BN) or zeros (BZ) after the first
 // character that is not a blank; an all-blank field is 0.
-int read_int_field(std::string_view f, bool bz, int64_t& out) {
+int read_int_field(const Field& f, bool bz, int64_t& out) {
+    constexpr int64_t kCap = int64_t{1} << 40;
     bool started = false;
     bool negative = false;
     bool overflow = false;
     int64_t v = 0;
-    for (char c : f) {
+    for (char c : f.text) {
         if (c == ' ') {
             if (!started || !bz) continue;
             c = '0';
@@ -763,8 +806,14 @@ int read_int_field(std::string_view f, bool bz, int64_t& out) {
         if (!is_digit(c)) return kBadInteger;
         started = true;
         v = v * 10 + (c - '0');
-        if (v > (int64_t{1} << 40)) overflow = true, v = int64_t{1} << 40;
+        if (v > kCap) overflow = true, v = kCap;
     }
+    // Blanks past the record read as zeros under BZ, like the others.
+    if (started && bz)
+        for (size_t k = 0; k < f.pad && v != 0 && !overflow; ++k) {
+            v *= 10;
+            if (v > kCap) overflow = true, v = kCap;
+        }
     if (overflow) return kIntegerOverflow;
     out = negative ? -v : v;
     return kOk;
@@ -773,7 +822,7 @@ int read_int_field(std::string_view f, bool bz, int64_t& out) {
 // A real field: [sign] digits [. digits] [exponent], where the exponent is
 // E, D or Q with an optional sign, or a sign alone; with no point, the
 // last d digits are decimals; with no exponent, the scale factor divides.
-int read_real_field(std::string_view f, int d, int k, bool bz, double& v64, float& v32) {
+int read_real_field(const Field& f, int d, int k, bool bz, double& v64, float& v32) {
     detail::DecimalText t;
     enum { Lead, Mantissa, ExpStart, ExpDigits } state = Lead;
     bool point = false;
@@ -782,7 +831,7 @@ int read_real_field(std::string_view f, int d, int k, bool bz, double& v64, floa
     bool exp_negative = false;
     int64_t expv = 0;
     bool any_exp_digit = false;
-    for (char c : f) {
+    for (char c : f.text) {
         if (c == ' ') {
             if (state == Lead || !bz) continue;
             c = '0';
@@ -829,15 +878,28 @@ int read_real_field(std::string_view f, int d, int k, bool bz, double& v64, floa
             break;
         }
     }
+    // Blanks past the record read as zeros under BZ, like the others: in
+    // the mantissa, digits after a point change nothing and digits before
+    // one multiply by ten; in the exponent, each is one more digit.
+    int64_t pad_scale = 0;
+    if (bz && f.pad > 0 && state != Lead) {
+        if (state == Mantissa) {
+            if (!point) pad_scale = static_cast<int64_t>(f.pad);
+        } else {
+            any_exp_digit = true;
+            for (size_t n = 0; n < f.pad && expv != 0 && expv < 100000; ++n) expv *= 10;
+        }
+    }
     if (have_exp && !any_exp_digit) return kBadReal;
     if (!point) frac = d > 0 ? d : 0;
-    t.exponent = (exp_negative ? -expv : expv) - frac;
+    t.exponent = (exp_negative ? -expv : expv) - frac + pad_scale;
     if (!have_exp) t.exponent -= k;
     if (!detail::decimal_to_binary(t, &v64, &v32)) return kBadReal;
     return kOk;
 }
 
 int read_logical_field(std::string_view f, bool& out) {
+    // The blanks past the record change nothing here.
     size_t i = f.find_first_not_of(' ');
     if (i == std::string_view::npos) {
         out = false;
@@ -925,23 +987,23 @@ public:
 
 private:
     // The next w characters of the record, blanks beyond its end.
-    std::string field(int w) {
-        std::string f;
-        if (pos_ < rec_.size()) f = rec_.substr(pos_, static_cast<size_t>(w));
-        if (f.size() < static_cast<size_t>(w)) f.resize(static_cast<size_t>(w), ' ');
-        pos_ += static_cast<size_t>(w);
+    Field field(size_t w) {
+        Field f;
+        if (pos_ < rec_.size()) f.text = std::string_view(rec_).substr(pos_, w);
+        f.pad = w - f.text.size();
+        pos_ += w;
         return f;
     }
 
     int integer(const FormatNode& n, const In& it, size_t j) {
         int64_t v = 0;
-        if (int r = read_int_field(field(int_width(n, it.kind())), bz_, v)) return r;
+        if (int r = read_int_field(field(static_cast<size_t>(int_width(n, it.kind()))), bz_, v)) return r;
         return detail::store_integer(it, j, v);
     }
 
     int logical(const FormatNode& n, const In& it, size_t j) {
         bool v = false;
-        if (int r = read_logical_field(field(n.w < 1 ? 2 : n.w), v)) return r;
+        if (int r = read_logical_field(field(static_cast<size_t>(n.w < 1 ? 2 : n.w)).text, v)) return r;
         detail::store_logical(it, j, v);
         return kOk;
     }
@@ -953,16 +1015,21 @@ private:
                 pos_ = std::max(pos_, rec_.size());
                 detail::store_text(it, j, rest);
             } else {
-                detail::store_text(it, j, field(n.w));
+                Field f = field(static_cast<size_t>(n.w));
+                std::string value(f.text);
+                value.append(f.pad, ' ');
+                detail::store_text(it, j, value);
             }
             return kOk;
         }
         size_t len = it.text_len();
         size_t w = n.w < 0 ? len : static_cast<size_t>(n.w);
-        std::string f = field(static_cast<int>(w));
-        // A field wider than the text gives its rightmost characters.
-        if (w > len) f.erase(0, w - len);
-        detail::store_text(it, j, f);
+        Field f = field(w);
+        // A field wider than the text gives its rightmost characters; the
+        // text pads what the record lacks with blanks.
+        size_t drop = w > len ? w - len : 0;
+        std::string_view kept = drop < f.text.size() ? f.text.substr(drop) : std::string_view();
+        detail::store_text(it, j, kept);
         return kOk;
     }
 

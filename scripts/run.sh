@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job on the example work zone.
+# Builds everything and names the programs that stand; until a program
+# stands there is no job to run, and it says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -125,7 +125,8 @@ int table_origin(std::string& out, const char* section, const char* key) {
         size_t lead = 0;
         while (lead < k.size() && is_value_blank(k[lead])) ++lead;
         if (k.compare(lead, std::string::npos, key) != 0) continue;
-        if (std::strchr(eq + 1, '+')) {
+        // A value put together from older versions has no one place.
+        if (holds_reference(table, entry)) {
             out = "set by program";
             return 0;
         }

@@ -185,8 +185,17 @@ bool parse_reference(std::string_view s, size_t at, int32_t* offset) {
     return true;
 }
 
+// Whether "+(ref)" in the text of version `who` is a reference that the
+// table made: one to the version that `who` replaced, stored before it.
+bool honoured_reference(DynPool* sp, int32_t who, int32_t ref) {
+    return valid_version(sp, who) && read_header(sp, who).previous == ref && valid_version(sp, ref) && ref < who;
+}
+
 // A written entry: each reference after a single '+' reduced to the '+'.
-std::string reduce_references(std::string_view text) {
+// A text that only looks like a reference is written as it stands, so that
+// it reads back the same.
+std::string reduce_references(DynPool* sp, int32_t version) {
+    std::string_view text = text_at(sp, version);
     std::string out;
     for (size_t k = 0; k < text.size();) {
         if (text[k] == '+' && k + 1 < text.size() && text[k + 1] == '+') {
@@ -195,7 +204,7 @@ std::string reduce_references(std::string_view text) {
         } else if (text[k] == '+') {
             int32_t ref;
             out.push_back('+');
-            k += parse_reference(text, k + 1, &ref) ? 11 : 1;
+            k += parse_reference(text, k + 1, &ref) && honoured_reference(sp, version, ref) ? 11 : 1;
         } else {
             out.push_back(text[k++]);
         }
@@ -309,8 +318,7 @@ const char* resolve_value(MsgTable t, int32_t entry_off, const char* value) {
         int32_t ref = -1;
         bool syntax = parse_reference(buf, pos + 1, &ref);
         int32_t who = owner[pos];
-        if (syntax && valid_version(sp, who) && read_header(sp, who).previous == ref &&
-            valid_version(sp, ref) && ref < who) {
+        if (syntax && honoured_reference(sp, who, ref)) {
             const char* reftext = text_at(sp, ref);
             report_trace(sformat("   %08X -> %s ", static_cast<unsigned>(ref), reftext) + origin_text(t, ref));
             replace(pos, 11, value_of(reftext), ref);  // scanning resumes at the inserted text
@@ -582,6 +590,35 @@ int32_t version_for_file(DynPool* sp, int32_t current, const std::string& file) 
     return -1;
 }
 
+// A text as the line that the loader reads back as that text: each '#'
+// doubled, since a single one starts a comment, and an empty comment after
+// trailing blanks, which the loader would otherwise drop. False when no
+// line gives the text back: a line end inside it, a line longer than the
+// loader reads in one piece, an entry the loader would take for a section
+// header or a directive, a section name that a ']' would cut.
+bool stored_line(std::string_view text, bool section_name, std::string& line) {
+    line.clear();
+    if (text.find('\n') != std::string_view::npos) return false;
+    if (section_name) {
+        if (text.find(']') != std::string_view::npos) return false;
+        line.push_back('[');
+    } else {
+        size_t b = 0;
+        while (b < text.size() && nametext::is_value_blank(text[b])) ++b;
+        std::string_view lead = text.substr(b);
+        if (!lead.empty() && (lead[0] == '[' || (lead[0] == '/' && !(lead.size() > 1 && lead[1] == '/')))) return false;
+    }
+    for (char c : text) {
+        line.push_back(c);
+        if (c == '#') line.push_back('#');
+    }
+    if (section_name)
+        line.push_back(']');
+    else if (!text.empty() && nametext::is_value_blank(text.back()))
+        line.push_back('#');
+    return line.size() <= kPiece;
+}
+
 std::string directory_of(const std::string& file) {
     size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
@@ -593,6 +630,47 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
     int32_t name_off = dynstrdup(strings(t), filename);
     if (name_off < 0) {
         report_fatal(sformat("Store messages : error saving file name '%s'", filename));
+        return -1;
+    }
+    DynPool* sp = strings(t);
+    std::string content;
+    std::vector<std::pair<int32_t, int>> written;  // version, line
+    int line = 0;
+    bool readable = true;  // every line reads back as what was stored
+    std::string text;
+    int n = section_count(t);
+    for (int i = 0; i < n && readable; ++i) {
+        DynPool* s = section(t, i);
+        bool header = false;
+        auto section_header = [&] {
+            if (header) return;
+            readable = readable && stored_line(text_at(s, kSecName), true, text);
+            content += text;
+            content += "\r\n";
+            ++line;
+            header = true;
+        };
+        if (!parameters_only) section_header();
+        int m = entry_count(s);
+        for (int j = 0; j < m && readable; ++j) {
+            int32_t current = slot(s, j);
+            int32_t v;
+            if (parameters_only)
+                v = version_for_file(sp, current, file);
+            else
+                v = (read_header(sp, current).flags & kEntryDeleted) ? -1 : current;
+            if (v < 0) continue;
+            section_header();
+            readable = readable && stored_line(reduce_references(sp, v), false, text);
+            content += text;
+            content += "\r\n";
+            written.emplace_back(v, ++line);
+        }
+    }
+    // A table that would not read back the same is not stored at all: the
+    // target keeps what it held.
+    if (!readable) {
+        report_error(sformat("Store messages : error writing file '%s'", filename));
         return -1;
     }
     // A new file of a name no one else uses, beside the target so that the
@@ -609,38 +687,6 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
     if (!out) {
         report_fatal(sformat("Store messages : error opening file '%s'", temp.c_str()));
         return -1;
-    }
-    DynPool* sp = strings(t);
-    std::string content;
-    std::vector<std::pair<int32_t, int>> written;  // version, line
-    int line = 0;
-    int n = section_count(t);
-    for (int i = 0; i < n; ++i) {
-        DynPool* s = section(t, i);
-        bool header = false;
-        auto section_header = [&] {
-            if (header) return;
-            content += "[";
-            content += text_at(s, kSecName);
-            content += "]\r\n";
-            ++line;
-            header = true;
-        };
-        if (!parameters_only) section_header();
-        int m = entry_count(s);
-        for (int j = 0; j < m; ++j) {
-            int32_t current = slot(s, j);
-            int32_t v;
-            if (parameters_only)
-                v = version_for_file(sp, current, file);
-            else
-                v = (read_header(sp, current).flags & kEntryDeleted) ? -1 : current;
-            if (v < 0) continue;
-            section_header();
-            content += reduce_references(text_at(sp, v));
-            content += "\r\n";
-            written.emplace_back(v, ++line);
-        }
     }
     bool ok = out->write(content);
     ok = out->close() && ok;
@@ -951,6 +997,23 @@ int entryorigin(std::string& out, MsgTable table, const char* entrytext) {
     if (!find_entry_header(table, entrytext, &off)) return -1;
     out = origin_text(table, off);
     return 0;
+}
+
+bool holds_reference(MsgTable table, const char* entrytext) {
+    int32_t off;
+    if (!find_entry_header(table, entrytext, &off)) return false;
+    DynPool* sp = strings(table);
+    std::string_view s = text_at(sp, off);
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (s[k] != '+') continue;
+        if (k + 1 < s.size() && s[k + 1] == '+') {
+            ++k;
+            continue;
+        }
+        int32_t ref;
+        if (parse_reference(s, k + 1, &ref) && honoured_reference(sp, off, ref)) return true;
+    }
+    return false;
 }
 
 int setbyprogram(int on) {

@@ -54,6 +54,11 @@ int setentryat(MsgTable table, int i, int j, const char* text);
 int deleteentry(MsgTable table, int i, const char* key);
 // `entrytext` must be a text of the table (as getentry or getvalue give it).
 int entryorigin(std::string& out, MsgTable table, const char* entrytext);
+// Whether an entry text of the table holds a reference to the version it
+// replaced (a single '+' followed by "(" 8 hexadecimal digits ")", as
+// replacing an entry makes them), so that its value is put together from
+// older versions. "++" is an escaped '+' and a bare '+' a literal one.
+bool holds_reference(MsgTable table, const char* entrytext);
 int setbyprogram(int on);
 int storeparameters(MsgTable table, const char* filename);
 int storemessages(MsgTable table, const char* filename);

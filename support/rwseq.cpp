@@ -243,9 +243,8 @@ int32_t encode_value(char letter, const RwIn& v, bool other, std::vector<uint8_t
     return kOk;
 }
 
-}  // namespace
-
-int32_t rwseq_normalise_format(std::string_view format, std::string& out) {
+// The normalised form of FORMAT, without reporting a failure.
+int32_t normalise_runs(std::string_view format, std::string& out) {
     out.clear();
     size_t i = 0;
     while (i < format.size() && format[i] != '\0') {
@@ -273,16 +272,23 @@ int32_t rwseq_normalise_format(std::string_view format, std::string& out) {
     return kOk;
 }
 
-int32_t rwseq_normalise_format(const char* format, char* out) {
-    std::string s;
+}  // namespace
+
+int32_t rwseq_normalise_format(std::string_view format, std::string& out) {
     int32_t rc = kNoMemory;
     try {
-        rc = rwseq_normalise_format(std::string_view(format ? format : ""), s);
+        rc = normalise_runs(format, out);
     } catch (const std::bad_alloc&) {
-        s.clear();
+        out.clear();
     }
-    std::memcpy(out, s.c_str(), s.size() + 1);
     if (rc != kOk) report_current(rc);
+    return rc;
+}
+
+int32_t rwseq_normalise_format(const char* format, char* out) {
+    std::string s;
+    int32_t rc = rwseq_normalise_format(std::string_view(format ? format : ""), s);
+    std::memcpy(out, s.c_str(), s.size() + 1);
     return rc;
 }
 
@@ -336,7 +342,7 @@ void rwseq_read(const int32_t& unit, const int32_t& recno, const char* format, i
         u->position_state = 0;
 
         std::string wanted;
-        rc = rwseq_normalise_format(std::string_view(format ? format : ""), wanted);
+        rc = normalise_runs(std::string_view(format ? format : ""), wanted);
         if (rc != kOk) {
             fbfail(*u, rc);
             return;
@@ -377,7 +383,7 @@ void rwseq_write(const int32_t& unit, int32_t& recno, const char* format, int32_
     }
     try {
         std::string descriptor;
-        int32_t rc = rwseq_normalise_format(std::string_view(format ? format : ""), descriptor);
+        int32_t rc = normalise_runs(std::string_view(format ? format : ""), descriptor);
         if (rc != kOk) {
             fbfail(*u, rc);
             return;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +16,25 @@ namespace mvx::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The root of every test directory: short and free of blanks whatever the
+// machine's $TMPDIR holds, since path lists split at blanks and traces
+// shorten long names. $TMPDIR only stands in when /tmp cannot be used.
+std::string make_test_directory(const char* stem) {
+    for (const std::string& root : {std::string("/tmp"), fs::temp_directory_path().string()}) {
+        std::string tmpl = root + "/" + stem + ".XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) return buf.data();
+    }
+    throw std::runtime_error("mkdtemp failed");
+}
+
+}  // namespace
+
 TempDir::TempDir(bool enter) {
-    std::string tmpl = (fs::temp_directory_path() / "mvxtest.XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
+    path_ = make_test_directory("mvxtest");
     if (enter) {
         old_cwd_ = fs::current_path().string();
         fs::current_path(path_);
@@ -62,11 +76,7 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
 
 ChildResult run_in_child(const std::function<void()>& body) {
     ChildResult r;
-    std::string base = (fs::temp_directory_path() / "mvxchild.XXXXXX").string();
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    std::string dir = buf.data();
+    std::string dir = make_test_directory("mvxchild");
     std::string out_path = dir + "/out", err_path = dir + "/err";
     std::fflush(nullptr);
     pid_t pid = ::fork();
@@ -85,6 +95,25 @@ ChildResult run_in_child(const std::function<void()>& body) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     return r;
+}
+
+ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body) {
+    return run_in_child([&] {
+        if (::geteuid() == 0) {
+            // The customary "nobody": no file of the test belongs to it
+            // unless handed over here.
+            const uid_t uid = 65534;
+            const gid_t gid = 65534;
+            std::error_code ec;
+            bool handed = ::chown(dir.c_str(), uid, gid) == 0;
+            for (fs::recursive_directory_iterator it(dir, ec), end; handed && !ec && it != end; it.increment(ec))
+                handed = ::lchown(it->path().c_str(), uid, gid) == 0;
+            if (!handed || ec || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+                ::geteuid() == 0)
+                std::_Exit(kCannotDropPrivileges);
+        }
+        body();
+    });
 }
 
 void fix_local_time(int year, int month, int day, int hour, int minute, int second) {

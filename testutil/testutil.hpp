@@ -52,6 +52,16 @@ struct ChildResult {
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
 
+// Exit status of a child of run_unprivileged that could not give up the
+// rights of the superuser.
+inline constexpr int kCannotDropPrivileges = 125;
+
+// As run_in_child, for a body that needs the file permissions to bind: a
+// child of the superuser first hands `dir` and everything in it to an
+// unprivileged user and group, then becomes that user (exiting with
+// kCannotDropPrivileges when it cannot). Other users run `body` as they are.
+ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body);
+
 // Fixes the platform's local time until it is put back (in a child that
 // exits, the exit handlers see it too).
 void fix_local_time(int year, int month, int day, int hour, int minute, int second);

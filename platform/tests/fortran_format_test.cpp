@@ -190,6 +190,29 @@ TEST(FortranFormat, ParseErrorsAreKeptAndReported) {
     EXPECT_TRUE(Format("()").ok());
 }
 
+TEST(FortranFormat, CountsBeyondWhatARecordHoldsAreBadFormats) {
+    // Widths, decimals, repeats, moves and scales above 32767, and nested
+    // repeats that multiply out beyond a pass of about a million steps,
+    // are refused when the format is parsed, before any record moves.
+    for (const char* bad : {"(G0.999999999)", "(G999999999.4)", "(F999999999.1)", "(999999999(X))", "(999999999/)",
+                            "(32768I5)", "(I32768)", "(F5.32768)", "(E12.4E32768,I1)", "(32768X)", "(T32768)",
+                            "(32768P,F5.1)", "(32767(32767/))", "(1000(1000(1000())))", "(64(64(256'x')))"}) {
+        Format f(bad);
+        EXPECT_EQ(f.error(), kBadFormat) << bad;
+        std::string s;
+        EXPECT_EQ(write_internal(s, f, 1.0f), kBadFormat) << bad;
+        float x = 7;
+        EXPECT_EQ(read_internal("1.5", f, x), kBadFormat) << bad;
+        EXPECT_EQ(x, 7) << bad;
+    }
+    EXPECT_EQ(Format("(3(I5),32768X)").error_offset(), 11);  // the digit that goes beyond
+    for (const char* good : {"(32767X,I1)", "(I32767)", "(-32767P,F5.1)", "(T32767,I1)", "(100(20F8.3/))"})
+        EXPECT_TRUE(Format(good).ok()) << good;
+    std::string s;
+    ASSERT_EQ(write_internal(s, "(32767X,I1)", 5), kOk);
+    EXPECT_EQ(s, std::string(32767, ' ') + "5");
+}
+
 // ------------------------------------------------------------ input
 
 TEST(FortranFormatInput, IntegerFields) {
@@ -214,6 +237,10 @@ TEST(FortranFormatInput, IntegerFields) {
         {"(I11)", "99999999999", kIntegerOverflow, 99},
         {"(T3,I2)", "1234", kOk, 34},
         {"(2X,I1)", "1234", kOk, 3},
+        {"(I32767)", " -12", kOk, -12},        // a wide field over a short record
+        {"(BZ,I5)", "12", kOk, 12000},         // its missing part reads as zeros under BZ
+        {"(BZ,I5)", " -", kOk, 0},
+        {"(BZ,I32767)", "1", kIntegerOverflow, 99},
     };
     for (const auto& c : cases) {
         int32_t v = 99;
@@ -253,6 +280,13 @@ TEST(FortranFormatInput, RealFields) {
         {"(F5.1)", "1e999", kBadReal, 7},
         {"(2PF6.2)", "150.00", kOk, 1.5}, // the scale factor divides
         {"(2PF6.0)", "1.5E+2", kOk, 150}, // ...unless the field has an exponent
+        {"(F32767.1)", "1.5", kOk, 1.5},      // a wide field over a short record
+        {"(BZ,F6.1)", "15", kOk, 15000},      // its missing part reads as zeros under BZ
+        {"(BZ,F6.1)", "1.5", kOk, 1.5},
+        {"(BZ,F6.1)", "1.5E", kOk, 1.5},
+        {"(BZ,F7.1)", "1.5E1", kOk, 1.5e100},
+        {"(BZ,F32767.1)", "1.5E1", kBadReal, 7},
+        {"(BZ,F32767.1)", " ", kOk, 0},
     };
     for (const auto& c : cases) {
         double v = 7;
@@ -286,6 +320,12 @@ TEST(FortranFormatInput, TextsAndLogicals) {
     EXPECT_EQ(rest, " the rest  ");
     ASSERT_EQ(read_internal("abcdef", "(A2)", rest), kOk);
     EXPECT_EQ(rest, "ab");
+    ASSERT_EQ(read_internal("abc", "(A5)", rest), kOk);  // blanks beyond the record
+    EXPECT_EQ(rest, "abc  ");
+    ASSERT_EQ(read_internal("abcd", "(A5)", three), kOk);
+    EXPECT_EQ(std::string(three, 3), "cd ");
+    ASSERT_EQ(read_internal("abcd", "(A32767)", three), kOk);
+    EXPECT_EQ(std::string(three, 3), "   ");
 
     // A 72-column line of a text catalogue: 70 characters of text, then a length.
     char label[70];

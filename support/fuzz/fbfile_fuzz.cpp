@@ -5,25 +5,17 @@
 // read outside a buffer or a walk that does not end.
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "support/fbfile.hpp"
 #include "support/fbunit.hpp"
 #include "support/rwseq.hpp"
+#include "testutil/fuzzscratch.hpp"
 
 namespace {
 
-const std::string& scratch() {
-    static const std::string name = "/tmp/fbfile_fuzz." + std::to_string(::getpid());
-    return name;
-}
-
-void put_file(const uint8_t* data, size_t size) {
-    std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+std::string put_file(const uint8_t* data, size_t size) {
+    return mvx::fuzzing::Scratch::get().put("record.dat", data, size);
 }
 
 // Takes every value of the record in hand by its descriptor.
@@ -107,12 +99,10 @@ void walk_direct(const std::string& name, const char* types) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mvx::reset_fbfile();
-    put_file(data, size);
-    walk_sequential(scratch());
-    put_file(data, size);
-    walk_direct(scratch(), "3R");
-    put_file(data, size);
-    walk_direct(scratch(), "2I,1W,1D");
+    walk_sequential(put_file(data, size));
+    walk_direct(put_file(data, size), "3R");
+    walk_direct(put_file(data, size), "2I,1W,1D");
     mvx::reset_fbfile();
+    mvx::fuzzing::Scratch::get().clear();
     return 0;
 }

@@ -44,6 +44,24 @@ TEST_F(Environ, ProcessEnvironmentComesBeforeTheTable) {
     EXPECT_EQ(getenvorigin(origin, "NONE", nullptr), -1);
 }
 
+TEST_F(Environ, OnlyAReferenceToAnOlderVersionMakesAValueSetByProgram) {
+    std::string a = dir("a");
+    write_file(installed(), "[var]\nPP = a++b\nQ = x+y\nR = 1\n");
+    write_file(a + "/environ.cfg", "[var]\nR = +;2\nS = c++(00000010)\n");
+    env.set("ENVPATH", a);
+    EXPECT_EQ(value_of(Wgetenv("PP")), "a+b");
+    EXPECT_EQ(value_of(Wgetenv("R")), "1;2");
+    std::string origin;
+    EXPECT_EQ(getenvorigin(origin, "PP", Wgetenv("PP")), 0);
+    EXPECT_EQ(origin, "from '" + installed() + "' line 2");
+    EXPECT_EQ(getenvorigin(origin, "Q", Wgetenv("Q")), 0);
+    EXPECT_EQ(origin, "from '" + installed() + "' line 3");
+    EXPECT_EQ(getenvorigin(origin, "S", Wgetenv("S")), 0);
+    EXPECT_EQ(origin, "from '" + a + "/environ.cfg' line 3");
+    EXPECT_EQ(getenvorigin(origin, "R", Wgetenv("R")), 0);
+    EXPECT_EQ(origin, "set by program");
+}
+
 TEST_F(Environ, LoadingIsTracedWithTraceModeOffInBetween) {
     write_file(installed(), "[var]\nA = 1\n");
     Wgetenv("A");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -234,17 +235,25 @@ TEST_F(FbFile, CreateModeTruncatesAFileThatCannotBeRemoved) {
     ASSERT_EQ(opend(u, name, 2, "1I"), 0);
     mvx::fbwrited(u, 3, iret);
     ASSERT_EQ(close(u), 0);
-    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    write_file(path("ro") + "/probe", "x");
-    if (mvx::testing::file_exists(path("ro") + "/probe")) {
-        fs::permissions(path("ro"), fs::perms::owner_all);
-        GTEST_SKIP() << "directory permissions do not bind this user";
-    }
-    u = 0;
-    EXPECT_EQ(opend(u, name, 2, "1I"), 0);
-    EXPECT_EQ(mvx::fbstate().fbcur->header.record_count, 0);
-    EXPECT_EQ(close(u), 0);
+    // The superuser removes what it likes: the open runs in a child that
+    // has given that right up.
+    mvx::testing::ChildResult r = mvx::testing::run_unprivileged(dir_.path(), [&] {
+        fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+        write_file(path("ro") + "/probe", "x");
+        if (mvx::testing::file_exists(path("ro") + "/probe")) {
+            std::printf("unbound\n");
+            return;
+        }
+        int32_t v = 0;
+        int32_t st = opend(v, name, 2, "1I");
+        int32_t count = st == 0 ? mvx::fbstate().fbcur->header.record_count : -1;
+        std::printf("open %d count %d close %d\n", st, count, close(v));
+    });
     fs::permissions(path("ro"), fs::perms::owner_all);
+    if (r.exit_code == mvx::testing::kCannotDropPrivileges || r.out == "unbound\n")
+        GTEST_SKIP() << "directory permissions do not bind this user";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "open 0 count 0 close 0\n");
     EXPECT_EQ(read_file(name).size(), 294u);
 }
 

@@ -483,6 +483,104 @@ TEST_F(Tables, StoringWhatTheProgramSet) {
     EXPECT_EQ(read_file(all), "[s]\r\nA = 1\r\nNEW = n\r\nHIDDEN = h\r\n[empty]\r\n");
 }
 
+namespace {
+
+// Every section name and entry text of a table, in order.
+std::vector<std::string> contents(MsgTable t) {
+    std::vector<std::string> out;
+    for (int i = 0; sectionname(t, i); ++i) {
+        out.push_back(std::string("[") + sectionname(t, i) + "]");
+        for (int j = 0; getentry(t, i, j); ++j) out.push_back(getentry(t, i, j));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Tables, AStoredTableReadsBackTheSame) {
+    // Loaded, stored and loaded again: the same sections, entries and values.
+    const char* awkward =
+        "[a##b]\n"
+        "C = x##y\n"
+        "K##1 = v\n"
+        "X = abc   # note\n"
+        "T = tab\t# note\n"
+        "V = 10 ## 2\n"
+        "M = ###\n"
+        "W = #### ##\n"
+        "P = a++b\n"
+        "Q = a+b\n"
+        "J = +(0000000C) +(FFFFFFFF)\n"  // looks like a reference, and is none
+        "    L = leading blanks\n"
+        "E =\n"
+        "F = # only a comment\n"
+        "// slashes = 1\n"
+        "R = a\rb\n"
+        "H = \xE9t\xE9 \xA0\n"
+        "just a text\n"
+        "[ blank name ]\n"
+        "##[not a section\n"
+        "[]\n"
+        "Z = 1\n";
+    for (Program profile : {Program::ncpost, Program::curvetrack}) {
+        set_program_profile(profile);
+        MsgTable t = load(awkward);
+        ASSERT_NE(t, nullptr);
+        std::string stored = dir_ / "stored.cfg";
+        ASSERT_EQ(storemessages(t, stored.c_str()), 0);
+        MsgTable back = keep(load_messages(nullptr, stored.c_str()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(contents(back), contents(t));
+        for (const char* key : {"C", "K#1", "X", "T", "V", "M", "W", "P", "Q", "J", "L", "E", "F", "R", "H"})
+            EXPECT_EQ(value(back, 0, key), value(t, 0, key)) << key;
+        EXPECT_EQ(value(back, 0, "X"), "abc   ");
+        EXPECT_EQ(value(back, 0, "C"), "x#y");
+        EXPECT_STREQ(sectionname(back, 0), "a#b");
+        EXPECT_TRUE(g_errors.empty() && g_fatals.empty());
+    }
+    // The program's own texts too, and the file of storeparameters loaded
+    // over the table it came from.
+    reset_profile();
+    MsgTable t = keep(newtable());
+    ASSERT_EQ(addsection(t, "s#t"), 0);
+    ASSERT_EQ(setentry(t, 0, "A#B = v#w  "), 0);
+    ASSERT_EQ(setentry(t, 0, ("LONG = " + std::string(247, 'y')).c_str()), 0);  // a line of 254
+    std::string f = dir_ / "p.cfg";
+    ASSERT_EQ(storeparameters(t, f.c_str()), 0);
+    EXPECT_EQ(read_file(f), "[s##t]\r\nA##B = v##w  #\r\nLONG = " + std::string(247, 'y') + "\r\n");
+    MsgTable back = keep(load_messages(nullptr, f.c_str()));
+    EXPECT_EQ(contents(back), contents(t));
+    ASSERT_EQ(load_messages(t, f.c_str()), t);
+    EXPECT_EQ(value(t, 0, "A#B"), "v#w  ");
+}
+
+TEST_F(Tables, AStoreThatWouldNotReadBackIsRefused) {
+    // Texts no line gives back: the store writes nothing, and says so.
+    struct Case {
+        const char* section;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"s", "LONG = " + std::string(248, 'y')},        // a line of 255 would come back cut
+        {"s", "HASHES = " + std::string(123, '#')},      // 255 once each '#' is doubled
+        {"s", "TWO = lines\nX = 1"},
+        {"s", "[x] = 1"},
+        {"s", "  /if = 1"},
+        {"a]b", "A = 1"},
+    };
+    std::string f = file("r.cfg", "[s]\nA = old\n");
+    for (const Case& c : cases) {
+        MsgTable t = keep(newtable());
+        ASSERT_EQ(addsection(t, c.section), 0);
+        ASSERT_EQ(addentry(t, 0, c.entry.c_str(), -1, 0), 0);
+        g_errors.clear();
+        EXPECT_EQ(storemessages(t, f.c_str()), -1) << c.entry;
+        EXPECT_THAT(g_errors, ElementsAre("Store messages : error writing file '" + f + "'")) << c.entry;
+        EXPECT_EQ(read_file(f), "[s]\nA = old\n") << c.entry;
+    }
+    EXPECT_THAT(mvx::testing::list_names(dir_.path()), ElementsAre("r.cfg"));
+}
+
 // A write, close or rename that fails leaves the target as it was and no
 // temporary file behind, and says so.
 TEST_F(Tables, StoreThatFailsLeavesTheTargetAndNoTemporaryFile) {

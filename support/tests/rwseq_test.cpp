@@ -165,13 +165,21 @@ TEST_F(RwSeq, NormalisedFormats) {
         EXPECT_EQ(mvx::rwseq_normalise_format(c.in, out), c.rc) << c.in;
         EXPECT_STREQ(out, c.out) << c.in;
     }
-    // A failure lands in the current unit's status.
+    // A failure lands in the current unit's status, in both forms.
     ASSERT_EQ(opens(path("n.inf"), 2), 0);
     int32_t status = 0;
     mvx::rwseq_seek_end(unit_, status);
     char out[65];
     EXPECT_EQ(mvx::rwseq_normalise_format("3Q", out), -31);
     EXPECT_EQ(status, -31);
+    status = 0;
+    std::string runs;
+    EXPECT_EQ(mvx::rwseq_normalise_format(std::string_view("2R 1000R"), runs), -32);
+    EXPECT_EQ(status, -32);
+    EXPECT_EQ(runs, "002R ");
+    status = 0;
+    EXPECT_EQ(mvx::rwseq_normalise_format(std::string_view("2R 3I"), runs), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(close(), 0);
 }
 
