@@ -74,27 +74,38 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
     return *this;
 }
 
-ChildResult run_in_child(const std::function<void()>& body) {
-    ChildResult r;
+std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body) {
     std::string dir = make_test_directory("mvxchild");
-    std::string out_path = dir + "/out", err_path = dir + "/err";
     std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (!std::freopen(out_path.c_str(), "w", stdout)) ::_exit(121);
-        if (!std::freopen(err_path.c_str(), "w", stderr)) ::_exit(122);
-        body();
-        std::exit(0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        std::string out_path = dir + "/out" + std::to_string(i), err_path = dir + "/err" + std::to_string(i);
+        pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            if (!std::freopen(out_path.c_str(), "w", stdout)) ::_exit(121);
+            if (!std::freopen(err_path.c_str(), "w", stderr)) ::_exit(122);
+            body(i);
+            std::exit(0);
+        }
+        pids.push_back(pid);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    std::vector<ChildResult> results(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        ::waitpid(pids[static_cast<size_t>(i)], &status, 0);
+        ChildResult& r = results[static_cast<size_t>(i)];
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = read_file(dir + "/out" + std::to_string(i));
+        r.err = read_file(dir + "/err" + std::to_string(i));
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return r;
+    return results;
+}
+
+ChildResult run_in_child(const std::function<void()>& body) {
+    return run_in_children(1, [&](int) { body(); }).front();
 }
 
 ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body) {

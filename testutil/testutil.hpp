@@ -51,6 +51,9 @@ struct ChildResult {
 // Runs `body` in a forked child; when `body` returns, the child exits with
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
+// Runs `body(i)` for i = 0 .. count - 1 in as many children forked at
+// once, so that they run side by side; their results in that order.
+std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body);
 
 // Exit status of a child of run_unprivileged that could not give up the
 // rights of the superuser.

@@ -8,8 +8,11 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/journal.hpp"
+#include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
 #include "workzone/reperes.hpp"
+#include "workzone/zoneinfo.hpp"
 
 namespace mvx::testing {
 
@@ -30,6 +33,10 @@ public:
     }
     static void reset_modules() {
         reset_crenom();
+        reset_journal_mem();
+        reset_journal();
+        reset_zoneinfo();
+        reset_zonedir();
         reset_reperes();
         reset_transfrm();
     }
