@@ -14,8 +14,8 @@
 #include "support/fbunit.hpp"
 #include "support/fichfuns.hpp"
 #include "support/status.hpp"
-#include "workzone/partzone.hpp"
 #include "workzone/wzfile.hpp"
+#include "workzone/zoneinfo.hpp"
 
 namespace mvx {
 
@@ -29,6 +29,9 @@ constexpr int32_t kHeaderRecords = 9;
 constexpr int32_t kSettingsRecord = 2;
 constexpr int32_t kPackLimit = 5000000;
 constexpr float kEndMark = 100000.0f;
+// The part settings in zone.inf: numeric key 32, an 80-character text.
+constexpr int32_t kSettingsKey = 32;
+constexpr int32_t kSettingsLength = 80;
 const char* const kSideNames[kSideCount] = {"basevisu.bas", "baseusib.bas", "baseusis.bas", "baseface.bas",
                                             "basedim.bas"};
 
@@ -352,8 +355,19 @@ std::string settings_text(int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
     static const fio::Format kFive("(5i10)");
     std::string text;
     fio::write_internal(text, kFive, s1, s2, s3, s4, int32_t{100});
-    text.resize(kPartSettingsLength, ' ');
+    text.resize(kSettingsLength, ' ');
     return text;
+}
+
+// The text of the first zone record with the settings key, without its
+// trailing blanks; its record number (> 0), or a negative status code when
+// there is none.
+int32_t read_zone_settings(std::string& text) {
+    fchar<241> value;  // room for the longest text a record holds
+    int32_t position = 0;
+    zoneinfo_read_key_f(position, kSettingsKey, value);
+    text = position > 0 ? value.str() : std::string();
+    return position;
 }
 
 }  // namespace
@@ -612,8 +626,9 @@ void include_group(const int32_t& g) { set_group_state(g, 1); }
 void write_part_settings(const int32_t& s1, const int32_t& s2, const int32_t& s3, const int32_t& s4) {
     wzfile::guarded<int32_t>(kNoMemory, [&] {
         std::string old;
-        int32_t position = read_zone_part_settings(old);
-        write_zone_part_settings(position > 0 ? position : 0, settings_text(s1, s2, s3, s4));
+        int32_t position = std::max(read_zone_settings(old), 0);
+        const std::string text = settings_text(s1, s2, s3, s4);
+        zoneinfo_write_key_f(position, kSettingsKey, text.data(), kSettingsLength);
         float rec[kBaseRecordValues] = {};
         rec[0] = static_cast<float>(s1);
         rec[1] = static_cast<float>(s2);
@@ -633,7 +648,7 @@ void read_part_settings(int32_t& s1, int32_t& s2, int32_t& s3, int32_t& s4) {
     };
     const bool ok = wzfile::guarded<bool>(false, [&] {
         std::string text;
-        const bool found = read_zone_part_settings(text) > 0;
+        const bool found = read_zone_settings(text) > 0;
         int32_t exists = 0;
         fexist(ctext("$MVXZONE/basepart.bas"), exists);
         float rec[kBaseRecordValues] = {};

@@ -12,7 +12,6 @@
 
 #include "workzone/basesurf.hpp"
 #include "workzone/partbox.hpp"
-#include "workzone/partzone.hpp"
 #include "wzfixture.hpp"
 
 namespace mvx::testing {
@@ -33,7 +32,6 @@ public:
     static void reset_base() {
         reset_basesurf();
         reset_partbox();
-        set_zone_part_settings_access({}, {});
     }
 
     std::string base_path(const std::string& file) const { return zone + "/" + file; }

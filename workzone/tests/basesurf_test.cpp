@@ -8,7 +8,7 @@
 #include "support/fbfile.hpp"
 #include "support/fixedtext.hpp"
 #include "workzone/basesurf.hpp"
-#include "workzone/partzone.hpp"
+#include "workzone/zoneinfo.hpp"
 #include "basefixture.hpp"
 
 namespace {
@@ -435,30 +435,36 @@ TEST_F(BaseDatabase, PartSettingsWithoutZoneRecord) {
 }
 
 TEST_F(BaseDatabase, PartSettingsGoToTheZoneAndToRecordTwo) {
-    int32_t stored_at = 0;
-    std::string stored;
-    int32_t found = -23;
-    mvx::set_zone_part_settings_access(
-        [&](std::string& text) {
-            text = stored;
-            return found;
-        },
-        [&](int32_t position, const std::string& text) {
-            stored_at = position;
-            stored = text;
-        });
     build({});
     mvx::set_base_mode(3);
     mvx::write_part_settings(10, 20, 300, 4000);
-    EXPECT_EQ(stored_at, 0);  // appended
-    EXPECT_EQ(stored, "        10        20       300      4000       100" + std::string(30, ' '));
+    const std::string line = "        10        20       300      4000       100" + std::string(30, ' ');
+    int32_t position = 0;
+    mvx::fchar<120> text;
+    mvx::zoneinfo_read_key_f(position, 32, text);
+    EXPECT_EQ(position, 1);  // appended
+    EXPECT_EQ(text.view().substr(0, 80), line);
     EXPECT_EQ(record(2), (Rec12{10, 20, 300, 4000, 100, 0, 0, 0, 0, 0, 0, 0}));
-    found = 4;
-    mvx::write_part_settings(10, 20, 300, 4000);
-    EXPECT_EQ(stored_at, 4);  // the record found is rewritten
+
+    // The record found is rewritten; another key's record stays.
+    int32_t other = 0;
+    mvx::zoneinfo_write_key_f(other, 31, "gap", 3);
+    mvx::write_part_settings(-1, 2, 3, 123456789);
+    position = 0;
+    mvx::zoneinfo_read_key_f(position, 32, text);
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(text.view().substr(0, 50), "        -1         2         3 123456789       100");
+    mvx::zoneinfo_find_key(position, 32);
+    EXPECT_EQ(position, -23);
     mvx::close_bases();
     mvx::set_base_mode(1);
 
+    // Read back against record 2 (10, 20, 300, 4000): a setting that
+    // differs from it becomes 100000 (S1, S2) or 0 (S3, S4).
+    mvx::set_base_mode(3);
+    mvx::write_part_settings(10, 20, 300, 4000);
+    mvx::close_bases();
+    mvx::set_base_mode(1);
     struct Case {
         const char* text;
         std::vector<int32_t> expect;
@@ -471,10 +477,12 @@ TEST_F(BaseDatabase, PartSettingsGoToTheZoneAndToRecordTwo) {
         {"11 20 301 4000 100", {100000, 20, 0, 4000}},
         {"10 21 300 4001 100", {10, 100000, 300, 0}},
         {"abc", {0, 0, 200, 3000}},
-        {"", {0, 0, 200, 3000}},
+        {" ", {0, 0, 200, 3000}},
     };
     for (const Case& c : cases) {
-        stored = c.text;
+        position = 1;
+        mvx::zoneinfo_write_key(position, 32, c.text);
+        ASSERT_EQ(position, 1);
         int32_t s[4] = {-1, -1, -1, -1};
         mvx::read_part_settings(s[0], s[1], s[2], s[3]);
         EXPECT_EQ((std::vector<int32_t>(s, s + 4)), c.expect) << c.text;
@@ -483,7 +491,8 @@ TEST_F(BaseDatabase, PartSettingsGoToTheZoneAndToRecordTwo) {
     // A zone record but no database: the defaults.
     mvx::close_bases();
     ASSERT_TRUE(mvx::plat::remove_file(base_path("basepart.bas")));
-    stored = "10 20 300 4000 100";
+    position = 1;
+    mvx::zoneinfo_write_key(position, 32, "10 20 300 4000 100");
     int32_t s[4] = {-1, -1, -1, -1};
     mvx::read_part_settings(s[0], s[1], s[2], s[3]);
     EXPECT_EQ((std::vector<int32_t>(s, s + 4)), (std::vector<int32_t>{0, 0, 200, 3000}));
