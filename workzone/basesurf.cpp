@@ -246,8 +246,10 @@ int32_t get_field(int32_t n, int32_t q, int32_t& i, float& v) {
 }
 
 int32_t get_int_field(int32_t n, int32_t q, int32_t& i) {
-    float v = 0.0f;
-    return get_field(n, q, i, v);
+    return wzfile::guarded<int32_t>(kNoMemory, [&] {
+        float v = 0.0f;
+        return get_field(n, q, i, v);
+    });
 }
 
 // Field k of record n := the number, packed into fields 10 and 12 for the
