@@ -51,7 +51,11 @@ protected:
         out = dir / "out";
         mvx::plat::make_directory(zone);
         mvx::plat::make_directory(out);
-        env.set("MVXZONE", zone).set("MVXDATAOUT", out);
+        // An installation whose environment table sets nothing.
+        mvx::plat::make_directory(dir / "home");
+        mvx::plat::make_directory(dir / "home/config");
+        write_file(dir / "home/config/environ.cfg", "");
+        env.set("MVXZONE", zone).set("MVXDATAOUT", out).set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config");
         mvx::testing::reset_support();
         pp::load_pptexte();
     }
@@ -165,6 +169,157 @@ TEST_F(NcFiles, ShortestAptRun) {
         "FINI",
     };
     EXPECT_EQ(nc(), expected);
+}
+
+struct NameCase {
+    const char* name;
+    int32_t tool_path;
+    int32_t file_number;
+    std::function<void()> set;
+    std::string expected;  // under the output directory
+};
+
+TEST_F(NcFiles, NamesTable) {
+    const NameCase cases[] = {
+        {"main number 7", 7, 1, [] {}, "PART0701.blc"},
+        {"main number 42", 42, 1, [] {}, "PART4201.blc"},
+        {"three digits", 7, 1, [] { pp::ppadd().present[49] = 1; }, "PART00701.blc"},
+        {"three digits, 42", 42, 1, [] { pp::ppadd().present[49] = 1; }, "PART04201.blc"},
+        {"sub number", 30007, 1, [] {}, "PART07S301.blc"},
+        {"separators A B", 20012, 1, [] { pp::ppadd().sep71 = {'A', 'B'}; }, "PART12A2B01.blc"},
+        {"prefix", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("NC_"); }, "NC_PART0701.blc"},
+        {"extension with variables", 7, 2, [] { pp::ppmach().extension = mvx::fchar<20>(".~B~S"); }, "PART0702.502"},
+        {"counter 100", 7, 100, [] {}, "PART07100.blc"},
+        {"#44, first file", 7, 1, [] { pp::ppadd().present[44] = 1; }, "PART07.blc"},
+        {"#44, second file", 7, 2, [] { pp::ppadd().present[44] = 1; }, "PART0702.blc"},
+        {"#44, third file", 7, 3, [] { pp::ppadd().present[44] = 1; }, "PART0703.blc"},
+        {"blanks go from the name", 7, 1, [] { pp::program_name(mvx::ctext("A LONG PROJECT"), 1); },
+         "ALONGPROJECT0701.blc"},
+        // The project name and the variables' values come from data: they
+        // name no directory.
+        {"project name with '/'", 7, 1, [] { pp::program_name(mvx::ctext("../x"), 1); }, ".._x0701.blc"},
+        {"project name with '\\'", 7, 1, [] { pp::program_name(mvx::ctext("a\\b"), 1); }, "a_b0701.blc"},
+        {"value with '/'", 7, 1,
+         [] {
+             pp::program_name(mvx::ctext("../../etc"), 1);
+             pp::ppmach().extension = mvx::fchar<20>(".~P");
+         },
+         ".._.._etc0701..._.._etc"},
+        // The machinist's own texts may name a subfolder.
+        {"prefix naming a subfolder", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("nc/"); }, "nc/PART0701.blc"},
+        {"prefix with '\\'", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("nc\\"); }, "nc/PART0701.blc"},
+    };
+    for (const NameCase& k : cases) {
+        load();
+        k.set();
+        EXPECT_EQ(pp::nc_file_path(k.tool_path, k.file_number), out + "/" + k.expected) << k.name;
+    }
+}
+
+TEST_F(NcFiles, OutputDirectoryAsExpanded) {
+    load();
+    EXPECT_EQ(pp::ppfich().output_directory, out + "/");
+
+    // Unset: the working directory, and ncfile.lis lists bare names.
+    env.unset("MVXDATAOUT");
+    mvx::testing::reset_support();
+    load();
+    EXPECT_EQ(pp::ppfich().output_directory, "");
+    run(kTwoPoints);
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), "PART0701.blc\r\n");
+    EXPECT_TRUE(file_exists(dir / "PART0701.blc"));
+
+    // A directory with a blank keeps it: only the name loses its blanks.
+    const std::string spaced = dir / "nc out";
+    mvx::plat::make_directory(spaced);
+    env.set("MVXDATAOUT", spaced);
+    mvx::testing::reset_support();
+    load();
+    pp::program_name(mvx::ctext("A B"), 1);
+    EXPECT_EQ(pp::ppfich().output_directory, spaced + "/");
+    run(kTwoPoints);
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), spaced + "/0A0701.blc\r\n");
+    EXPECT_TRUE(file_exists(spaced + "/0A0701.blc"));
+}
+
+TEST_F(NcFiles, MissingSubfolderIsAnOpenError) {
+    load();
+    pp::ppadd().prefix50 = mvx::fchar<5>("nc/");
+    pp::open_nc_list();
+    auto r = run_in_child([] {
+        int32_t n = 0;
+        pp::open_nc_file(7, n);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "text 48 " + out + "/nc/PART0701.blc\nCannot open file \"" + out +
+                         "/nc/PART0701.blc\"\nRun stopped.\nStop - Program terminated.\n");
+    mvx::plat::make_directory(out + "/nc");
+    load();
+    pp::ppadd().prefix50 = mvx::fchar<5>("nc/");
+    run(kTwoPoints);
+    EXPECT_EQ(list_names(out + "/nc"), Lines{"PART0701.blc"});
+}
+
+TEST_F(NcFiles, EarlierRunsFilesAreDeleted) {
+    // The output directory holds a '$' that a second expansion would
+    // replace: the files are found and deleted under their own names.
+    const std::string odd = dir / "a$Q";
+    mvx::plat::make_directory(odd);
+    mvx::plat::make_directory(dir / "aother");
+    env.set("Q", "other");
+    load();
+    pp::ppfich().output_directory = odd + "/";
+    write_file(dir / "aother/PART0701.blc", "not this run's");
+    // An extension of 22 columns once its variable is replaced, all of it
+    // part of the name.
+    pp::ppmach().extension = mvx::fchar<20>(".abcdefghijklmnopq~P");
+    const std::string ext = ".abcdefghijklmnopqPART";
+    for (const char* n : {"01", "02", "03", "20"}) write_file(odd + "/PART07" + n + ext, "old");
+    write_file(odd + "/PART0801" + ext, "other tool path");
+    write_file(odd + "/PART0704" + ext + "x", "another name");
+    pp::delete_old_nc_files(7);
+    EXPECT_EQ(list_names(odd), (Lines{"PART0704" + ext + "x", "PART0720" + ext, "PART0801" + ext}));
+    EXPECT_EQ(list_names(dir / "aother"), Lines{"PART0701.blc"});
+
+    // A second run deletes what the first one left.
+    write_file(odd + "/PART0702" + ext, "left by the first run");
+    run(kTwoPoints);
+    EXPECT_EQ(list_names(odd), (Lines{"PART0701" + ext, "PART0704" + ext + "x", "PART0720" + ext, "PART0801" + ext}));
+}
+
+struct CounterCase {
+    const char* name;
+    const char* file;  // nullptr: no posoutil.res
+    int32_t first, last, counter;
+};
+
+TEST_F(NcFiles, CounterRange) {
+    const CounterCase cases[] = {
+        {"5 7", "5 7\r\n", 5, 7, 6},
+        {"5 5", "5 5\r\n", 5, 5, 5},
+        {"none", nullptr, 0, 99999, 1},
+        {"empty", "", 0, 99999, 1},
+        {"one word", "  12", 12, 99999, 13},
+    };
+    for (const CounterCase& k : cases) {
+        load();
+        mvx::plat::remove_file(dir / "posoutil.res");
+        if (k.file) write_file(dir / "posoutil.res", k.file);
+        pp::read_counter_range();
+        EXPECT_EQ(pp::numbloc().set_first, k.first) << k.name;
+        EXPECT_EQ(pp::numbloc().set_last, k.last) << k.name;
+        run(kTwoPoints);
+        EXPECT_EQ(pp::numbloc().set_counter, k.counter) << k.name;
+        EXPECT_EQ(read_file(zone + "/posoutil.res"), " " + std::to_string(k.counter) + "\r\n") << k.name;
+        // Read from the working directory, never written there.
+        EXPECT_EQ(file_exists(dir / "posoutil.res"), k.file != nullptr) << k.name;
+    }
+
+    write_file(dir / "posoutil.res", "5 x7\r\n");
+    load();
+    auto r = run_in_child([] { pp::read_counter_range(); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Error reading \"posoutil.res\" line 1\nRun stopped.\nStop - Program terminated.\n");
 }
 
 }  // namespace
