@@ -322,4 +322,136 @@ TEST_F(NcFiles, CounterRange) {
     EXPECT_EQ(r.out, "Error reading \"posoutil.res\" line 1\nRun stopped.\nStop - Program terminated.\n");
 }
 
+// The lines of one NC file opened at the point (10, 20) and closed again.
+Lines one_file(NcFiles* t) {
+    pp::open_nc_list();
+    int32_t& block = pp::numbloc().block;
+    pp::pprun().current_point = {10, 20, 5};
+    pp::ovfich(block, 10, 20);
+    pp::fmfich(block, 1);
+    mvx::fio::close(pp::kNcListUnit);
+    (void)t;
+    return split_lines(read_file(pp::ppfich().file_path));
+}
+
+TEST_F(NcFiles, IsoHeaderWithNomPosInfAndNoToolRadius) {
+    load();
+    pp::pptec().tool_radius = 0;
+    write_file(zone + "/outil7.nom", "NOM LINE 1\r\nNOM LINE 2\r\nNOM LINE 3\r\n");
+    write_file(zone + "/outil7.mul", "");
+    write_file(dir / "pos.inf", "TOOL ~B\r\nPOS 2");
+    const Lines expected{
+        "%",
+        "(             text 53  1 )",
+        "( )",
+        "(   text 74       7   text 76  3.0000 )",
+        "(   text 72  0.0000   text 73       1 )",
+        "(   text 54  0.0000   text 55  0.0000 )",
+        "(NOM LINE 1 )",
+        "(NOM LINE 2 )",
+        "(  TOOL AXIS : )",
+        "(  DX=  0.00000 )",
+        "(  DY=  0.00000 )",
+        "(  DZ=  1.00000 )",
+        "(69 )",
+        "(TOOL 5 )",
+        "(POS 2 )",
+        "N10T5M6",
+        "N20G1X10.000Y20.000Z50.000F2000",
+        "M30",
+    };
+    EXPECT_EQ(one_file(this), expected);
+
+    // Without header information but with #59, pos.inf alone; without
+    // both, nothing.
+    load({}, {"#59"});
+    EXPECT_EQ(one_file(this), (Lines{"%", "(TOOL 5 )", "(POS 2 )", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000",
+                                     "M30"}));
+    load({{28, "0 0"}});
+    EXPECT_EQ(one_file(this),
+              (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "M30"}));
+}
+
+TEST_F(NcFiles, VericutHeader) {
+    // Extra lines of line 4 follow it: two labels with their limits.
+    load({{1, "VERICUT"}, {2, " 1FINI"}, {4, " 3LOADTL/\r\nTOOLA 10\r\nTOOLB 100"}, {8, "0"}, {28, "0 0"}});
+    pp::pptec().tool_number = 10;
+    EXPECT_EQ(one_file(this), (Lines{
+                                  "CUTTER/ 10.0000,  3.0000,  2.0000,  3.0000,  0.0000,  0.0000, 50.0000",
+                                  "TOOLA10",
+                                  "FEDRAT/2000",
+                                  "FROM/10.000,20.000,50.000",
+                                  "FINI",
+                              }));
+    for (const auto& [tool, label] : std::vector<std::pair<int32_t, std::string>>{
+             {5, "LOADTL/"}, {9, "LOADTL/"}, {10, "TOOLA"}, {99, "TOOLA"}, {250, "TOOLB"}, {99999, "TOOLB"}})
+        EXPECT_EQ(pp::tool_label(tool), label) << tool;
+}
+
+struct FirstPointCase {
+    const char* line21;
+    const char* block;
+};
+
+TEST_F(NcFiles, FirstPointModesAndTheOrderOfTheFileStart) {
+    const std::vector<std::string> options{
+        "#51 A51", "#52 1", "G 52", "#53 A53", "#54 1 1", "G 54", "#62 1 1", "G 62", "#77 1 2 1", "G 77",
+    };
+    const FirstPointCase cases[] = {
+        {"0", "N60G1X10.000Y20.000Z50.000F2000"},
+        {"1", "N60G1Z50.000F2000"},
+        {"2", "N60G1X10.000Y20.000F2000"},
+    };
+    for (const FirstPointCase& k : cases) {
+        load({{15, "1 2\r\nG 15"}, {21, k.line21}, {23, "1 0\r\nG 23"}, {28, "0 0"}}, options);
+        const Lines lines = one_file(this);
+        const Lines expected{"%", "G 62", "G 23", "N10G 15", "N20T5M6", "N30G77", "N40A51", "N50G52", k.block, "N70A53",
+                             "G 54"};
+        ASSERT_GE(lines.size(), expected.size()) << k.line21;
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected) << k.line21;
+    }
+
+    // The first-file lines go to the first file of the run only.
+    load({{23, "1 0\r\nG 23"}, {28, "0 0"}});
+    int32_t& block = pp::numbloc().block;
+    pp::open_nc_list();
+    pp::ovfich(block, 10, 20);
+    pp::fmfich(block, 0);
+    const std::string first = pp::ppfich().file_path;
+    pp::ovfich(block, 10, 20);
+    pp::fmfich(block, 1);
+    mvx::fio::close(pp::kNcListUnit);
+    EXPECT_EQ(split_lines(read_file(first))[1], "G 23");
+    EXPECT_EQ(nc("PART0702.blc"), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "M30"}));
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/PART0701.blc\r\n" + out + "/PART0702.blc\r\n");
+}
+
+// One NC file with a cutting move below the safety height.
+Lines file_with_a_cut(int32_t end) {
+    pp::open_nc_list();
+    int32_t& block = pp::numbloc().block;
+    pp::pprun().current_point = {10, 20, 5};
+    pp::ovfich(block, 10, 20);
+    pp::write_block(block, 10, 20, 5, 800);
+    pp::fmfich(block, end);
+    mvx::fio::close(pp::kNcListUnit);
+    return split_lines(read_file(pp::ppfich().file_path));
+}
+
+TEST_F(NcFiles, FileEndInOrder) {
+    load({{2, " 2M30\r\n%"}, {11, " 1M05"}, {28, "0 0"}}, {"#56 1 1", "G 56", "#61"});
+    EXPECT_EQ(file_with_a_cut(1), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800",
+                                         "N40G1Z50.000F2000", "G56", "N50M05", "N60M30", "N70%"}));
+
+    // With start moves the final moves have retracted at the end of the
+    // run, not at a split.
+    load({{28, "0 0"}});
+    pp::infoption().option[0] = 1;
+    EXPECT_EQ(file_with_a_cut(1), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800", "M30"}));
+    load({{28, "0 0"}});
+    pp::infoption().option[0] = 1;
+    EXPECT_EQ(file_with_a_cut(0), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800",
+                                         "N40G1Z50.000F2000", "M30"}));
+}
+
 }  // namespace
