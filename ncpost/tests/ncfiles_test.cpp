@@ -13,6 +13,8 @@
 #include "ncpost/runvalues.hpp"
 #include "ncpost/wrtpnt.hpp"
 #include "platform/os.hpp"
+#include "workzone/repenv.hpp"
+#include "workzone/reperes.hpp"
 
 namespace {
 
@@ -452,6 +454,138 @@ TEST_F(NcFiles, FileEndInOrder) {
     pp::infoption().option[0] = 1;
     EXPECT_EQ(file_with_a_cut(0), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800",
                                          "N40G1Z50.000F2000", "M30"}));
+}
+
+const std::string kStop = "Run stopped.\nStop - Program terminated.\n";
+
+// A failed write, close or rename of an NC file stops the run naming it;
+// nothing is left under its name or a fresh one.
+TEST_F(NcFiles, NcFileFaultsLeaveNothing) {
+    const std::string path = out + "/PART0701.blc";
+    for (mvx::plat::FileOp op : {mvx::plat::FileOp::Write, mvx::plat::FileOp::Close, mvx::plat::FileOp::Rename}) {
+        load();
+        auto r = run_in_child([op] {
+            mvx::testing::ScopedFileFaults faults;
+            pp::open_nc_list();
+            int32_t& block = pp::numbloc().block;
+            pp::pprun().current_point = {10, 20, 5};
+            pp::ovfich(block, 10, 20);
+            if (op == mvx::plat::FileOp::Write) faults.fail(op, 1, ENOSPC);
+            pp::write_block(block, 10, 20, 5, 800);
+            if (op != mvx::plat::FileOp::Write) faults.fail(op, 1, EIO);
+            pp::fmfich(block, 1);
+        });
+        EXPECT_EQ(r.exit_code, 1) << static_cast<int>(op);
+        EXPECT_EQ(r.out, "text 48 " + path + "\nError writing \"" + path + "\"\n" + kStop) << static_cast<int>(op);
+        EXPECT_EQ(list_names(out), Lines{}) << static_cast<int>(op);
+    }
+}
+
+TEST_F(NcFiles, APositionOutOfRangeLeavesNoProgram) {
+    load();
+    pp::pprun().point_source = zone + "/outil7.res";
+    pp::pprun().point_line = 3;
+    auto r = run_in_child([this] { run({{10, 20, 5, 800}, {30001, 20, 5, 800}}); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "text 48 " + out + "/PART0701.blc\nError reading \"" + zone + "/outil7.res\" line 3\n" + kStop);
+    EXPECT_EQ(list_names(out), Lines{});
+    EXPECT_EQ(list_names(zone), Lines{"ncfile.lis"});
+}
+
+// The counter file keeps what it held when the new one cannot be written.
+TEST_F(NcFiles, CounterFileFaultsKeepTheOldFile) {
+    const std::string path = zone + "/posoutil.res";
+    for (mvx::plat::FileOp op : {mvx::plat::FileOp::Write, mvx::plat::FileOp::Close, mvx::plat::FileOp::Rename}) {
+        load();
+        write_file(path, " 4\r\n");
+        auto r = run_in_child([op] {
+            mvx::testing::ScopedFileFaults faults;
+            faults.fail(op, 1, ENOSPC);
+            pp::write_counter();
+        });
+        EXPECT_EQ(r.exit_code, 1) << static_cast<int>(op);
+        EXPECT_EQ(r.out, "Error writing \"" + path + "\"\n" + kStop) << static_cast<int>(op);
+        EXPECT_EQ(read_file(path), " 4\r\n");
+        EXPECT_EQ(list_names(zone), Lines{"posoutil.res"}) << static_cast<int>(op);
+    }
+}
+
+TEST_F(NcFiles, FailedListWriteStopsTheRun) {
+    load();
+    pp::open_nc_list();
+    auto r = run_in_child([] {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(mvx::plat::FileOp::Write, 1, ENOSPC);
+        int32_t n = 0;
+        pp::open_nc_file(7, n);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Error writing \"" + zone + "/ncfile.lis\"\n" + kStop);
+    EXPECT_EQ(list_names(out), Lines{});
+    mvx::fio::close(pp::kNcListUnit);
+
+    // A list that cannot be opened names itself.
+    mvx::plat::remove_file(zone + "/ncfile.lis");
+    ASSERT_TRUE(mvx::plat::remove_directory(zone));
+    r = run_in_child([] { pp::open_nc_list(); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Cannot open file \"ncfile.lis\"\n" + kStop);
+}
+
+TEST_F(NcFiles, HeadAnglesFromAngleCal) {
+    load();
+    write_file(dir / "angle.cal", "10 0 20\r\n5 5 5\r\n");
+    pp::head_angles();
+    EXPECT_EQ(pp::pprun().head_angles, (std::array<float, 3>{10, 0, 20}));
+
+    write_file(dir / "angle.cal", "10 0\r\n");
+    auto r = run_in_child([] { pp::head_angles(); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Error reading \"" + (dir / "angle.cal") + "\" line 1\n" + kStop);
+
+    // Without the file, the axis (0, 0, 1) gives no angles to solve.
+    mvx::plat::remove_file(dir / "angle.cal");
+    pp::ppadd().head_type = 0;
+    pp::pprun().head_angles = {1, 2, 3};
+    pp::head_angles();
+    EXPECT_EQ(pp::pprun().head_angles, (std::array<float, 3>{0, 2, 0}));
+}
+
+TEST_F(NcFiles, AxisToAcAngles) {
+    const float h = 0.5f;
+    struct Case {
+        float x, y, a, c;
+    } cases[] = {
+        {0, 0, 0, 0}, {h, 0, 30, 90}, {-h, 0, 30, -90}, {0, h, -30, 0}, {0, -h, 30, 0}, {h, h, -45, -45},
+        {0, 0.00005f, 0, 0},  // too close to the Z axis
+        {1, 1, -90, -90},     // the sine is at most 1
+    };
+    for (const Case& k : cases) {
+        float a = 99, c = 99;
+        pp::axis_to_ac_angles(k.x, k.y, a, c);
+        EXPECT_NEAR(a, k.a, 1e-4) << k.x << " " << k.y;
+        EXPECT_NEAR(c, k.c, 1e-4) << k.x << " " << k.y;
+    }
+}
+
+// Frame 4 tilted by 30 degrees about Y: the header shows the tool axis and
+// the head angles solved for it.
+TEST_F(NcFiles, TiltedAxisInTheHeader) {
+    load({{31, "1"}}, {"#67 0 -90 90 0"});
+    const std::string rows =
+        "0.8660254 0 0.5 0\r\n0 1 0 0\r\n-0.5 0 0.8660254 0\r\n0 0 0 1\r\n"
+        "0.8660254 0 -0.5 0\r\n0 1 0 0\r\n0.5 0 0.8660254 0\r\n0 0 0 1\r\n";
+    write_file(zone + "/tilt.mul", "1\r\n" + rows);
+    write_file(zone + "/flat.mul", "1\r\n1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n0 0 0 1\r\n1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n0 0 0 1\r\n");
+    ASSERT_EQ(mvx::repenv_define(3, (zone + "/flat.mul").c_str()), 0);
+    ASSERT_EQ(mvx::repenv_define(4, (zone + "/tilt.mul").c_str()), 0);
+    const Lines lines = one_file(this);
+    auto r = run_in_child([] { pp::print_tool_axis(); });
+    EXPECT_EQ(r.out, "  TOOL AXIS :  DX= -0.50000  DY=  0.00000  DZ=  0.86603\n");
+    mvx::reset_reperes();
+    const Lines tail(lines.begin() + 10, lines.begin() + 15);
+    EXPECT_EQ(tail, (Lines{"(  TOOL AXIS : )", "(  DX= -0.50000 )", "(  DY=  0.00000 )", "(  DZ=  0.86603 )",
+                           "( A  -30.00   C   90.00 )"}));
 }
 
 }  // namespace
