@@ -61,6 +61,10 @@ protected:
         mvx::testing::reset_support();
         pp::load_pptexte();
     }
+    void TearDown() override {
+        mvx::reset_reperes();
+        NcFixture::TearDown();
+    }
 
     // The definition with CHANGED lines, read; a tool path 7 with tool 5.
     void load(const std::map<int, std::string>& changed = {}, const std::vector<std::string>& extra = {}) {
@@ -586,6 +590,24 @@ TEST_F(NcFiles, TiltedAxisInTheHeader) {
     const Lines tail(lines.begin() + 10, lines.begin() + 15);
     EXPECT_EQ(tail, (Lines{"(  TOOL AXIS : )", "(  DX= -0.50000 )", "(  DY=  0.00000 )", "(  DZ=  0.86603 )",
                            "( A  -30.00   C   90.00 )"}));
+}
+
+TEST_F(NcFiles, IsoToolLineAndCounterEcho) {
+    load({{4, " 0"}, {28, "0 0"}});
+    EXPECT_EQ(one_file(this)[1], "N10M6");
+    load({{10, " 0"}, {28, "0 0"}});
+    EXPECT_EQ(one_file(this)[1], "N10G1X10.000Y20.000Z50.000F2000");
+
+    // A definition that uses the counter has it echoed at each file.
+    load({{10, " 1M6 (~C)"}, {28, "0 0"}});
+    pp::read_counter_range();
+    pp::open_nc_list();
+    auto r = run_in_child([] {
+        int32_t n = 0;
+        pp::open_nc_file(7, n);
+    });
+    EXPECT_EQ(r.out, "text 48 " + out + "/PART0701.blc\n   ~c=01\n");
+    mvx::fio::close(pp::kNcListUnit);
 }
 
 }  // namespace
