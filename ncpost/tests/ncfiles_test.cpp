@@ -26,18 +26,6 @@ using mvx::testing::run_in_child;
 using mvx::testing::write_file;
 using Lines = std::vector<std::string>;
 
-Lines split_lines(const std::string& s) {
-    Lines r;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t e = s.find("\r\n", i);
-        if (e == std::string::npos) e = s.size();
-        r.push_back(s.substr(i, e - i));
-        i = e + 2;
-    }
-    return r;
-}
-
 struct Point {
     float x, y, z;
     int32_t feed;
@@ -98,7 +86,7 @@ protected:
         mvx::fio::close(pp::kNcListUnit);
     }
 
-    Lines nc(const std::string& name = "PART0701.blc") { return split_lines(read_file(out + "/" + name)); }
+    Lines nc(const std::string& name = "PART0701.blc") { return pp::testing::crlf_lines(read_file(out + "/" + name)); }
 
     std::string zone, out;
 };
@@ -337,7 +325,7 @@ Lines one_file(NcFiles* t) {
     pp::fmfich(block, 1);
     mvx::fio::close(pp::kNcListUnit);
     (void)t;
-    return split_lines(read_file(pp::ppfich().file_path));
+    return pp::testing::crlf_lines(read_file(pp::ppfich().file_path));
 }
 
 TEST_F(NcFiles, IsoHeaderWithNomPosInfAndNoToolRadius) {
@@ -427,7 +415,7 @@ TEST_F(NcFiles, FirstPointModesAndTheOrderOfTheFileStart) {
     pp::ovfich(block, 10, 20);
     pp::fmfich(block, 1);
     mvx::fio::close(pp::kNcListUnit);
-    EXPECT_EQ(split_lines(read_file(first))[1], "G 23");
+    EXPECT_EQ(pp::testing::crlf_lines(read_file(first))[1], "G 23");
     EXPECT_EQ(nc("PART0702.blc"), (Lines{"%", "N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "M30"}));
     EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/PART0701.blc\r\n" + out + "/PART0702.blc\r\n");
 }
@@ -441,7 +429,7 @@ Lines file_with_a_cut(int32_t end) {
     pp::write_block(block, 10, 20, 5, 800);
     pp::fmfich(block, end);
     mvx::fio::close(pp::kNcListUnit);
-    return split_lines(read_file(pp::ppfich().file_path));
+    return pp::testing::crlf_lines(read_file(pp::ppfich().file_path));
 }
 
 TEST_F(NcFiles, FileEndInOrder) {
