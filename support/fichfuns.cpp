@@ -84,15 +84,15 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
     return kSqOk;
 }
 
-[[noreturn]] void io_error_stop(int32_t unit, const std::string& path, int ios) {
+}  // namespace
+
+void io_error_stop(int32_t unit, const std::string& path, int ios) {
     std::string msg = "Input/output error on unit " + std::to_string(unit) + ", file " + path + ": ";
     msg.append(fio::iostat_text(ios));
     msg.push_back('\n');
     plat::console_err(msg);
     stop_after_error();
 }
-
-}  // namespace
 
 void opensq(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err) {
     ResolvedName r;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "support/fixedtext.hpp"
 
@@ -40,6 +41,10 @@ void fexist(ctext name, int32_t& flag);
 // mode opens the existing file and rewinds it, and only when ERR is 0. A
 // failing open or rewind ends the program with an input/output error report.
 void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err);
+// The run-time's stop after a failed transfer or open: "Input/output error
+// on unit N, file PATH: <reason>" on standard error, then the stop after an
+// error. IOS is the record layer's iostat.
+[[noreturn]] void io_error_stop(int32_t unit, const std::string& path, int ios);
 // VALUE := 960.
 void fichconst(int32_t& value);
 

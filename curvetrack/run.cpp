@@ -1,0 +1,84 @@
+#include "curvetrack/run.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "curvetrack/courbe.hpp"
+#include "curvetrack/decoupe.hpp"
+#include "curvetrack/gcompt.hpp"
+#include "curvetrack/groups.hpp"
+#include "curvetrack/liste.hpp"
+#include "curvetrack/params.hpp"
+#include "curvetrack/section.hpp"
+#include "platform/fortran.hpp"
+#include "support/fixedtext.hpp"
+
+namespace mvx::ct {
+
+namespace {
+
+int32_t read_word(int32_t k) {
+    fchar<200> text;
+    getarg(k, text);
+    int32_t v = 0;
+    int ios = fio::read_list_internal(text.view(), v);
+    if (ios != fio::kOk) {
+        std::string word(text.view());
+        while (!word.empty() && word.back() == ' ') word.pop_back();
+        arret_message("Input/output error on command-line word " + std::to_string(k) + " \"" + word +
+                      "\": " + std::string(fio::iostat_text(ios == fio::kEnd ? fio::kBadInteger : ios)));
+    }
+    return v;
+}
+
+}  // namespace
+
+CommandLine lire_ligne_commande() {
+    CommandLine cl;
+    int32_t words = iargc();
+    if (words >= 1) cl.niveau = read_word(1);
+    if (words == 2) cl.facteur = read_word(2);
+    return cl;
+}
+
+void init_car_main() {
+    // 1.
+    set_identification("@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"");
+    // The words are checked before anything is read or written.
+    const CommandLine cl = lire_ligne_commande();
+    // 2.
+    init_par();
+    // 3.
+    int32_t n = cl.facteur;
+    // The section array of the run, zeroed.
+    std::vector<Point> sections(kSectionPoints);
+    verifier_entrees();
+    // 4, 5.
+    init_decoupe(sections, n);
+    init_groupes();
+    // 6.
+    std::array<int32_t, 2> bases{0, 0};
+    fio::write_list(fio::kConsoleOutput, "CUT X");
+    init_section(sections, 1, bases);
+    fio::write_list(fio::kConsoleOutput, "CUT Y");
+    init_section(sections, 2, bases);
+    // 7.
+    rep_para().niveau = cl.niveau;
+    // 8. Tracking, with the empty z-section table of a run.
+    ZSectionTable table;
+    std::string curve_file;
+    suivre_courbes(table, curve_file);
+    // 13. The direct files of the cutting are closed at the end of the run.
+    fermer_decoupe();
+}
+
+void reset_curvetrack() {
+    reset_rep_para();
+    reset_bcl_car();
+    reset_point_groups();
+    reset_liste();
+    reset_gcompt();
+}
+
+}  // namespace mvx::ct
