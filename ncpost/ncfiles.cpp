@@ -544,7 +544,8 @@ void fmfich(int32_t& block, int32_t end) {
     }
     if (!m.apt) {
         write_line_group(a.group56, block, true, true);
-        if (m.end_line_switch != 0) write_numbered_text(block, m.end_line_text);
+        if (m.end_line_switch != 0)
+            write_nc_line(without_blanks(block_number(block).view()) + substituted(m.end_line_text), 1);
     }
     write_statistics(block);
     trailer_template(block);
