@@ -1,6 +1,7 @@
 #include "support/errfuns.hpp"
 
 #include <string>
+#include <utility>
 
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
@@ -38,7 +39,14 @@ std::string fatalerr_text(ctext message, std::span<const int32_t> values) {
     return work.substr(1, work.size() - 2);
 }
 
+std::function<void()>& stop_seam() {
+    static std::function<void()> seam;
+    return seam;
+}
+
 }  // namespace
+
+void set_stop_seam(std::function<void()> seam) { stop_seam() = std::move(seam); }
 
 // The record's leading blank, which free-form output supplies, is the
 // carriage control: the text shows from the first column.
@@ -47,6 +55,7 @@ void console_line(std::string_view text) { fio::write_list(fio::kConsoleOutput, 
 void stop_after_error() {
     console_line("Stop - Program terminated.");
     plat::console_flush();
+    if (stop_seam()) stop_seam()();
     plat::exit_process(1);
 }
 

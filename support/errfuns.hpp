@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -33,5 +34,11 @@ void console_line(std::string_view text);
 // The stop of a numerical module after an error: prints
 // "Stop - Program terminated." and ends the process with status 1.
 [[noreturn]] void stop_after_error();
+
+// Test binaries only: a function that stop_after_error calls after its
+// line and before the process ends. A fuzz target gives one that throws a
+// type of its own, caught at its entry, so that it goes on with the next
+// input; an empty function puts the plain stop back.
+void set_stop_seam(std::function<void()> seam);
 
 }  // namespace mvx

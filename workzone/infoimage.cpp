@@ -368,8 +368,13 @@ int32_t InfoImage::read(int32_t& position, int32_t key, char* buffer, int32_t si
             position = kTooLong;
             return 0;
         }
-        const std::string out = v == InfoValue::Point ? point_to_buffer_order(d) : d;
-        std::memcpy(buffer, out.data(), out.size());
+        if (v == InfoValue::Point) {
+            // X, Y, Zmax, Zmin, then the type that the image keeps first.
+            std::memcpy(buffer, d.data() + 4, 16);
+            std::memcpy(buffer + 16, d.data(), 4);
+        } else {
+            std::memcpy(buffer, d.data(), d.size());
+        }
         return length;
     }
     if (!buffer || size < length) {
@@ -397,6 +402,11 @@ void InfoImage::write(int32_t& position, int32_t key, const char* value, int32_t
     // anything changes.
     if (key == 100) {
         position = kBadType;
+        return;
+    }
+    // A negative key is no value's (-1 marks a free entry).
+    if (key < 0) {
+        position = kSyntax;
         return;
     }
     const InfoValue v = spec_.value_of(key);

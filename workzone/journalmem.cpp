@@ -55,7 +55,11 @@ public:
     bool on(int32_t number, int32_t& position) {
         if (image.loaded_number() == number && (image.editing_number() == number || !image.editing())) return true;
         int32_t status = kOk;
-        if (image.switch_to(number, status)) return true;
+        try {
+            if (image.switch_to(number, status)) return true;
+        } catch (const std::bad_alloc&) {
+            status = kNoMemory;
+        }
         position = status;
         return false;
     }

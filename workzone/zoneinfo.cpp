@@ -119,7 +119,7 @@ bool image_read(int32_t kind, int32_t& position, void* out, int32_t bytes) {
     char buffer[8];
     const int32_t key = kind_key(kind);
     zi().read(position, key, buffer, bytes);
-    if (position >= 0) std::memcpy(out, buffer, static_cast<size_t>(bytes));
+    if (position > 0) std::memcpy(out, buffer, static_cast<size_t>(bytes));
     return true;
 }
 

@@ -73,3 +73,18 @@ TEST(TabCheck, OverflowNamesIndexThenMaxAndKeepsThePadding) {
     std::string msg = "Table NODES  overflow, index=11 > max=10" + std::string(42, ' ');
     EXPECT_EQ(r.out, "Fatal error in GETENT : \n" + msg + "\n" + kTail);
 }
+
+TEST(FatalErr, AStopSeamRunsAfterTheStopLine) {
+    struct Stopped {};
+    auto r = run_in_child([] {
+        mvx::set_stop_seam([] { throw Stopped{}; });
+        try {
+            mvx::fatalerr1(ctext("R"), ctext("entity %"), 42);
+        } catch (const Stopped&) {
+            mvx::set_stop_seam({});
+            std::exit(7);
+        }
+    });
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_EQ(r.out, std::string("Fatal error in R : \nentity 42\n") + kTail);
+}

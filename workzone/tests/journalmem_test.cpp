@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/rwseq.hpp"
 #include "support/status.hpp"
 #include "workzone/journalmem.hpp"
 #include "workzone/tests/journalfixture.hpp"
@@ -191,6 +192,9 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     const InfoLockSlot* slot = journal_lock_find(5);
     ASSERT_NE(slot, nullptr);
     const int64_t stamp = slot->stamp;
+    // A lock taken again would be a new file with a new time.
+    const int64_t marked = stamp - 100;
+    ASSERT_TRUE(plat::set_mtime(lock_path(5), marked));
     int32_t p = 1;
     journal_write_key(5, p, 30, "b");
     // Written back on the kept file: the lock taken at the start of the
@@ -199,6 +203,8 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     EXPECT_EQ(status, 0);
     ASSERT_NE(journal_lock_find(5), nullptr);
     EXPECT_EQ(journal_lock_find(5)->stamp, stamp);
+    ASSERT_TRUE(plat::stat(lock_path(5)).has_value());
+    EXPECT_EQ(plat::stat(lock_path(5))->mtime, marked);
     EXPECT_EQ(journal_state().keep_number, 5);
     EXPECT_TRUE(journal_mem_image().editing());
     EXPECT_FALSE(journal_mem_image().modified());
@@ -208,6 +214,46 @@ TEST_F(JournalMemTest, TheWriteBackHappensUnderTheLockItHeld) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(codes(5), (std::vector<std::string>{" 30"}));
     EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+}
+
+TEST_F(JournalMemTest, PerKindOperationsGoToTheImage) {
+    float x = 1, y = 2, zmax = 3, zmin = 4;
+    int32_t type = 5, p = 0;
+    journal_write_infoper(5, p, x, y, zmax, zmin, type);
+    p = 0;
+    journal_write_infopos(5, p, "pos");
+    int32_t status = 0;
+    journal_mem_edit(5, status);
+    p = 0;
+    float rx = 0, ry = 0, rmax = 0, rmin = 0;
+    int32_t rtype = 0;
+    journal_read_infoper(5, p, rx, ry, rmax, rmin, rtype);
+    EXPECT_EQ(p, 1);
+    EXPECT_EQ(rx, 1.0f);
+    EXPECT_EQ(rmin, 4.0f);
+    EXPECT_EQ(rtype, 5);
+    p = 0;
+    int32_t a = 6, b = 7;
+    journal_write_calrestmat(5, p, a, b);
+    EXPECT_EQ(p, 3);
+    int32_t ra = 0, rb = 0;
+    p = 0;
+    journal_read_calrestmat(5, p, ra, rb);
+    EXPECT_EQ(p, 3);
+    EXPECT_EQ(rb, 7);
+    p = 2;
+    journal_delete_infopos(5, p);
+    EXPECT_EQ(p, 2);
+    char text[6];
+    p = 0;
+    journal_read_infopos_f(5, p, text);
+    EXPECT_EQ(p, kEndOfFile);
+    EXPECT_EQ(std::string(text, 6), "      ");
+    // The file is changed only at the end.
+    EXPECT_EQ(codes(5), (std::vector<std::string>{" PP", " IP"}));
+    journal_mem_end(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(codes(5), (std::vector<std::string>{" PP", "XIP", " CR"}));
 }
 
 TEST_F(JournalMemTest, ADamagedJournalIsNotLoaded) {
@@ -224,6 +270,50 @@ TEST_F(JournalMemTest, ADamagedJournalIsNotLoaded) {
     EXPECT_FALSE(journal_mem_image().editing());
     EXPECT_EQ(journal_state().keep_number, 0);
     EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+}
+
+TEST_F(JournalMemTest, ALongBodyIsReadWhole) {
+    // A body of more than 300 bytes, which the journal's own writers never
+    // make: its text is still taken from it.
+    int32_t unit = 0, status = 0;
+    ASSERT_EQ(journal_open(unit, 5, status), 1);
+    const std::string text(255, 't'), more(40, 'm');
+    int32_t record = 0;
+    const char live = ' ', c1 = '4', c2 = '5';
+    rwseq_write(unit, record, "001C 002C 001S 001S ", status, live, c1, c2, text, more);
+    ASSERT_EQ(status, 0);
+    journal_close(status);
+    ASSERT_GT(bodies(journal_path(5)).front().size(), 300u);
+    journal_mem_edit(5, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(journal_mem_image().entries().size(), 1u);
+    EXPECT_EQ(journal_mem_image().entries()[0].key, 45);
+    EXPECT_EQ(*journal_mem_image().entries()[0].data, text);
+    journal_mem_end(status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(JournalMemTest, AFailedWriteBackIsReportedAndTheOtherChangesAreMade) {
+    put(5, 0, 30, "a");
+    put(5, 0, 31, "b");
+    int32_t status = 0;
+    journal_mem_edit(5, status);
+    int32_t p = 1;
+    journal_write_key(5, p, 30, "A");
+    p = 2;
+    journal_write_key(5, p, 31, "B");
+    {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(plat::FileOp::Write, 1, ENOSPC);
+        journal_mem_end(status);
+    }
+    EXPECT_LT(status, 0);
+    EXPECT_FALSE(journal_mem_image().loaded());
+    EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+    // The record whose write failed keeps its old value; the other has
+    // the new one.
+    EXPECT_EQ(all(5, 30), std::vector<std::string>{"a"});
+    EXPECT_EQ(all(5, 31), std::vector<std::string>{"B"});
 }
 
 TEST_F(JournalMemTest, TheDumpShowsEveryEntry) {

@@ -289,10 +289,39 @@ TEST_F(ZoneTest, TheCloseAtExitReleasesOnlyOurLock) {
     put(0, 101, "p");
     zoneinfo_close_at_exit();
     EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
-    // A lock that another process holds stays.
-    mvx::testing::write_file(lck(), "other");
+    EXPECT_EQ(zoneinfo_state().keep_number, 0);
+    // Another process broke our lock and holds it now: its lock stays.
+    ASSERT_EQ(zoneinfo_keep_open(status), 1);
+    mvx::testing::write_file(lck(), std::string("999999") + '\0');
     zoneinfo_close_kept();
-    EXPECT_TRUE(mvx::testing::file_exists(lck()));
+    EXPECT_EQ(mvx::testing::read_file(lck()), std::string("999999") + '\0');
+    ASSERT_TRUE(plat::remove_file(lck()));
+}
+
+TEST_F(ZoneTest, AtExitAKeptFileIsClosedAndItsLockReleased) {
+    auto kept = mvx::testing::run_in_child([] {
+        int32_t status = 0;
+        if (zoneinfo_keep_open(status) != 1) std::exit(3);
+        int32_t p = 0;
+        zoneinfo_write_proj(p, "at exit");
+        std::exit(p == 1 ? 0 : 4);
+    });
+    EXPECT_EQ(kept.exit_code, 0);
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
+    int32_t p = 0;
+    EXPECT_EQ(get(p, 101), "at exit");
+    // An image being edited at exit is not written back.
+    auto editing = mvx::testing::run_in_child([] {
+        int32_t status = 0;
+        memzone_edit(status);
+        int32_t p = 1;
+        zoneinfo_write_proj(p, "lost");
+        std::exit(status == 0 && p == 1 ? 0 : 5);
+    });
+    EXPECT_EQ(editing.exit_code, 0);
+    EXPECT_EQ(list_names(zone), std::vector<std::string>{"zone.inf"});
+    p = 0;
+    EXPECT_EQ(get(p, 101), "at exit");
 }
 
 // ------------------------------------------------------------------ MemZone
@@ -451,6 +480,64 @@ TEST_F(ZoneTest, AFailedReleaseIsReportedAndKeepsTheImageForReads) {
     // The value was written before the release.
     p = 0;
     EXPECT_EQ(get(p, 31), "b");
+}
+
+TEST_F(ZoneTest, TheImageIsWrittenBackUnderTheLockOfTheEditing) {
+    put(0, 31, "a");
+    put(0, 32, "b");
+    int32_t status = 0;
+    memzone_edit(status);
+    ASSERT_FALSE(zoneinfo_state().locks.empty());
+    const int64_t stamp = zoneinfo_state().locks[0].stamp;
+    const int64_t marked = stamp - 100;
+    ASSERT_TRUE(plat::set_mtime(lck(), marked));
+    int32_t p = 2;
+    zoneinfo_write_key(p, 32, "c");
+    p = 0;
+    zoneinfo_write_key(p, 33, "d");
+    memzone_write_back(status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(plat::stat(lck()).has_value());
+    EXPECT_EQ(plat::stat(lck())->mtime, marked);
+    EXPECT_EQ(zoneinfo_state().locks[0].stamp, stamp);
+    EXPECT_EQ(codes(), (std::vector<std::string>{" 31", " 32", " 33"}));
+    // Still editing: the entries follow the file.
+    p = 0;
+    zoneinfo_write_key(p, 34, "e");
+    EXPECT_EQ(p, 4);
+    memzone_end(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(codes(), (std::vector<std::string>{" 31", " 32", " 33", " 34"}));
+    p = 0;
+    EXPECT_EQ(get(p, 32), "c");
+}
+
+TEST_F(ZoneTest, AKeptFileWhoseLockWasBrokenIsReopened) {
+    int32_t status = 0;
+    ASSERT_EQ(zoneinfo_keep_open(status), 1);
+    put(0, 101, "before");
+    // Another process broke the lock and has let it go since.
+    ASSERT_TRUE(plat::remove_file(lck()));
+    EXPECT_EQ(put(0, 103, "after"), 2);
+    EXPECT_TRUE(mvx::testing::file_exists(lck()));
+    EXPECT_EQ(zoneinfo_state().keep_number, 1);
+    zoneinfo_release(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(mvx::testing::file_exists(lck()));
+    EXPECT_EQ(codes(), (std::vector<std::string>{" PJ", " CM"}));
+}
+
+TEST_F(ZoneTest, AnOpenWaitsForALockHeldElsewhereThenBreaksIt) {
+    put(0, 101, "p");
+    mvx::testing::write_file(lck(), std::string("999999") + '\0');
+    mvx::testing::ScopedManualClock clock;
+    int64_t waited = 0;
+    clock.clock.on_sleep = [&](int64_t now) { waited = now - 1000000; };
+    int32_t p = 0;
+    EXPECT_EQ(get(p, 101), "p");
+    EXPECT_EQ(p, 1);
+    EXPECT_GE(waited, 10000);
+    EXPECT_FALSE(mvx::testing::file_exists(lck()));
 }
 
 TEST_F(ZoneTest, TheDumpShowsEveryEntry) {

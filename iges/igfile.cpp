@@ -1,0 +1,476 @@
+#include "iges/igfile.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "iges/igparam.hpp"
+#include "iges/igrun.hpp"
+#include "platform/fortran.hpp"
+#include "platform/os.hpp"
+#include "support/charfuns.hpp"
+#include "support/errfuns.hpp"
+#include "support/forfile.hpp"
+
+namespace mvx {
+
+namespace {
+
+constexpr std::string_view kSectionLetters = "FSGDPT";
+
+// The name as the file search resolves it; empty when it does not.
+std::string resolve_name(ctext name) {
+    std::string buf(4096, ' ');
+    int32_t status = 0;
+    forfile_resolve_f(name, ftext(buf), status);
+    if (status != 0) return std::string();
+    return std::string(ctext(buf).trimmed());
+}
+
+// A record number for a message: record numbers beyond the 32-bit range
+// show as the largest one.
+int32_t message_number(int64_t n) {
+    if (n > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (n < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(n);
+}
+
+// A whole text read as an integer with blanks ignored; false when it does
+// not read (or does not fit 32 bits).
+bool read_integer_bn(std::string_view text, int32_t& value) {
+    static const fio::Format kInt("(BN,I80)");
+    if (text.size() > 80) return false;
+    int32_t v = 0;
+    if (fio::read_internal(text, kInt, v) != 0) return false;
+    value = v;
+    return true;
+}
+
+// The n-th blank-separated word of the text (1-based); blank when missing.
+std::string word_of(std::string_view text, int32_t n) {
+    int32_t k = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (++k == n) return std::string(text.substr(i, j - i));
+        i = j;
+    }
+    return std::string();
+}
+
+int32_t word_count(std::string_view text) {
+    int32_t k = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) ++k;
+    return k;
+}
+
+std::string last_word(std::string_view text) {
+    int32_t k = word_count(text);
+    return k == 0 ? std::string() : word_of(text, k);
+}
+
+// The text cut or blank-padded to n characters.
+std::string fixed(std::string_view text, size_t n) {
+    std::string s(text.substr(0, std::min(n, text.size())));
+    s.resize(n, ' ');
+    return s;
+}
+
+void replace_all(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
+
+std::string without_blanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+std::string left_justified(std::string s) {
+    size_t p = s.find_first_not_of(' ');
+    return p == std::string::npos ? std::string() : s.substr(p);
+}
+
+}  // namespace
+
+IgesFile& igfile() {
+    static IgesFile state;
+    return state;
+}
+
+void reset_igfile() { igfile() = IgesFile{}; }
+
+void ig_detect_record_length(ctext name, int32_t& length) {
+    length = 80;
+    std::string path = resolve_name(name);
+    if (path.empty()) return;
+    auto f = plat::File::open(path, "rb");
+    if (!f) return;
+    unsigned char head[90];
+    size_t got = f->read(head, sizeof head);
+    f->close();
+    if (got < sizeof head) return;
+    int32_t n = 0;
+    while (n < 10 && head[80 + n] < 32) ++n;
+    length = 80 + n;
+    if (length > 82) length = 80;
+}
+
+void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool& forced_scan) {
+    opened = false;
+    IgesFile& st = igfile();
+    int32_t length = 80;
+    ig_detect_record_length(name, length);
+    std::string path = resolve_name(name);
+    if (path.empty()) return;
+    fio::OpenSpec spec;
+    spec.file = path;
+    spec.status = fio::Status::Old;
+    spec.access = fio::Access::Direct;
+    spec.form = fio::Form::Unformatted;
+    spec.action = fio::Action::Read;
+    spec.recl = length;
+    if (fio::open(unit, spec) != 0) return;
+    std::string bytes;
+    auto f = plat::File::open(path, "rb");
+    if (f) {
+        char buf[65536];
+        size_t got;
+        while ((got = f->read(buf, sizeof buf)) > 0) bytes.append(buf, got);
+        if (f->error()) bytes.clear();
+        f->close();
+    }
+    if (bytes.empty()) {
+        fio::close(unit);
+        return;
+    }
+    st.unit = unit;
+    st.name = std::string(name.trimmed());
+    st.record_length = length;
+    st.bytes = std::move(bytes);
+    st.record_total = (static_cast<int64_t>(st.bytes.size()) + length - 1) / length;
+    st.last_read = -1;
+    opened = true;
+    if (forced_scan) {
+        ig_print_line("Record length " + std::to_string(length) + " (UNFORMATTED)");
+    }
+}
+
+void readst(const int32_t& k, const int64_t& n) {
+    IgesFile& st = igfile();
+    const int64_t abs = k == 0 ? n : int64_t{st.start[static_cast<size_t>(k)]} + n - 1;
+    const bool allow = st.allow_eof;
+    st.allow_eof = false;
+    if (abs != st.last_read || abs < 1) {
+        if (abs < 1 || abs > st.record_total || st.unit == 0) {
+            st.state = -1;
+            if (!allow) fatalerr1("readst", "Unexpected EOF at record %", message_number(abs));
+            return;
+        }
+        // A record cut by the end of the file reads zeros for its missing part.
+        const size_t at = static_cast<size_t>((abs - 1) * st.record_length);
+        const size_t have = std::min<size_t>(80, st.bytes.size() - at);
+        std::copy_n(st.bytes.data() + at, have, st.line.c.data());
+        std::fill(st.line.c.begin() + static_cast<std::ptrdiff_t>(have), st.line.c.end(), '\0');
+    }
+    st.state = 0;
+    st.record = static_cast<int32_t>(abs);
+    st.last_read = abs;
+    st.column = 0;
+}
+
+void ig_allow_eof(const bool& flag) { igfile().allow_eof = flag; }
+
+int32_t ig_section_index(char letter) {
+    size_t p = kSectionLetters.find(upchar(letter));
+    return p == std::string_view::npos ? 0 : static_cast<int32_t>(p) + 1;
+}
+
+void TSect(const int64_t& record) {
+    static const fio::Format kT("(BN,1X,I7,1X,I7,1X,I7,1X,I7,41X,I7)");
+    IgesFile& st = igfile();
+    st.count[kSectT] = 1;
+    st.start[kSectT] = message_number(record);
+    readst(0, record);
+    int32_t s = 0, g = 0, d = 0, p = 0, t = 0;
+    if (fio::read_internal(st.line.view(), kT, s, g, d, p, t) != 0) {
+        fatalerr1("TSect", "Error reading T line %", st.record);
+    }
+    st.start[kSectF] = 1;
+    st.count[kSectF] = 0;
+    st.count[kSectS] = s;
+    st.count[kSectG] = g;
+    st.count[kSectD] = d;
+    st.count[kSectP] = p;
+    st.count[kSectT] = t;
+    // Counts of up to 7 digits: the sums stay well inside 32 bits.
+    for (int32_t k = kSectS; k <= kSectT; ++k)
+        st.start[static_cast<size_t>(k)] = st.start[static_cast<size_t>(k - 1)] + st.count[static_cast<size_t>(k - 1)];
+}
+
+void ig_count_section(const int32_t& k, int64_t& record) {
+    IgesFile& st = igfile();
+    const char letter = kSectionLetters[static_cast<size_t>(k - 1)];
+    st.start[static_cast<size_t>(k)] = message_number(record);
+    int64_t n = 0;
+    for (;;) {
+        readst(0, record + n);
+        if (upchar(st.line.c[72]) != letter) break;
+        ++n;
+    }
+    st.count[static_cast<size_t>(k)] = message_number(n);
+    record += n;
+}
+
+void ig_scan_sections(bool& ok) {
+    IgesFile& st = igfile();
+    int64_t record = 1;
+    for (;;) {
+        ig_allow_eof(true);
+        readst(0, record);
+        if (st.state != 0) {
+            ok = true;
+            return;
+        }
+        const char letter = upchar(st.line.c[72]);
+        const int32_t k = ig_section_index(letter);
+        if (k == 0) {
+            std::string msg = "Unknown section \"";
+            msg.push_back(letter);
+            msg += "\" - line ";
+            msg += std::string(itoch(message_number(record)).view());
+            msg += ", column 73:";
+            if (msg.size() < 73) msg.resize(72, ' ');
+            msg.push_back('v');
+            ig_print_line(msg);
+            ig_print_line(st.line);
+            ok = false;
+            return;
+        }
+        if (k == kSectT) {
+            TSect(record);
+            record += 1;
+        } else {
+            ig_count_section(k, record);
+        }
+    }
+}
+
+void ig_find_t_section(bool& ok) {
+    IgesFile& st = igfile();
+    int64_t last = 0;
+    int64_t step = 8192;
+    bool halving = false;
+    for (;;) {
+        ig_allow_eof(true);
+        readst(0, last + step);
+        if (st.state != 0) {
+            halving = true;
+            if (step == 1) break;
+        } else {
+            last += step;
+        }
+        if (halving) step = std::max<int64_t>(step / 2, 1);
+    }
+    readst(0, 1);
+    for (int64_t r = last; r >= 1; --r) {
+        readst(0, r);
+        if (st.line.c[72] == 'T') {
+            TSect(r);
+            ok = true;
+            return;
+        }
+    }
+    ok = false;
+}
+
+void ig_locate_sections(const bool& forced_scan, bool& ok) {
+    if (!forced_scan) {
+        ig_find_t_section(ok);
+        if (ok) return;
+        ig_console_line("Unable to find T section - retrying...");
+    }
+    ig_scan_sections(ok);
+}
+
+void ig_read_string_param(ftext text) {
+    prchs(text);
+    if (igfile().state != 0) {
+        fchar<80> t;
+        text.assign(ig_text(116, t));
+    }
+}
+
+void ig_read_global_section() {
+    IgesFile& st = igfile();
+    readst(kSectG, 1);
+    st.column = 0;
+    fchar<80> s;
+    prchs(s);
+    const char pd = (st.state == 0 && !s.text().blank()) ? s.c[0] : ',';
+    s = fchar<80>();
+    prchs(s);
+    const char rd = (st.state == 0 && !s.text().blank()) ? s.c[0] : ';';
+    st.param_delim = pd;
+    st.record_delim = rd;
+    ig_read_string_param(st.global[kGProduct]);
+    ig_read_string_param(st.global[kGFileName]);
+    ig_read_string_param(st.global[kGSystem]);
+    ig_read_string_param(st.global[kGVersion]);
+    ig_skip_integers(5);
+    ig_read_string_param(st.global[kGReceiver]);
+    st.scale = prchr_single();
+    st.unit_flag = prchi();
+    ig_skip_strings(1);
+    ig_skip_integers(1);
+    ig_skip_reals(1);
+    ig_skip_strings(1);
+    ig_skip_reals(2);
+    ig_read_string_param(st.global[kGAuthor]);
+    ig_read_string_param(st.global[kGOrganisation]);
+
+    ig_detect_sending_system(st.global[kGProduct], st.global[kGSystem], st.sending_code);
+    ig_read_ppver(st.global[kGVersion], st.sending_code, st.ppver);
+    if (!ig_unit_factor(st.unit_flag, st.unit_factor)) {
+        std::string line = "** Unit flag ";
+        line += std::string(itoch(st.unit_flag).view());
+        line += " unknown - millimetres used **";
+        ig_print_line(line);
+    }
+}
+
+void ig_detect_sending_system(ctext product, ctext system, int32_t& code) {
+    struct Sender {
+        const char* text;
+        bool in_product;
+        int32_t code;
+    };
+    static const Sender kSenders[] = {
+        {"UNIGRAPHICS", false, 1}, {"CAMAX", false, 3},          {"CALMA", false, 4},
+        {"SOLUTION", false, 7},    {"VISI_PRODUCT", true, 5},    {"INCAD", false, 8},
+        {"COMPUTERVISION", false, 9}, {"I-DEAS", false, 10},     {"MASTERCAM", false, 11},
+        {" DUCT ", false, 12},     {"CIMATRON", false, 13},      {"ALIAS", false, 14},
+        {"PRO/ENGINEER", false, 2},
+    };
+    auto upper64 = [](ctext t) {
+        std::string s = fixed(t.view(), 64);
+        upcase(ftext(s));
+        return s;
+    };
+    const std::string p = upper64(product);
+    const std::string y = upper64(system);
+    code = 0;
+    for (const Sender& s : kSenders) {
+        if ((s.in_product ? p : y).find(s.text) != std::string::npos) {
+            code = s.code;
+            return;
+        }
+    }
+}
+
+void ig_read_ppver(ctext version, const int32_t& code, int32_t& number) {
+    const std::string v = fixed(version.view(), 80);
+    std::string work;
+    switch (code) {
+    case 4:
+        work = v;
+        break;
+    case 14: {
+        std::string s = v;
+        replace_all(s, '.', ' ');
+        work = without_blanks(s);
+        break;
+    }
+    case 3: {
+        std::string w = fixed(word_of(v, 3), 10);
+        std::string t(ctext(w).trimmed());
+        const bool numeric = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '.';
+        });
+        if (numeric) {
+            replace_all(w, '.', ' ');
+            if (word_count(w) < 3) {
+                size_t last = static_cast<size_t>(ctext(w).trimmed_length());
+                if (last < w.size()) w[last] = '0';
+            }
+            work = without_blanks(w);
+        } else {
+            std::string d = last_word(v);
+            replace_all(d, '/', ' ');
+            const std::string month = word_of(d, 1), day = word_of(d, 2), year = word_of(d, 3);
+            work = without_blanks(fixed(year, 4) + fixed(month, 2) + day);
+        }
+        break;
+    }
+    case 7: {
+        size_t p = v.find("VERSION");
+        if (p == std::string::npos) {
+            work = "0";
+        } else {
+            std::string s = v.substr(p + 7);
+            replace_all(s, '.', ' ');
+            work = left_justified(s);
+        }
+        break;
+    }
+    case 1: {
+        std::string s = last_word(v);
+        replace_all(s, '.', ' ');
+        work = left_justified(s);
+        break;
+    }
+    case 9: {
+        std::string s = word_of(v, 3);
+        replace_all(s, '.', ' ');
+        work = left_justified(s);
+        break;
+    }
+    default:
+        work = "0";
+        break;
+    }
+    work = fixed(work, 20).substr(0, 10);
+    if (!read_integer_bn(work, number)) number = 0;
+}
+
+bool ig_unit_factor(const int32_t& flag, float& factor) {
+    switch (flag) {
+    case 1: factor = 25.4f; return true;
+    case 2: factor = 1.0f; return true;
+    case 4: factor = 304.8f; return true;
+    case 5: factor = 1609344.0f; return true;
+    case 6: factor = 1000.0f; return true;
+    case 7: factor = 1000000.0f; return true;
+    case 8: factor = 0.0254f; return true;
+    case 9: factor = 0.001f; return true;
+    case 10: factor = 10.0f; return true;
+    case 11: factor = 0.0000254f; return true;
+    default: factor = 1.0f; return false;
+    }
+}
+
+void ig_replace_char(ftext text, char from, char to) {
+    for (int32_t i = 0; i < text.len(); ++i)
+        if (text[i] == from) text[i] = to;
+}
+
+void ig_close_input_unit() {
+    IgesFile& st = igfile();
+    if (st.unit != 0) fio::close(st.unit);
+    st.unit = 0;
+    st.bytes.clear();
+    st.bytes.shrink_to_fit();
+    st.record_total = 0;
+    st.last_read = -1;
+    st.last_de = 0;
+}
+
+void ig_close_iges_input() {
+    ig_close_input_unit();
+    ig_print_line(ctext(""));
+}
+
+void ig_empty_routine(int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&) {}
+
+}  // namespace mvx

@@ -1,0 +1,87 @@
+// The IGES input: its record length and sections, the record access that
+// every reader of the file goes through, and what the Global section gives
+// the rest of the translator (delimiters, identification texts, sending
+// system, preprocessor version, unit factor).
+//
+// The input is read whole into memory when it is opened: the passes read
+// the same records again and again, by absolute number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "support/fixedtext.hpp"
+
+namespace mvx {
+
+// Section numbers, in the order of the file.
+constexpr int32_t kSectF = 1, kSectS = 2, kSectG = 3, kSectD = 4, kSectP = 5, kSectT = 6;
+
+// The Global texts that are kept, by their slot in IgesFile::global.
+enum IgGlobal : int32_t { kGProduct, kGFileName, kGSystem, kGVersion, kGReceiver, kGAuthor, kGOrganisation, kGCount };
+
+struct IgesFile {
+    int32_t unit = 0;
+    std::string name;           // the input name, whole
+    int32_t record_length = 80;
+    std::string bytes;          // the whole file
+    int64_t record_total = 0;   // records the file holds (the last may be cut)
+
+    std::array<int32_t, 7> count{};  // index 1..6 = F, S, G, D, P, T
+    std::array<int32_t, 7> start{};
+
+    fchar<80> line;             // the last record read
+    int32_t record = 0;         // its absolute number
+    int32_t column = 0;         // last column consumed, 0 after a read
+    int64_t last_read = -1;
+    bool allow_eof = false;
+    int32_t state = 0;          // tokenizer: 0 value, 1 empty, 2 list ended, -1 read failed
+
+    char param_delim = ',';
+    char record_delim = ';';
+
+    std::array<fchar<80>, kGCount> global;
+    int32_t sending_code = 0;
+    int32_t ppver = 0;
+    float scale = 1.0f;
+    int32_t unit_flag = 0;
+    float unit_factor = 1.0f;
+
+    // The directory entry read last, given again without reading.
+    int32_t last_de = 0;
+    std::array<int32_t, 20> de{};
+    fchar<8> de_label;
+};
+
+IgesFile& igfile();
+void reset_igfile();
+
+// 80, 81 or 82: the 80 columns and the control bytes after the first record.
+void ig_detect_record_length(ctext name, int32_t& length);
+// Opens the input on UNIT and checks that record 1 can be read.
+void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool& forced_scan);
+void ig_locate_sections(const bool& forced_scan, bool& ok);
+void ig_find_t_section(bool& ok);
+void ig_scan_sections(bool& ok);
+// Counts section k starting at record r; r moves past it.
+void ig_count_section(const int32_t& k, int64_t& record);
+void TSect(const int64_t& record);
+int32_t ig_section_index(char letter);
+// Record n of section k (0: absolute record n) into the current line.
+void readst(const int32_t& k, const int64_t& n);
+void ig_allow_eof(const bool& flag);
+void ig_read_global_section();
+// A string parameter; an empty one becomes catalogue text 116.
+void ig_read_string_param(ftext text);
+void ig_detect_sending_system(ctext product, ctext system, int32_t& code);
+void ig_read_ppver(ctext version, const int32_t& code, int32_t& number);
+// The factor from the file's unit to millimetres (1 for an unknown flag).
+bool ig_unit_factor(const int32_t& flag, float& factor);
+void ig_replace_char(ftext text, char from, char to);
+void ig_close_iges_input();
+// Closes the input unit and forgets the file, without a console line.
+void ig_close_input_unit();
+void ig_empty_routine(int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&);
+
+}  // namespace mvx

@@ -1,0 +1,277 @@
+#include "iges/igparam.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "iges/igfile.hpp"
+#include "iges/igrun.hpp"
+#include "platform/fortran.hpp"
+#include "support/charfuns.hpp"
+#include "support/errfuns.hpp"
+
+namespace mvx {
+
+namespace {
+
+// The widest token a number is read from; a longer one is a reading error.
+constexpr int64_t kNumberWidth = 80;
+
+// The edit of a numeric token of w characters (1 to 80): the field is
+// exactly the token, so nothing but its own characters is read.
+const fio::Format& number_format(char kind, int64_t w) {
+    static const auto make = [](char k) {
+        std::vector<fio::Format> v;
+        v.reserve(kNumberWidth + 1);
+        for (int64_t i = 0; i <= kNumberWidth; ++i)
+            v.emplace_back(k == 'I' ? "(BN,I" + std::to_string(std::max<int64_t>(i, 1)) + ")"
+                                    : "(BN,F" + std::to_string(std::max<int64_t>(i, 1)) + ".0)");
+        return v;
+    };
+    static const std::vector<fio::Format> ints = make('I');
+    static const std::vector<fio::Format> reals = make('F');
+    return (kind == 'I' ? ints : reals)[static_cast<size_t>(w)];
+}
+
+[[noreturn]] void token_error(ctext routine, ctext message) {
+    ig_show_error_column();
+    fatalerr1(routine, message, igfile().record);
+}
+
+// The D-record fatal stop, with the record's 80 columns and 10 blanks.
+[[noreturn]] void de_error(int32_t n) {
+    std::string message = "Error reading D line % \"";
+    message.append(igfile().line.view());
+    message.append(10, ' ');
+    message.push_back('"');
+    fatalerr1("lidsct", message, n);
+}
+
+// prchtk with the length of the token scanned (0 for an empty parameter
+// or an ended list).
+int64_t next_token(char kind, ftext value) {
+    IgesFile& st = igfile();
+    value.fill();
+    st.state = 0;
+    if (st.column > 0 && st.line.c[static_cast<size_t>(st.column - 1)] == st.record_delim) {
+        st.state = 2;
+        return 0;
+    }
+    char stops[3] = {st.record_delim, st.param_delim, 'H'};
+    const std::string_view stop_set(stops, kind == 'A' ? 3 : 2);
+    fchar<80> token;
+    int64_t count = 0;
+    ig_scan_to_delimiter(stop_set, token, count);
+    if (count == 0) st.state = 1;
+    if (kind != 'A') {
+        value.assign(token.view().substr(0, static_cast<size_t>(std::min<int64_t>(count, 80))));
+        return count;
+    }
+    if (st.state == 1) return 0;
+    if (st.line.c[static_cast<size_t>(st.column - 1)] != 'H') {
+        token_error("prchtk", "Missing 'H' delimiter, line %");
+    }
+    // The length: up to 20 digits, read in 64 bits.
+    int64_t length = 0;
+    {
+        bool negative = false;
+        bool ok = count <= 20;
+        int32_t digits = 0;
+        for (int32_t i = 0; ok && i < std::min<int64_t>(count, 80); ++i) {
+            const char c = token.c[static_cast<size_t>(i)];
+            if (i == 0 && (c == '+' || c == '-')) {
+                negative = c == '-';
+                continue;
+            }
+            if (c < '0' || c > '9') {
+                ok = false;
+                break;
+            }
+            if (length > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) {
+                ok = false;
+                break;
+            }
+            length = length * 10 + (c - '0');
+            ++digits;
+        }
+        if (!ok || digits == 0) token_error("prchtk", "Error reading string length, line %");
+        if (negative) length = -length;
+    }
+    for (int64_t i = 1; i <= length; ++i) {
+        ++st.column;
+        ig_next_column();
+        if (i <= value.len()) value[static_cast<int32_t>(i - 1)] = st.line.c[static_cast<size_t>(st.column - 1)];
+    }
+    fchar<80> rest;
+    int64_t dropped = 0;
+    ig_scan_to_delimiter(std::string_view(stops, 2), rest, dropped);
+    return count;
+}
+
+}  // namespace
+
+void lidsct(const int32_t& n, IgDirEntry& record, ftext label) {
+    IgesFile& st = igfile();
+    if (n < 1 || n % 2 == 0) fatalerr1("lidsct", "Even record number %", n);
+    if (n > st.count[kSectD]) fatalerr1("lidsct", "Record % > DE size", n);
+    if (n != st.last_de) {
+        static const fio::Format kFirst("(BZ,9I8,1X,I7)");
+        static const fio::Format kSecond("(BN,7I8,A8,I8,1X,I7)");
+        IgDirEntry f{};
+        readst(kSectD, n);
+        if (fio::read_internal(st.line.view(), kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
+                               f[9]) != 0) {
+            de_error(n);
+        }
+        fchar<8> lab;
+        readst(kSectD, int64_t{n} + 1);
+        if (fio::read_internal(st.line.view(), kSecond, f[10], f[11], f[12], f[13], f[14], f[15], f[16], lab,
+                               f[18], f[19]) != 0) {
+            de_error(n + 1);
+        }
+        f[17] = 0;
+        st.de = f;
+        st.de_label = lab;
+        st.last_de = n;
+    }
+    record = st.de;
+    label.assign(st.de_label.view());
+}
+
+void ig_read_de(const int32_t& n, IgDirEntry& record) {
+    fchar<8> label;
+    lidsct(n, record, label);
+}
+
+void ig_split_status(const IgDirEntry& record, std::array<int32_t, 4>& parts) {
+    int32_t s = record[8];
+    for (int32_t i = 3; i >= 0; --i) {
+        parts[static_cast<size_t>(i)] = s % 100;
+        s /= 100;
+    }
+}
+
+bool ig_is_surface_type(const IgDirEntry& record) {
+    switch (record[0]) {
+    case 114: case 118: case 120: case 122: case 128: case 140: return true;
+    default: return false;
+    }
+}
+
+bool ig_is_curve_type(const IgDirEntry& record) {
+    switch (record[0]) {
+    case 100: case 102: case 104: case 106: case 110: case 112: case 126: case 130: case 142: return true;
+    default: return false;
+    }
+}
+
+bool ig_is_point_type(const IgDirEntry& record) { return record[0] == 116; }
+
+void ig_next_column() {
+    IgesFile& st = igfile();
+    const int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    if (st.column > limit) {
+        readst(0, int64_t{st.record} + 1);
+        st.column = 1;
+    }
+}
+
+void ig_skip_blanks() {
+    IgesFile& st = igfile();
+    while (st.line.c[static_cast<size_t>(st.column - 1)] == ' ') {
+        ++st.column;
+        ig_next_column();
+    }
+}
+
+void ig_scan_to_delimiter(std::string_view stops, ftext token, int64_t& count) {
+    IgesFile& st = igfile();
+    token.fill();
+    count = 0;
+    for (;;) {
+        ++st.column;
+        ig_next_column();
+        ig_skip_blanks();
+        const char c = st.line.c[static_cast<size_t>(st.column - 1)];
+        if (stops.find(c) != std::string_view::npos) return;
+        ++count;
+        if (count <= token.len()) token[static_cast<int32_t>(count - 1)] = c;
+    }
+}
+
+void prchtk(char kind, ftext value) { next_token(kind, value); }
+
+void prchs(ftext value) { next_token('A', value); }
+
+namespace {
+
+// The next parameter read as a number of kind 'I' or 'F': an empty
+// parameter, or the end of the list, gives 0; a token that does not read
+// whole is the routine's reading error.
+template <class T>
+T next_number(char kind, ctext routine, ctext message) {
+    fchar<80> token;
+    const int64_t count = next_token(kind, token);
+    if (igfile().state == 1 || count == 0) return T{};
+    T v{};
+    if (count > kNumberWidth ||
+        fio::read_internal(token.view().substr(0, static_cast<size_t>(count)), number_format(kind, count), v) != 0) {
+        token_error(routine, message);
+    }
+    return v;
+}
+
+}  // namespace
+
+int32_t prchi() { return next_number<int32_t>('I', "prchi", "Error reading integer constant in line %"); }
+
+double prchr() { return next_number<double>('F', "prchr", "Error reading real constant in line %"); }
+
+float prchr_single() { return static_cast<float>(prchr()); }
+
+void ig_skip_integers(const int32_t& n) {
+    for (int32_t i = 0; i < n; ++i) prchi();
+}
+
+void ig_skip_reals(const int32_t& n) {
+    for (int32_t i = 0; i < n; ++i) prchr();
+}
+
+void ig_skip_strings(const int32_t& n) {
+    fchar<80> s;
+    for (int32_t i = 0; i < n; ++i) prchs(s);
+}
+
+void ig_show_error_column() {
+    static const fio::Format kI2("(I2)");
+    IgesFile& st = igfile();
+    ig_print_line(st.line);
+    const int32_t c = st.column;
+    std::string num;
+    fio::write_internal(num, kI2, c);
+    std::string caret;
+    if (c <= 0) {
+        caret = num;
+    } else if (c == 1) {
+        caret = "^" + num;
+    } else if (c <= 75) {
+        caret = std::string(static_cast<size_t>(c - 1), ' ') + "^" + num;
+    } else {
+        caret = std::string(static_cast<size_t>(c - 3), ' ') + num + "^";
+    }
+    ig_print_line(caret);
+}
+
+void ig_split_two_digit_fields(const int32_t& n, int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+    int32_t s = n;
+    d = s % 100;
+    s /= 100;
+    c = s % 100;
+    s /= 100;
+    b = s % 100;
+    s /= 100;
+    a = s % 100;
+}
+
+}  // namespace mvx

@@ -1,0 +1,43 @@
+// Directory entries and the parameter tokenizer of the IGES input. All
+// reading goes through readst and the file state of igfile.hpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "support/fixedtext.hpp"
+
+namespace mvx {
+
+// The 20 fields of a directory entry (field i at index i - 1).
+using IgDirEntry = std::array<int32_t, 20>;
+
+// Directory entry n (odd, its first D record).
+void lidsct(const int32_t& n, IgDirEntry& record, ftext label);
+void ig_read_de(const int32_t& n, IgDirEntry& record);
+// Blank status, subordinate switch, use flag, hierarchy.
+void ig_split_status(const IgDirEntry& record, std::array<int32_t, 4>& parts);
+bool ig_is_surface_type(const IgDirEntry& record);
+bool ig_is_curve_type(const IgDirEntry& record);
+bool ig_is_point_type(const IgDirEntry& record);
+
+// The next parameter as text: kind 'A' a string, 'I' an integer, 'F' a real.
+void prchtk(char kind, ftext value);
+void prchs(ftext value);
+int32_t prchi();
+double prchr();
+float prchr_single();
+void ig_skip_integers(const int32_t& n);
+void ig_skip_reals(const int32_t& n);
+void ig_skip_strings(const int32_t& n);
+
+void ig_next_column();
+void ig_skip_blanks();
+// Scans to one of STOPS into TOKEN; COUNT := the characters found (also
+// those that did not fit).
+void ig_scan_to_delimiter(std::string_view stops, ftext token, int64_t& count);
+void ig_show_error_column();
+void ig_split_two_digit_fields(const int32_t& n, int32_t& a, int32_t& b, int32_t& c, int32_t& d);
+
+}  // namespace mvx

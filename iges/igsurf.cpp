@@ -1,0 +1,402 @@
+#include "iges/igsurf.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "iges/igfile.hpp"
+#include "iges/igrun.hpp"
+#include "platform/fortran.hpp"
+#include "platform/os.hpp"
+#include "support/errfuns.hpp"
+
+namespace mvx {
+
+namespace {
+
+// ------------------------------------------------ files written whole
+
+struct WholeFile {
+    std::string fresh;
+    std::string target;
+};
+
+// Never destroyed: the exit handlers that read it run after the
+// destructors of function statics.
+std::map<int32_t, WholeFile>& whole_files() {
+    static auto* files = new std::map<int32_t, WholeFile>;
+    return *files;
+}
+
+// A stop leaves the old targets: the fresh files of the files not
+// committed go at exit, after the record layer has closed them.
+void remove_fresh_files_at_exit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    plat::at_exit(plat::kExitLate, [] {
+        for (auto& [unit, f] : whole_files()) plat::remove_file(f.fresh);
+        whole_files().clear();
+    });
+}
+
+[[noreturn]] void file_failure(const std::string& what, const std::string& name) {
+    ig_console_line(what + " \"" + name + "\"");
+    stop_after_error();
+}
+
+// The file a unit writes, for the messages of a failed write.
+std::string unit_file_name(int32_t unit) {
+    auto it = whole_files().find(unit);
+    if (it != whole_files().end()) return it->second.target;
+    fio::UnitInquiry info;
+    if (fio::inquire(unit, info) == 0) return info.name;
+    return std::string();
+}
+
+// ------------------------------------------------------------ lines
+
+// Numbers of a record: nullopt when one of them cannot be written in its
+// field (asterisks) or is not a finite number.
+std::optional<std::string> numbers(const fio::Format& fmt, std::span<const fio::Out> items) {
+    for (const fio::Out& o : items) {
+        for (size_t i = 0; i < o.count(); ++i) {
+            if (o.kind() == fio::Kind::Real32 && !std::isfinite(o.real32(i))) return std::nullopt;
+            if (o.kind() == fio::Kind::Real64 && !std::isfinite(o.real64(i))) return std::nullopt;
+        }
+    }
+    std::string s;
+    if (fio::write_internal_items(s, fmt, items) != 0) return std::nullopt;
+    if (s.find('*') != std::string::npos) return std::nullopt;
+    return s;
+}
+
+const fio::Format& repeat_format(char kind, size_t n) {
+    static const auto make = [](const char* edit) {
+        std::vector<fio::Format> v;
+        for (size_t i = 0; i <= 9; ++i) v.emplace_back("(" + std::to_string(std::max<size_t>(i, 1)) + edit + ")");
+        return v;
+    };
+    static const std::vector<fio::Format> ints = make("I6");
+    static const std::vector<fio::Format> reals = make("E22.14");
+    static const std::vector<fio::Format> doubles = make("E26.18");
+    const auto& v = kind == 'I' ? ints : kind == 'R' ? reals : doubles;
+    return v[n];
+}
+
+std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const char* format) {
+    const fio::Format fmt(format);
+    const fio::Out items[] = {n1, n2, kind, r};
+    auto s = numbers(fmt, items);
+    if (!s) return std::nullopt;
+    return *s + " * ";
+}
+
+template <class T>
+std::optional<std::string> record_line(char kind, std::span<const T> values) {
+    if (values.empty() || values.size() > 9) return std::nullopt;
+    const fio::Out items[] = {fio::Out(values)};
+    auto s = numbers(repeat_format(kind, values.size()), items);
+    if (!s) return std::nullopt;
+    return *s + " ";
+}
+
+// Writes the line with the pending comment, which is cleared in any case.
+int32_t write_line(int32_t unit, const std::optional<std::string>& line) {
+    static const fio::Format kA("(A)");
+    std::string comment;
+    comment.swap(igout().comment);
+    if (!line) return 0;
+    return fio::write(unit, kA, *line + comment) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void ig_open_whole(const int32_t& unit, const std::string& target, int32_t& status) {
+    static int serial = 0;
+    status = 0;
+    if (plat::is_directory(target)) {
+        status = 2;
+        return;
+    }
+    remove_fresh_files_at_exit();
+    std::string fresh;
+    std::unique_ptr<plat::File> f;
+    for (int tries = 0; tries < 100 && !f; ++tries) {
+        fresh = target + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(++serial);
+        bool existed = false;
+        f = plat::File::create_exclusive(fresh, &existed);
+        if (!f && !existed) break;
+    }
+    if (!f) {
+        status = 1;
+        return;
+    }
+    f->close();
+    fio::OpenSpec spec;
+    spec.file = fresh;
+    spec.status = fio::Status::Old;
+    spec.action = fio::Action::Write;
+    if (fio::open(unit, spec) != 0) {
+        plat::remove_file(fresh);
+        status = 1;
+        return;
+    }
+    whole_files()[unit] = WholeFile{fresh, target};
+}
+
+bool ig_is_whole(const int32_t& unit) { return whole_files().count(unit) != 0; }
+
+void ig_commit_whole(const int32_t& unit) {
+    auto it = whole_files().find(unit);
+    if (it == whole_files().end()) return;
+    const WholeFile f = it->second;
+    igout().counts.erase(unit);
+    int ios = fio::endfile(unit);
+    if (ios == 0) ios = fio::flush(unit);
+    const int closed = fio::close(unit);
+    if (ios != 0 || closed != 0) file_failure("Error writing file", f.target);
+    if (!plat::rename_file(f.fresh, f.target)) file_failure("Cannot replace file", f.target);
+    whole_files().erase(unit);
+}
+
+int32_t sdwsep(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
+    return write_line(unit, header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"));
+}
+
+int32_t sdwsep_alt(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
+    return write_line(unit, header_line(n1, n2, kind, r, "(3I4,F10.2)"));
+}
+
+int32_t sdwni(const int32_t& unit, std::span<const int32_t> values) {
+    return write_line(unit, record_line('I', values));
+}
+
+int32_t sdwnr(const int32_t& unit, std::span<const float> values) {
+    return write_line(unit, record_line('R', values));
+}
+
+int32_t sdwnd(const int32_t& unit, std::span<const double> values) {
+    return write_line(unit, record_line('D', values));
+}
+
+void sdwcom(ctext text) {
+    if (text.blank()) {
+        igout().comment.clear();
+        return;
+    }
+    std::string c = "(" + std::string(text.trimmed()) + ")";
+    if (c.size() > 30) c.resize(30);
+    igout().comment = c;
+}
+
+void ig_skip_comment_lines(const int32_t& unit) {
+    static const fio::Format kA("(A)");
+    for (;;) {
+        std::string line;
+        if (fio::read(unit, kA, line) != 0) return;
+        if (line.empty() || line[0] != '#') {
+            fio::backspace(unit);
+            return;
+        }
+    }
+}
+
+namespace {
+
+[[noreturn]] void read_failure(int32_t unit, ctext routine, ctext message, int32_t n) {
+    static const fio::Format kA("(A)");
+    fio::backspace(unit);
+    std::string line;
+    fio::read(unit, kA, line);
+    ig_console_line("file \"" + unit_file_name(unit) + "\" line=[" + line + "]");
+    fatalerr1(routine, message, n);
+}
+
+}  // namespace
+
+void sdrsep(const int32_t& unit, int32_t& n1, int32_t& n2, int32_t& kind, float& r, int32_t& eof) {
+    ig_skip_comment_lines(unit);
+    const int ios = fio::read_list(unit, n1, n2, kind, r);
+    eof = ios == fio::kEnd ? 1 : 0;
+    if (ios != 0 && ios != fio::kEnd) read_failure(unit, "sdrsep", "Erreur de lecture", 0);
+}
+
+void sdrni(const int32_t& unit, std::span<int32_t> values) {
+    ig_skip_comment_lines(unit);
+    if (fio::read_list(unit, values) != 0)
+        read_failure(unit, "sdrni", "erreur de lecture de % entiers", static_cast<int32_t>(values.size()));
+}
+
+void sdrnr(const int32_t& unit, std::span<float> values) {
+    ig_skip_comment_lines(unit);
+    if (fio::read_list(unit, values) != 0)
+        read_failure(unit, "sdrnr", "erreur de lecture de % reels", static_cast<int32_t>(values.size()));
+}
+
+// ------------------------------------------------------------ writers
+
+IgOutputState& igout() {
+    static IgOutputState state;
+    return state;
+}
+
+void reset_igout() {
+    igout() = IgOutputState{};
+    // Files still open this way are given up: their fresh names go.
+    for (auto& [unit, f] : whole_files()) plat::remove_file(f.fresh);
+    whole_files().clear();
+}
+
+void ig_start_output(const int32_t& unit) {
+    IgOutputState& o = igout();
+    o.unit = unit;
+    o.main_unit = unit;
+    o.saved_unit = 0;
+    o.comment.clear();
+    o.value_refused = false;
+    o.counts.clear();
+    if (unit != 0) o.counts[unit] = IgOutputState::Count{};
+}
+
+int64_t ig_record_counter() {
+    auto it = igout().counts.find(igout().main_unit);
+    return it == igout().counts.end() ? 0 : it->second.records;
+}
+
+int64_t ig_entity_start_mark() {
+    auto it = igout().counts.find(igout().main_unit);
+    return it == igout().counts.end() ? 0 : it->second.mark;
+}
+
+namespace {
+
+// A value the file cannot hold: nothing of it is written, the rest of the
+// entity is dropped and the entity is marked failed for its pass.
+void refuse_value() {
+    igout().comment.clear();
+    igout().value_refused = true;
+    ig_suspend_output(0);
+}
+
+void count_record(int32_t unit) { ++igout().counts[unit].records; }
+
+template <class Line>
+void write_record(const Line& line, ctext routine, ctext message, int32_t n) {
+    IgOutputState& o = igout();
+    const int32_t unit = o.unit;
+    if (unit == 0) return;
+    if (!line) {
+        refuse_value();
+        return;
+    }
+    if (write_line(unit, line) != 1) {
+        ig_console_line("Error writing file \"" + unit_file_name(unit) + "\"");
+        fatalerr1(routine, message, n);
+    }
+    count_record(unit);
+}
+
+}  // namespace
+
+void wrtsep(const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
+    if (igout().unit == 0) return;
+    write_record(header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"), "wrtsep", "Error writing entity header", 0);
+}
+
+void wrtnr(std::span<const float> values) {
+    if (igout().unit == 0) return;
+    write_record(record_line('R', values), "igfilexs 1249 wrtnr", "Error writing % reals",
+                 static_cast<int32_t>(values.size()));
+}
+
+void wrtr1(const float& a) {
+    const float v[] = {a};
+    wrtnr(v);
+}
+void wrtr2(const float& a, const float& b) {
+    const float v[] = {a, b};
+    wrtnr(v);
+}
+void wrtr3(const float& a, const float& b, const float& c) {
+    const float v[] = {a, b, c};
+    wrtnr(v);
+}
+void wrtr4(const float& a, const float& b, const float& c, const float& d) {
+    const float v[] = {a, b, c, d};
+    wrtnr(v);
+}
+
+void wrtni(std::span<const int32_t> values) {
+    if (igout().unit == 0) return;
+    write_record(record_line('I', values), "igfilexs 1327 wrtni", "Error writing % integers",
+                 static_cast<int32_t>(values.size()));
+}
+
+void wrti1(const int32_t& a) {
+    const int32_t v[] = {a};
+    wrtni(v);
+}
+void wrti2(const int32_t& a, const int32_t& b) {
+    const int32_t v[] = {a, b};
+    wrtni(v);
+}
+
+void wrtchn(ctext text) {
+    static const fio::Format kA("(A)");
+    IgOutputState& o = igout();
+    if (o.unit == 0) return;
+    if (fio::write(o.unit, kA, " " + std::string(text.trimmed())) != 0) {
+        ig_console_line("Error writing file \"" + unit_file_name(o.unit) + "\"");
+        fatalerr1("wrtchn", "Error writing string \"" + std::string(text.trimmed()) + "\"", 0);
+    }
+    count_record(o.unit);
+}
+
+void ig_set_comment(ctext text) { sdwcom(text); }
+
+void ig_mark_entity_start() {
+    for (auto& [unit, c] : igout().counts) c.mark = c.records;
+    igout().value_refused = false;
+}
+
+void ig_suspend_output(const int32_t& flag) {
+    IgOutputState& o = igout();
+    if (flag == 0) {
+        if (o.unit != 0) {
+            o.saved_unit = o.unit;
+            o.unit = 0;
+        }
+    } else if (o.saved_unit != 0) {
+        o.unit = o.saved_unit;
+    }
+}
+
+void restop() {
+    ig_suspend_output(1);
+    for (auto& [unit, c] : igout().counts) {
+        while (c.records > c.mark) {
+            --c.records;
+            const int ios = fio::backspace(unit);
+            if (ios != 0) {
+                const int32_t values[] = {ios, static_cast<int32_t>(c.records)};
+                fatalerr("restop", "Error % in restop, oplnum=%", values);
+            }
+        }
+    }
+}
+
+void ig_abandon_entity(ctext text) {
+    ig_suspend_output(0);
+    ig_mark_entity_start();
+    ig_print_line(text);
+}
+
+void ig_write_unit_record() {
+    float factor = 1.0f;
+    ig_unit_factor(igfile().unit_flag, factor);
+    if (factor == 1.0f) return;
+    wrtsep(2, 2, 100, 0.0f);
+    wrtr1(factor);
+}
+
+}  // namespace mvx

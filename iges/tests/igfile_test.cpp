@@ -1,0 +1,319 @@
+#include "iges/igfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include "igfixture.hpp"
+
+using namespace igtest;
+using mvx::igfile;
+using mvx::testing::run_in_child;
+
+namespace {
+
+std::string with_eol(const std::string& crlf_file, const std::string& eol) {
+    std::string out;
+    for (size_t i = 0; i + 82 <= crlf_file.size(); i += 82) out += crlf_file.substr(i, 80) + eol;
+    return out;
+}
+
+class IgFile : public IgesFixture {};
+
+TEST_F(IgFile, RecordLengthFromTheBytesAfterTheFirstRecord) {
+    const std::string crlf = test_data("sample.igs");
+    struct Case {
+        const char* what;
+        std::string content;
+        int32_t length;
+    } cases[] = {
+        {"CR LF", crlf, 82},
+        {"LF", with_eol(crlf, "\n"), 81},
+        {"none", with_eol(crlf, ""), 80},
+        {"three control bytes", with_eol(crlf, "\r\r\n"), 80},
+        {"85 bytes a record", with_eol(crlf, "\r\n\r\n\n"), 80},
+        {"shorter than 90 bytes", crlf.substr(0, 89), 80},
+    };
+    for (const Case& c : cases) {
+        mvx::testing::write_file(dir / "r.igs", c.content);
+        int32_t length = -1;
+        mvx::ig_detect_record_length(mvx::ctext("r.igs"), length);
+        EXPECT_EQ(length, c.length) << c.what;
+    }
+    // Each of the readable forms gives the same records.
+    for (const char* eol : {"\r\n", "\n", ""}) {
+        mvx::reset_igfile();
+        mvx::fio::reset_fortran_units();
+        ASSERT_TRUE(open(with_eol(crlf, eol))) << eol;
+        EXPECT_EQ(igfile().count[mvx::kSectD], 6);
+        mvx::readst(mvx::kSectP, 2);
+        EXPECT_EQ(igfile().line.str().substr(0, 12), "110,0.0,0.0,");
+    }
+}
+
+TEST_F(IgFile, ProbeAndScanFindTheSameSections) {
+    const std::string file = test_data("sample.igs");
+    for (bool forced : {false, true}) {
+        mvx::reset_igfile();
+        mvx::fio::reset_fortran_units();
+        ASSERT_TRUE(open(file, false, forced));
+        const auto& st = igfile();
+        EXPECT_EQ(st.record_length, 82);
+        EXPECT_EQ(st.count[mvx::kSectS], 1);
+        EXPECT_EQ(st.count[mvx::kSectG], 3);
+        EXPECT_EQ(st.count[mvx::kSectD], 6);
+        EXPECT_EQ(st.count[mvx::kSectP], 3);
+        EXPECT_EQ(st.count[mvx::kSectT], 1);
+        EXPECT_EQ(st.start[mvx::kSectG], 2);
+        EXPECT_EQ(st.start[mvx::kSectD], 5);
+        EXPECT_EQ(st.start[mvx::kSectP], 11);
+        EXPECT_EQ(st.start[mvx::kSectT], 14);
+    }
+}
+
+TEST_F(IgFile, ProbeWalksBackOverRecordsAfterTheT) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    auto recs = b.records();
+    recs.push_back(rec("trailing", 'X', 1));
+    recs.push_back(std::string(80, ' '));
+    ASSERT_TRUE(open(IgesBuilder::join(recs, "\r\n")));
+    EXPECT_EQ(igfile().start[mvx::kSectT], static_cast<int32_t>(recs.size()) - 2);
+    EXPECT_EQ(igfile().count[mvx::kSectD], 2);
+}
+
+TEST_F(IgFile, ProbeOverManyRecordsFindsTheLastOne) {
+    IgesBuilder b;
+    for (int i = 0; i < 9000; ++i) b.entities.push_back({116, "116,1.,2.,3.;"});
+    ASSERT_TRUE(open(b.build()));
+    EXPECT_EQ(igfile().count[mvx::kSectD], 18000);
+    EXPECT_EQ(igfile().start[mvx::kSectT], 1 + 2 + 18000 + 9000 + 1);
+}
+
+TEST_F(IgFile, NoTRecordRetriesWithAScanThatEndsAtTheFileEnd) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    auto recs = b.records();
+    recs.pop_back();
+    const std::string content = IgesBuilder::join(recs, "\r\n");
+    const int n = static_cast<int>(recs.size());
+    auto r = run_in_child([&] { open(content, false); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Unable to find T section - retrying...\nFatal error in readst : \nUnexpected EOF at record " +
+                         std::to_string(n + 1) + "\n" + kStop);
+}
+
+TEST_F(IgFile, ForcedScanStopsAtABlankRecordThatTheProbeSkips) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    auto recs = b.records();
+    recs.push_back(std::string(80, ' '));
+    const std::string content = IgesBuilder::join(recs, "\r\n");
+    auto r = run_in_child([&] {
+        mvx::testing::write_file(dir / "b.igs", content);
+        bool opened = false, ok = true;
+        mvx::ig_open_iges_file(3, mvx::ctext("b.igs"), opened, true);
+        mvx::ig_locate_sections(true, ok);
+        std::exit(ok ? 2 : 3);
+    });
+    EXPECT_EQ(r.exit_code, 3);
+    std::string head = "Unknown section \" \" - line 8         , column 73:";
+    head.resize(72, ' ');
+    EXPECT_EQ(r.out, "Record length 82 (UNFORMATTED)\n" + head + "v\n\n");
+    EXPECT_TRUE(open(content, false, false));
+}
+
+TEST_F(IgFile, LowerCaseSectionLettersAreScanned) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    auto recs = b.records();
+    for (auto& r : recs) r[72] = static_cast<char>(r[72] - 'A' + 'a');
+    auto r = run_in_child([&] {
+        if (!open(IgesBuilder::join(recs, "\n"))) std::exit(3);
+        std::exit(igfile().count[mvx::kSectD] == 2 && igfile().count[mvx::kSectP] == 1 ? 0 : 4);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Unable to find T section - retrying...\n");
+}
+
+TEST_F(IgFile, GlobalSectionOfTheSample) {
+    ASSERT_TRUE(open(test_data("sample.igs")));
+    const auto& st = igfile();
+    EXPECT_EQ(st.param_delim, ',');
+    EXPECT_EQ(st.record_delim, ';');
+    EXPECT_EQ(st.global[mvx::kGProduct].str(), "VISI_PRODUCT");
+    EXPECT_EQ(st.global[mvx::kGFileName].str(), "part.igs");
+    EXPECT_EQ(st.global[mvx::kGSystem].str(), "ALIAS");
+    EXPECT_EQ(st.global[mvx::kGVersion].str(), "13.0");
+    EXPECT_EQ(st.global[mvx::kGReceiver].str(), "RECEIVE");
+    EXPECT_EQ(st.global[mvx::kGAuthor].str(), "AUTHOR");
+    EXPECT_EQ(st.global[mvx::kGOrganisation].str(), "ORGANISATION");
+    EXPECT_EQ(st.sending_code, 5);
+    EXPECT_EQ(st.ppver, 0);
+    EXPECT_EQ(st.unit_flag, 1);
+    EXPECT_EQ(st.unit_factor, 25.4f);
+    EXPECT_EQ(st.scale, 1.0f);
+}
+
+TEST_F(IgFile, EmptyGlobalStringsShowText116AndAnUnknownFlagIsMillimetres) {
+    auto r = run_in_child([&] {
+        if (!open(test_data("empty_strings.igs"))) std::exit(3);
+        const auto& st = igfile();
+        for (int k : {mvx::kGProduct, mvx::kGFileName, mvx::kGVersion, mvx::kGReceiver, mvx::kGAuthor,
+                      mvx::kGOrganisation})
+            if (st.global[static_cast<size_t>(k)].str() != "<none>") std::exit(4);
+        if (st.global[mvx::kGSystem].str() != "UNKNOWN1" || st.unit_factor != 1.0f || st.sending_code != 0) std::exit(5);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "** Unit flag 3          unknown - millimetres used **\n");
+}
+
+TEST_F(IgFile, UnitFlags) {
+    struct Case {
+        int32_t flag;
+        float factor;
+        bool known;
+    } cases[] = {{1, 25.4f, true},   {2, 1.0f, true},        {3, 1.0f, false},  {4, 304.8f, true},
+                 {5, 1609344.0f, true}, {6, 1000.0f, true},  {7, 1e6f, true},   {8, 0.0254f, true},
+                 {9, 0.001f, true},  {10, 10.0f, true},      {11, 0.0000254f, true}, {0, 1.0f, false},
+                 {12, 1.0f, false}};
+    for (const Case& c : cases) {
+        float f = -1;
+        EXPECT_EQ(mvx::ig_unit_factor(c.flag, f), c.known) << c.flag;
+        EXPECT_EQ(f, c.factor) << c.flag;
+    }
+    // In batch mode the unknown flag's line is not shown.
+    IgesBuilder b;
+    b.global = "1H,,1H;,,,,,32,38,6,308,15,,1.0,11,2HMM,1,0.001,,0.001,100.0,,;";
+    auto r = run_in_child([&] {
+        mvx::igrun().run_mode = mvx::kIgBatch;
+        if (!open(b.build())) std::exit(3);
+        std::exit(igfile().unit_factor == 0.0000254f ? 0 : 4);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(IgFile, SendingSystemCodes) {
+    struct Case {
+        const char* product;
+        const char* system;
+        int32_t code;
+    } cases[] = {
+        {"", "Unigraphics V10", 1}, {"", "camax", 3},          {"", "CALMA DDM", 4},
+        {"", "SOLUTIONS-3000", 7},  {"VISI_PRODUCT", "ALIAS", 5}, {"VISI_PRODUCT", "CAMAX", 3},
+        {"", "INCAD", 8},           {"", "COMPUTERVISION", 9}, {"", "I-DEAS 6", 10},
+        {"", "MASTERCAM", 11},      {"", "X DUCT 5", 12},      {"", "XDUCT", 0},
+        {"", "CIMATRON", 13},       {"", "ALIAS", 14},         {"", "Pro/ENGINEER", 2},
+        {"", "OTHER", 0},           {"visi_product", "", 5},
+    };
+    for (const Case& c : cases) {
+        int32_t code = -1;
+        mvx::ig_detect_sending_system(mvx::ctext(std::string(c.product)), mvx::ctext(std::string(c.system)), code);
+        EXPECT_EQ(code, c.code) << c.product << "|" << c.system;
+    }
+    // Only the first 64 characters are searched.
+    int32_t code = -1;
+    mvx::ig_detect_sending_system(mvx::ctext(""), mvx::ctext(std::string(60, 'x') + "ALIAS"), code);
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(IgFile, PreprocessorVersionNumbers) {
+    struct Case {
+        const char* text;
+        int32_t code;
+        int32_t number;
+    } cases[] = {
+        {"13.0", 1, 130},
+        {"UG V 13.0", 1, 130},
+        {"xx VERSION 3.2.1", 7, 321},
+        {"no version here", 7, 0},
+        {"CAMAX IGES 5.1 x", 3, 510},
+        {"CAMAX IGES 5.1.2 x", 3, 512},
+        {"CAMAX IGES V5 12/25/1998", 3, 19981225},
+        {"  42", 4, 42},
+        {"4.2.1", 14, 421},
+        {"A B 7.5", 9, 75},
+        {"13.0", 5, 0},
+        {"V 1x", 1, 0},
+        {"12345678901", 1, 1234567890},
+        {"99999999999", 1, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t n = -1;
+        mvx::ig_read_ppver(mvx::ctext(std::string(c.text)), c.code, n);
+        EXPECT_EQ(n, c.number) << c.text << " code " << c.code;
+    }
+}
+
+TEST_F(IgFile, DelimitersTakeEffectAfterTheirParameters) {
+    IgesBuilder b;
+    b.global = "1H;,1H/,4HPROD;8Hpart.igs;5HALIAS;4H13.0;32;38;6;308;15;4HRECV;2.0;1;2HIN;1;0.001;;0.001;100.0;"
+               "6HAUTHOR;3HORG/";
+    b.entities.push_back({116, "116;1.;2.;3./"});
+    ASSERT_TRUE(open(b.build()));
+    const auto& st = igfile();
+    EXPECT_EQ(st.param_delim, ';');
+    EXPECT_EQ(st.record_delim, '/');
+    EXPECT_EQ(st.global[mvx::kGSystem].str(), "ALIAS");
+    EXPECT_EQ(st.global[mvx::kGOrganisation].str(), "ORG");
+    EXPECT_EQ(st.scale, 2.0f);
+    EXPECT_EQ(st.sending_code, 14);
+    EXPECT_EQ(st.ppver, 130);
+    at_entity(1);
+    EXPECT_EQ(mvx::prchi(), 116);
+    EXPECT_EQ(mvx::prchr(), 1.0);
+    EXPECT_EQ(mvx::prchr(), 2.0);
+    EXPECT_EQ(mvx::prchr(), 3.0);
+    mvx::prchi();
+    EXPECT_EQ(st.state, 2);
+}
+
+TEST_F(IgFile, ReplaceCharAndSectionIndex) {
+    std::string t = "a.b.c ";
+    mvx::ig_replace_char(mvx::ftext(t), '.', ' ');
+    EXPECT_EQ(t, "a b c ");
+    const char* letters = "FSGDPTfsgdptX ";
+    const int32_t want[] = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 0, 0};
+    for (int i = 0; letters[i]; ++i) EXPECT_EQ(mvx::ig_section_index(letters[i]), want[i]) << letters[i];
+}
+
+TEST_F(IgFile, ReadstHoldsTheLastRecordAndKnowsTheEnd) {
+    ASSERT_TRUE(open(test_data("sample.igs"), false));
+    auto& st = igfile();
+    mvx::readst(mvx::kSectD, 3);
+    EXPECT_EQ(st.record, 7);
+    st.column = 12;
+    st.line.c[0] = '#';
+    mvx::readst(0, 7);  // the same record: not read again, column back to 0
+    EXPECT_EQ(st.line.c[0], '#');
+    EXPECT_EQ(st.column, 0);
+    for (int64_t n : {int64_t{0}, int64_t{-5}, int64_t{15}, int64_t{1} << 40}) {
+        mvx::ig_allow_eof(true);
+        mvx::readst(0, n);
+        EXPECT_EQ(st.state, -1) << n;
+        EXPECT_FALSE(st.allow_eof);
+    }
+    auto r = run_in_child([] { mvx::readst(mvx::kSectP, 2147483647); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Fatal error in readst : \nUnexpected EOF at record *********\n" + std::string(kStop));
+}
+
+TEST_F(IgFile, InputThatCannotBeReadIsNotTaken) {
+    bool opened = true;
+    mvx::ig_open_iges_file(3, mvx::ctext("missing.igs"), opened, false);
+    EXPECT_FALSE(opened);
+    mvx::testing::write_file(dir / "empty.igs", "");
+    mvx::ig_open_iges_file(3, mvx::ctext("empty.igs"), opened, false);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(mvx::fio::is_connected(3));
+    EXPECT_EQ(igfile().unit, 0);
+}
+
+TEST_F(IgFile, TheInputNameIsKeptWhole) {
+    const std::string name = std::string(70, 'n') + ".igs";
+    ASSERT_TRUE(open(test_data("sample.igs"), true, false, name));
+    EXPECT_EQ(igfile().name, name);
+    mvx::ig_close_iges_input();
+    EXPECT_FALSE(mvx::fio::is_connected(3));
+}
+
+}  // namespace

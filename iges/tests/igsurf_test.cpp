@@ -1,0 +1,230 @@
+#include "iges/igsurf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "igfixture.hpp"
+#include "platform/os.hpp"
+#include "support/errfuns.hpp"
+
+using namespace igtest;
+using mvx::igout;
+using mvx::testing::read_file;
+using mvx::testing::run_in_child;
+
+namespace {
+
+class IgSurf : public IgesFixture {
+protected:
+    // Opens the surface data file "out.mvx" on unit 4 for the writers.
+    void start(const std::string& name = "out.mvx") {
+        int32_t status = -1;
+        mvx::ig_open_whole(4, dir / name, status);
+        ASSERT_EQ(status, 0);
+        mvx::ig_start_output(4);
+    }
+    std::string finish(const std::string& name = "out.mvx") {
+        mvx::ig_commit_whole(4);
+        return read_file(dir / name);
+    }
+};
+
+TEST_F(IgSurf, LinesByteForByte) {
+    start();
+    mvx::wrtsep(2, 2, 100, 0.0f);
+    mvx::wrtr1(25.4f);
+    mvx::ig_set_comment("plane vector");
+    mvx::wrtr3(-1.5f, 0.0f, std::numeric_limits<float>::max());
+    mvx::wrti2(1, -99999);
+    mvx::ig_set_comment(std::string(28, 'c'));
+    mvx::wrti1(7);
+    mvx::ig_set_comment(std::string(29, 'd'));
+    mvx::wrtsep(99999, 999999, 9999, 0.0f);
+    mvx::ig_set_comment("");
+    mvx::wrti1(0);
+    mvx::ig_set_comment("   ");
+    mvx::wrtsep(1, 1, 22, 0.0f);
+    EXPECT_EQ(mvx::ig_record_counter(), 8);
+    const std::string want =
+        "    2     2 100    0.00 * \r\n"
+        "  0.25399999618530E+02 \r\n"
+        " -0.15000000000000E+01  0.00000000000000E+00  0.34028234663853E+39 (plane vector)\r\n"
+        "     1-99999 \r\n"
+        "     7 (" + std::string(28, 'c') + ")\r\n"
+        "999999999999999    0.00 * (" + std::string(29, 'd') + "\r\n"
+        "     0 \r\n"
+        "    1     1  22    0.00 * \r\n";
+    EXPECT_EQ(finish(), want);
+}
+
+TEST_F(IgSurf, ReadersTakeBackWhatTheWritersWrote) {
+    start();
+    mvx::ig_set_comment("head");
+    mvx::wrtsep(3, 1, 9, 0.0f);
+    mvx::wrti2(4, -5);
+    mvx::wrtr4(1.25f, -2.5e-7f, 3.0e12f, 25.4f);
+    finish();
+    mvx::fio::OpenSpec spec;
+    spec.file = dir / "out.mvx";
+    spec.status = mvx::fio::Status::Old;
+    ASSERT_EQ(mvx::fio::open(9, spec), 0);
+    int32_t n1, n2, kind, eof;
+    float r;
+    mvx::sdrsep(9, n1, n2, kind, r, eof);
+    EXPECT_EQ(eof, 0);
+    EXPECT_EQ(n1, 3);
+    EXPECT_EQ(n2, 1);
+    EXPECT_EQ(kind, 9);
+    int32_t iv[2];
+    mvx::sdrni(9, iv);
+    EXPECT_EQ(iv[0], 4);
+    EXPECT_EQ(iv[1], -5);
+    float rv[4];
+    mvx::sdrnr(9, rv);
+    EXPECT_EQ(rv[0], 1.25f);
+    EXPECT_EQ(rv[1], -2.5e-7f);
+    EXPECT_EQ(rv[2], 3.0e12f);
+    EXPECT_EQ(rv[3], 25.4f);
+    mvx::sdrsep(9, n1, n2, kind, r, eof);
+    EXPECT_EQ(eof, 1);
+}
+
+TEST_F(IgSurf, NothingIsWrittenOrCountedWithoutAUnitOrWhileSuspended) {
+    mvx::wrtsep(1, 1, 1, 0.0f);
+    EXPECT_EQ(mvx::ig_record_counter(), 0);
+    start();
+    mvx::wrti1(1);
+    mvx::ig_suspend_output(0);
+    mvx::wrti1(2);
+    mvx::wrtr1(2.0f);
+    EXPECT_EQ(mvx::ig_record_counter(), 1);
+    mvx::ig_suspend_output(1);
+    mvx::wrti1(3);
+    EXPECT_EQ(mvx::ig_record_counter(), 2);
+    EXPECT_EQ(finish(), "     1 \r\n     3 \r\n");
+}
+
+TEST_F(IgSurf, RollbackCutsTheFailedEntityFromEveryFile) {
+    start();
+    int32_t status = -1;
+    mvx::ig_open_whole(5, dir / "domaine.dat", status);
+    ASSERT_EQ(status, 0);
+    mvx::wrti1(1);
+    mvx::ig_mark_entity_start();
+    mvx::wrti1(2);
+    mvx::wrti1(3);
+    igout().unit = 5;  // a conversion writing its 3-D trimming curves
+    mvx::wrti1(30);
+    igout().unit = 4;
+    EXPECT_EQ(mvx::ig_record_counter(), 3);
+    mvx::ig_suspend_output(0);
+    mvx::wrti1(4);
+    mvx::restop();
+    EXPECT_EQ(mvx::ig_record_counter(), 1);
+    mvx::wrti1(5);
+    mvx::ig_commit_whole(5);
+    EXPECT_EQ(finish(), "     1 \r\n     5 \r\n");
+    EXPECT_EQ(read_file(dir / "domaine.dat"), "");
+}
+
+TEST_F(IgSurf, ValuesTheFileCannotHoldAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"NaN", [] { mvx::wrtr2(1.0f, std::nanf("")); }},
+        {"infinity", [] { mvx::wrtr1(std::numeric_limits<float>::infinity()); }},
+        {"100000 in the header's I5", [] { mvx::wrtsep(100000, 1, 1, 0.0f); }},
+        {"a count of 1000000", [] { mvx::wrti1(1000000); }},
+        {"a kind of 10000", [] { mvx::wrtsep(1, 1, 10000, 0.0f); }},
+    };
+    for (const Case& c : cases) {
+        mvx::reset_igout();
+        mvx::fio::reset_fortran_units();
+        start();
+        mvx::ig_mark_entity_start();
+        mvx::wrti1(1);
+        c.write();
+        EXPECT_TRUE(igout().value_refused) << c.what;
+        mvx::wrti1(2);  // the rest of the entity is dropped
+        EXPECT_EQ(mvx::ig_record_counter(), 1) << c.what;
+        mvx::restop();
+        EXPECT_EQ(finish(), "") << c.what;
+    }
+}
+
+TEST_F(IgSurf, UnitRecordOnlyWhenTheFactorIsNotOne) {
+    for (int32_t flag : {1, 2, 3, 9}) {
+        mvx::reset_igout();
+        mvx::fio::reset_fortran_units();
+        mvx::igfile().unit_flag = flag;
+        start();
+        mvx::ig_write_unit_record();
+        const std::string got = finish();
+        if (flag == 1) EXPECT_EQ(got, "    2     2 100    0.00 * \r\n  0.25399999618530E+02 \r\n");
+        else if (flag == 9) EXPECT_EQ(got, "    2     2 100    0.00 * \r\n  0.10000000474975E-02 \r\n");
+        else EXPECT_EQ(got, "") << flag;
+    }
+}
+
+TEST_F(IgSurf, AStopLeavesTheOldFileAndNoFreshOne) {
+    mvx::testing::write_file(dir / "out.mvx", "old\r\n");
+    auto r = run_in_child([&] {
+        start();
+        mvx::wrti1(1);
+        mvx::fatalerr1("test", "stop", 0);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(dir / "out.mvx"), "old\r\n");
+    int files = 0;
+    for (const auto& e : mvx::plat::list_directory(dir.path())) files += e.rfind("out.mvx", 0) == 0;
+    EXPECT_EQ(files, 1);
+    int32_t status = -1;
+    mvx::plat::make_directory(dir / "adir");
+    mvx::ig_open_whole(4, dir / "adir", status);
+    EXPECT_EQ(status, 2);
+    mvx::ig_open_whole(4, dir / "nodir/out.mvx", status);
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class IgSurfFault : public IgesFixture {};
+
+// A write, close or rename that fails: the run stops naming the file, the
+// old file stays as it was and no fresh file is left beside it.
+TEST_F(IgSurfFault, AFailedWriteKeepsTheOldFile) {
+    struct Case {
+        mvx::plat::FileOp op;
+        const char* what;
+    } cases[] = {
+        {mvx::plat::FileOp::Write, "write"},
+        {mvx::plat::FileOp::Flush, "flush"},
+        {mvx::plat::FileOp::Close, "close"},
+        {mvx::plat::FileOp::Rename, "rename"},
+    };
+    for (const Case& c : cases) {
+        mvx::testing::write_file(dir / "out.mvx", "old\r\n");
+        auto r = run_in_child([&] {
+            int32_t status = -1;
+            mvx::ig_open_whole(4, dir / "out.mvx", status);
+            mvx::ig_start_output(4);
+            mvx::plat::inject_file_fault(c.op, 1, 28);
+            for (int i = 0; i < 10; ++i) mvx::wrti1(i);
+            mvx::ig_commit_whole(4);
+        });
+        EXPECT_EQ(r.exit_code, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"" + (dir / "out.mvx") + "\""), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated.\n"), std::string::npos) << c.what;
+        EXPECT_EQ(read_file(dir / "out.mvx"), "old\r\n") << c.what;
+        int files = 0;
+        for (const auto& e : mvx::plat::list_directory(dir.path())) files += e.rfind("out.mvx", 0) == 0;
+        EXPECT_EQ(files, 1) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// igesin as a whole: answers on standard input, a catalogue of the test's
+// own, a fresh directory and environment per test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "iges/tests/igrecord.hpp"
+#include "platform/os.hpp"
+#include "testutil/testutil.hpp"
+
+using mvx::testing::file_exists;
+using mvx::testing::read_file;
+using mvx::testing::write_file;
+
+namespace {
+
+std::string rec(const std::string& text, char section, int seq) { return igtest::rec(text, section, seq) + "\r\n"; }
+
+// An IGES file without entities, in the given unit flag.
+std::string no_entities(int flag) {
+    const std::string g = "1H,,1H;,4HPROD,8Hpart.igs,6HSYSTEM,3H1.0,32,38,6,308,15,4HRECV,1.0," +
+                          std::to_string(flag) + ",2HIN,1,0.001,15H20260101.120000,0.001,100.0,6HAUTHOR,3HORG;";
+    return rec("No entities", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) +
+           rec("S      1G      2D      0P      0", 'T', 1);
+}
+
+const char* kMenu = "Convert (S)urfaces (C)urves (P)oints, s(T)atistics, (A)ll, (Q)uit";
+const std::string kUnitRecord = "    2     2 100    0.00 * \r\n  0.25399999618530E+02 \r\n";
+
+class IgesinRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string cat;
+        for (int i = 1; i <= 200; ++i) cat += (i == 90 ? std::string(kMenu) : "Text " + std::to_string(i)) + "\r\n";
+        write_file(dir / "textg.en", cat);
+        mvx::plat::make_directory(dir / "home");
+        mvx::plat::make_directory(dir / "home/config");
+        mvx::plat::make_directory(dir / "cfg");
+        write_file(dir / "home/config/environ.cfg", "");
+        env.set("TXTPATH", dir.path())
+            .set("MVXLANG", "en")
+            .set("MVXTMPDIR", dir.path())
+            .set("MVXHOME", dir / "home")
+            .set("ENVPATH", dir / "home/config")
+            .set("CFGPATH", dir / "cfg")
+            .unset("MVX_IGES_OFFSET")
+            .unset("MVX_IGES_ORPHANS");
+    }
+    // Runs igesin in the test directory with these lines on its input.
+    int run(const std::vector<std::string>& answers) {
+        std::string in;
+        for (const auto& a : answers) in += a + "\n";
+        write_file(dir / "answers.txt", in);
+        return mvx::plat::run_command("cd '" + dir.path() + "' && '" + std::string(MVX_PROGRAM) +
+                                      "' < answers.txt > out.txt 2> err.txt");
+    }
+    std::string out() { return read_file(dir / "out.txt"); }
+
+    mvx::testing::TempDir dir;
+    mvx::testing::ScopedEnv env;
+};
+
+TEST_F(IgesinRun, BannerGlobalLinesAndTheUnitRecordOfAFileWithoutEntities) {
+    write_file(dir / "part.igs", no_entities(1));
+    ASSERT_EQ(run({"part", "", "", "", "Q"}), 0) << out();
+    const std::string o = out();
+    EXPECT_EQ(o.rfind("\nText 87   (V2.114)\nText 88\n\n\n Text 89 : \n", 0), 0u) << o;
+    EXPECT_NE(o.find("\nText 110: part.igs\nText 109: PROD\nText 111: SYSTEM\nText 112: 1.0\n"
+                     "Text 113: RECV\nText 114: AUTHOR\nText 115: ORG\n\n"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find(" Text 91 [part.mvx] : "), std::string::npos) << o;
+    EXPECT_NE(o.find("   part.igs --> part.mvx\n"), std::string::npos) << o;
+    EXPECT_EQ(read_file(dir / "part.mvx"), kUnitRecord);
+    EXPECT_TRUE(file_exists(dir / "mvxigspt.dat"));
+    EXPECT_EQ(read_file(dir / "err.txt"), "");
+}
+
+TEST_F(IgesinRun, TwoConversionsThenTheEndOfInput) {
+    write_file(dir / "part.igs", no_entities(1));
+    write_file(dir / "part.crv", "old\r\n");
+    // Surfaces, then curves; the input ends at the third option question,
+    // whose default after option 1 is to quit.
+    ASSERT_EQ(run({"part.igs", "S", "", "", "C", "", "curves.crv"}), 0) << out();
+    EXPECT_EQ(read_file(dir / "part.mvx"), kUnitRecord);
+    EXPECT_EQ(read_file(dir / "curves.crv"), kUnitRecord);
+    EXPECT_EQ(read_file(dir / "part.crv"), "old\r\n");
+    const std::string o = out();
+    EXPECT_NE(o.find(std::string(" ") + kMenu + " [Q] : "), std::string::npos) << o;
+}
+
+TEST_F(IgesinRun, MillimetresWriteNoUnitRecordAndStatisticsNoFile) {
+    write_file(dir / "mm.igs", no_entities(2));
+    ASSERT_EQ(run({"mm", "1", "", "", "T", "", "Q"}), 0) << out();
+    EXPECT_EQ(read_file(dir / "mm.mvx"), "");
+    EXPECT_FALSE(file_exists(dir / "mm.crv"));
+}
+
+TEST_F(IgesinRun, NoInputEndsTheRunWithNothingWritten) {
+    ASSERT_EQ(run({"missing", ""}), 0) << out();
+    EXPECT_NE(out().find(" Text 89 : Text 85\a\n Text 89 : "), std::string::npos) << out();
+    std::vector<std::string> files;
+    for (const auto& e : mvx::plat::list_directory(dir.path()))
+        if (e.find(".mvx") != std::string::npos || e == "mvxigspt.dat") files.push_back(e);
+    EXPECT_TRUE(files.empty());
+}
+
+TEST_F(IgesinRun, WithoutTheCfgPathListTheFlagFilesAreAbsent) {
+    write_file(dir / "part.igs", no_entities(1));
+    env.unset("CFGPATH");
+    ASSERT_EQ(run({"part", "1", "", "", "Q"}), 0) << out();
+    EXPECT_EQ(read_file(dir / "part.mvx"), kUnitRecord);
+    write_file(dir / "cfg/e110.dat", "");
+    env.set("CFGPATH", dir / "cfg");
+    ASSERT_EQ(run({"part", "1", "", "", "Q"}), 0) << out();
+    EXPECT_EQ(read_file(dir / "part.mvx"), kUnitRecord);
+}
+
+TEST_F(IgesinRun, AnOutputThatCannotBeMadeAtTheEndOfInputStopsTheRun) {
+    write_file(dir / "part.igs", no_entities(1));
+    mvx::plat::make_directory(dir / "part.mvx");
+    EXPECT_EQ(run({"part", "1", ""}), 1) << out();
+    EXPECT_NE(out().find("\"part.mvx\" - Text 86\nStop - Program terminated.\n"), std::string::npos) << out();
+}
+
+}  // namespace
