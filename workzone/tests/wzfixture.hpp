@@ -12,6 +12,7 @@
 #include "workzone/journal.hpp"
 #include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
+#include "workzone/liunite.hpp"
 #include "workzone/reperes.hpp"
 #include "workzone/zoneinfo.hpp"
 
@@ -38,6 +39,7 @@ public:
         reset_journal();
         reset_zoneinfo();
         reset_fileinfo();
+        reset_liunite();
         reset_zonedir();
         reset_reperes();
         reset_transfrm();
