@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/os.hpp"
 #include "support/status.hpp"
+#include "workzone/zonedir.hpp"
 
 namespace mvx {
 
@@ -22,8 +22,7 @@ struct FileInfoState {
     InfoImage image{file, fileinfo_image_spec()};
     std::string prefix;        // of the last call that gave one
     std::string image_prefix;  // of the file the image belongs to
-    std::string dir_override;
-    bool dir_set = false;
+    DirectoryOverride dir;
 };
 
 // Never destroyed: the close at exit runs after static destructors may
@@ -40,16 +39,11 @@ void guarded(int32_t& status, F&& body) {
     info_guarded(ff(), status, body);
 }
 
-std::string environment_zone() {
-    if (auto v = plat::env_get("MVXZONE")) return *v;
-    return ".";
-}
-
 // The override as it was given; the zone without one trailing separator,
 // which the path supplies itself.
 std::string directory_in_use() {
-    if (g().dir_set) return g().dir_override;
-    std::string dir = environment_zone();
+    if (g().dir.is_set()) return g().dir.text();
+    std::string dir = zone_environment_dir();
     if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
     return dir;
 }
@@ -160,6 +154,15 @@ void close_image(int32_t& status) {
     }
     int32_t ignored = kOk;
     fi().free(ignored);
+}
+
+// A new image of file `number`, edited or read-only (`start`), once the
+// one before has ended.
+void start_image(int32_t number, int32_t& status, void (*start)(int32_t, int32_t&)) {
+    guarded(status, [&] {
+        close_image(status);
+        if (status == kOk) start(number, status);
+    });
 }
 
 // The image on file `number` of the prefix in use: another one is ended
@@ -292,25 +295,16 @@ void reset_fileinfo() {
     fi().reset();
     g().prefix.clear();
     g().image_prefix.clear();
-    g().dir_override.clear();
-    g().dir_set = false;
+    g().dir.clear();
 }
 
 // ---------------------------------------------------------------- directory
 
-int32_t fileinfo_dir_set(std::string_view dir) {
-    g().dir_override.assign(dir.substr(0, static_cast<size_t>(kFileInfoDirMax)));
-    g().dir_set = true;
-    return static_cast<int32_t>(g().dir_override.size());
-}
+int32_t fileinfo_dir_set(std::string_view dir) { return g().dir.set(dir); }
 
-std::string fileinfo_dir_get() { return g().dir_set ? g().dir_override : environment_zone(); }
+std::string fileinfo_dir_get() { return g().dir.get(); }
 
-int32_t fileinfo_dir_reset() {
-    g().dir_set = false;
-    g().dir_override = environment_zone().substr(0, static_cast<size_t>(kFileInfoDirMax));
-    return static_cast<int32_t>(g().dir_override.size());
-}
+int32_t fileinfo_dir_reset() { return g().dir.reset(); }
 
 // ---------------------------------------------------------------- container
 
@@ -467,34 +461,22 @@ void fileinfo_find_free_record_f(ctext prefix, const int32_t& number, const int3
 
 void fileinfo_mem_edit(const char* prefix, const int32_t& number, int32_t& status) {
     take_prefix(prefix);
-    guarded(status, [&] {
-        close_image(status);
-        if (status == kOk) edit(number, status);
-    });
+    start_image(number, status, edit);
 }
 
 void fileinfo_mem_edit_f(ctext prefix, const int32_t& number, int32_t& status) {
     take_prefix(prefix);
-    guarded(status, [&] {
-        close_image(status);
-        if (status == kOk) edit(number, status);
-    });
+    start_image(number, status, edit);
 }
 
 void fileinfo_mem_load(const char* prefix, const int32_t& number, int32_t& status) {
     take_prefix(prefix);
-    guarded(status, [&] {
-        close_image(status);
-        if (status == kOk) view(number, status);
-    });
+    start_image(number, status, view);
 }
 
 void fileinfo_mem_load_f(ctext prefix, const int32_t& number, int32_t& status) {
     take_prefix(prefix);
-    guarded(status, [&] {
-        close_image(status);
-        if (status == kOk) view(number, status);
-    });
+    start_image(number, status, view);
 }
 
 void fileinfo_mem_end(int32_t& status) {

@@ -35,9 +35,6 @@ namespace mvx {
 
 // ------------------------------------------------------------- directory
 
-// The override keeps at most this many characters.
-inline constexpr int32_t kFileInfoDirMax = 129;
-
 // Sets the override (its first 129 characters, used as they are); returns
 // the length kept.
 int32_t fileinfo_dir_set(std::string_view dir);

@@ -115,7 +115,7 @@ TEST_F(FileInfoTest, ItsOwnDirectory) {
     EXPECT_EQ(put(12, 0, 30, "v"), 1);
     EXPECT_TRUE(exists(inf(12)));
     EXPECT_EQ(fileinfo_dir_get(), zone + "/");
-    EXPECT_EQ(fileinfo_dir_set(std::string(200, 'd')), kFileInfoDirMax);
+    EXPECT_EQ(fileinfo_dir_set(std::string(200, 'd')), 129);
     // The reset loads the zone into the text and lets the zone rule again.
     env.set("MVXZONE", zone);
     EXPECT_EQ(fileinfo_dir_reset(), static_cast<int32_t>(zone.size()));
