@@ -12,6 +12,7 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
 
@@ -54,6 +55,12 @@ void end_run(bool after_error) {
     }
     release_run_lock();
     close_file_output();
+    // A report still open is finished as ENDPS would; after an error it is
+    // dropped and the old one stays.
+    if (after_error)
+        discard_postscript();
+    else if (ps_state().file)
+        close_postscript(g.zone_text);
     if (!g.held_zone) {
         ClearUserVariables();
         // The work-zone readers of the run end here once they are built.

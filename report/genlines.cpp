@@ -11,6 +11,7 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -275,7 +276,7 @@ int find_command(const std::string& line, size_t& at) {
     return -1;
 }
 
-int32_t eval_command(int index, size_t, const std::string&) {
+int32_t eval_command(int index, size_t at, const std::string& zone_text) {
     GeninfoState& g = gen();
     if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
     int32_t added = 0;
@@ -306,10 +307,17 @@ int32_t eval_command(int index, size_t, const std::string&) {
             }
             g.file_output.reset();
             break;
+        case kPostScript:
+        case kPsData:
+        case kNewPage:
+        case kPortrait:
+        case kLandscape:
+        case kGotoLine:
+        case kPageFoot:
         case kEndPs:
-            // The PostScript output ends here once the PostScript writer is
-            // built in.
-            skip_command(7);
+        case kBmpToJpeg:
+        case kJpeg:
+            eval_postscript_command(index, std::string(g.line), at + std::strlen(kKeywords[index]), zone_text);
             break;
         default:
             // The other commands come with their handlers, which take the
