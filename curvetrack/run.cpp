@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "curvetrack/chainage.hpp"
 #include "curvetrack/courbe.hpp"
 #include "curvetrack/decoupe.hpp"
 #include "curvetrack/gcompt.hpp"
@@ -69,6 +70,7 @@ void init_car_main() {
     ZSectionTable table;
     std::string curve_file;
     suivre_courbes(table, curve_file);
+    chainer_courbes(table, curve_file);
     // 13. The direct files of the cutting are closed at the end of the run.
     fermer_decoupe();
 }

@@ -17,21 +17,8 @@ using ct::Point;
 
 namespace {
 
-using Record = std::vector<float>;
-
-// The records of a framed file (each record of one block).
-std::vector<Record> records(const std::string& b) {
-    std::vector<Record> out;
-    size_t i = 1;
-    while (i < b.size() && static_cast<uint8_t>(b[i]) != 0x82) {
-        size_t n = static_cast<uint8_t>(b[i]);
-        Record r(n / 4);
-        std::memcpy(r.data(), b.data() + i + 1, n);
-        out.push_back(r);
-        i += n + 2;
-    }
-    return out;
-}
+using ct::testing::Record;
+using ct::testing::records;
 
 class CourbeTest : public ct::testing::RunFixture {
 protected:

@@ -174,13 +174,15 @@ TEST_F(CurvetrackRun, TracksCurvesThroughBothDirections) {
               std::string::npos)
         << r.out;
     const float E = 99999.0f;
-    EXPECT_EQ(hex(get("c1")), hex(framed({{0, 0},
-                                          {0, 0, 0}, {0.5f, 0.25f, 0}, {1, 0.5f, 0}, {1.5f, 0.75f, 0}, {2, 1, 0},
-                                          {2.5f, 1.25f, 0}, {3, 1.5f, 0}, {E, E, -1}, {0, 0, 0}, {E, E, 1},
-                                          {0, 3, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}, {E, E, 1}, {0, 3, 0}, {E, E, -1},
-                                          {-1, 0.25f, 0}, {-1, 0.75f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0},
-                                          {E, E, -1},
-                                          {-1, 0.25f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0}, {E, E, -1}})));
+    // The tracked curves, chained: the boundary (taken reversed, its
+    // attribute being -1) goes on through the two Y-section curves, the
+    // second of which repeats the end it was reached at; the tops stay
+    // alone. Neither chain closes.
+    EXPECT_EQ(hex(get("c1")), hex(framed({{0, 0, 0},
+                                          {E, E, E},
+                                          {3, 1.5f, 0}, {0, 0, 0}, {-1, 0.25f, 0}, {-1, 1.25f, 0}, {-1, 0.25f, 0},
+                                          {E, E, 1},
+                                          {0, 3, 0}, {3, 3, 0}, {E, E, 1}})));
     EXPECT_EQ(hex(get("residu.tmp")),
               hex(framed({{2, 0}, {0, 0, 0}, {3, 1.5f, 0}, {0, 3, 0}, {3, 3, 0}, {-1, 0.25f, 0}})));
     EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
@@ -195,7 +197,8 @@ TEST_F(CurvetrackRun, EmptyGroups) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" NIV:    0     X1 X2 Y1 Y2 Z      -1     -1     -1     -1      0\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(get("c0"), framed({{0, 0}}));
+    // No curve: the rewritten file holds its two leading records only.
+    EXPECT_EQ(get("c0"), framed({{0, 0, 0}, {99999.0f, 99999.0f, 99999.0f}}));
     EXPECT_EQ(get("residu.tmp"), framed({{2, 0}}));
 }
 
