@@ -195,6 +195,7 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     if (status == kOk) {
         st_.unit = u;
         st_.open_number = number;
+        st_.name = spec_.file_name(number);
     } else {
         lock_drop(number);
     }
@@ -202,10 +203,16 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     return status == kOk ? 1 : 0;
 }
 
+bool InfoFile::is_open(int32_t number) const {
+    return number != 0 && st_.open_number == number && st_.name == spec_.file_name(number);
+}
+
+bool InfoFile::holds(int32_t number) const { return st_.keep_number == number && is_open(number); }
+
 int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
     status = kOk;
     if (st_.keep_number != 0) {
-        if (st_.keep_number == number && st_.open_number == number && lock_still_held(number)) {
+        if (holds(number) && lock_still_held(number)) {
             unit = st_.unit;
         } else {
             // The kept file is another one, or another process broke its
@@ -217,7 +224,7 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             st_.keep_number = 0;
             if (st_.open_number != 0) {
                 FbUnit* u = fbunitptr(st_.unit);
-                if (u && u->is_open() && !st_.written && st_.open_number == number) u->mode = 1;
+                if (u && u->is_open() && !st_.written && is_open(number)) u->mode = 1;
                 close_file(ignored);
             }
             open_file(unit, number, status);
@@ -242,6 +249,7 @@ void InfoFile::close_file(int32_t& status) {
         if (fs && fs->size <= kFbHeaderSize) plat::remove_file(st_.path);
     }
     st_.path.clear();
+    st_.name.clear();
     st_.written = false;
     lock_drop(st_.open_number);
     st_.open_number = 0;
@@ -409,22 +417,61 @@ void InfoFile::mark_all_deleted(int32_t number, int32_t& position) {
     });
 }
 
-void InfoFile::remove(int32_t number) {
+int32_t InfoFile::remove(int32_t number) {
     int32_t status = kOk;
     int32_t unit = 0;
     // A file that cannot be opened is not one of ours to remove.
     if (!open(unit, number, status)) {
         park();
-        return;
+        return status;
     }
     st_.keep_number = 0;
     fbselect(unit, &st_.unit_status);
     fbcloseunit(unit);
     plat::remove_file(st_.path);
     st_.path.clear();
+    st_.name.clear();
     st_.written = false;
     lock_drop(number);
     st_.open_number = 0;
+    return kOk;
+}
+
+int32_t InfoFile::recreate(int32_t number) {
+    if (!holds(number)) return kNotOpen;
+    const std::string path = st_.path;
+    fbselect(st_.unit, &st_.unit_status);
+    int32_t status = fbcloseunit(st_.unit);
+    if (status == kOk && !plat::remove_file(path)) status = kBadFileName;
+    if (status == kOk) {
+        fbopens(st_.unit, ctext(path), 2, status);
+        if (status == kOk) st_.open_mode = 2;
+    }
+    st_.written = false;
+    if (status != kOk) {
+        st_.keep_number = 0;
+        st_.path.clear();
+        st_.name.clear();
+        lock_drop(number);
+        st_.open_number = 0;
+        return status;
+    }
+    park();
+    return kOk;
+}
+
+void InfoFile::find(int32_t number, int32_t& position, int32_t kind) {
+    int32_t status = kOk;
+    int32_t unit = 0;
+    if (!open(unit, number, status)) {
+        finish(status);
+        position = status;
+        return;
+    }
+    int32_t scan = kOk;
+    if (!find_next_kind(unit, kind, position, scan)) position = kEndOfFile;
+    int32_t closed = kOk;
+    finish(closed);  // what the close says is not reported
 }
 
 void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int32_t& position, int32_t reserve) {
@@ -547,7 +594,11 @@ int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, 
     if (position < 0) {
         int32_t from = static_cast<int32_t>(-(int64_t{position}) - 1);
         int32_t room = needed;
-        find_free_record(number, 100 + kind, room, from, 1);
+        if (spec_.find_free) {
+            spec_.find_free(number, 100 + kind, room, from);
+        } else {
+            find_free_record(number, 100 + kind, room, from, 1);
+        }
         position = from;
     }
     int32_t record = position;

@@ -8,9 +8,13 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/fileinfo.hpp"
 #include "workzone/journal.hpp"
+#include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
+#include "workzone/liunite.hpp"
 #include "workzone/reperes.hpp"
+#include "workzone/zoneinfo.hpp"
 
 namespace mvx::testing {
 
@@ -31,7 +35,11 @@ public:
     }
     static void reset_modules() {
         reset_crenom();
+        reset_journal_mem();
         reset_journal();
+        reset_zoneinfo();
+        reset_fileinfo();
+        reset_liunite();
         reset_zonedir();
         reset_reperes();
         reset_transfrm();
