@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything (an optimised build of its own) and runs every
-# benchmark program: those of bench/ and the subsystems' own. Extra
-# arguments go to each benchmark (a filter such as --benchmark_filter=Whole).
+# Builds everything (the optimised build with debug information that the
+# tests use) and runs every benchmark program: those of bench/ and the
+# subsystems' own. Extra arguments go to each benchmark (a filter such as
+# --benchmark_filter=Whole).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 status=0
 while IFS= read -r b; do
