@@ -70,6 +70,15 @@ bool e122(const int32_t& n);
 bool e128(const int32_t& n);
 bool e140(const int32_t& n);
 
+// -------------------------------------- trimmed and bounded surfaces
+bool e144(const int32_t& n);
+bool e143(const int32_t& n);
+// One curve on a surface; the trimmed surfaces always ask for its
+// parameter-space curve.
+bool e142(const int32_t& n, const bool& parameter_space);
+bool e141(const int32_t& n);
+void ig_write_boundary_edges(const float& u0, const float& u1, const float& v0, const float& v1);
+
 // ------------------------------------------ shared by the conversions
 
 // One nesting level deeper for the life of the guard.

@@ -95,8 +95,8 @@ bool ig_convert_entity(IgConversion conversion, int32_t n) {
     case IgConversion::cnvcrv: return cnvcrv(n, true);
     case IgConversion::cnvpnt: return cnvpnt(n, ig_entity_type_of(n));
     case IgConversion::e108: return e108(n, false);
-    case IgConversion::e144:
-    case IgConversion::e143: return false;
+    case IgConversion::e144: return e144(n);
+    case IgConversion::e143: return e143(n);
     }
     return false;
 }

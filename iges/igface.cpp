@@ -11,12 +11,13 @@
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
 #include "platform/fortran.hpp"
+#include "support/errfuns.hpp"
 
 namespace mvx {
 
 namespace {
 
-constexpr int32_t kProEngineer = 2, kCalma = 4, kComputervision = 9, kAlias = 14;
+constexpr int32_t kProEngineer = 2, kCalma = 4, kComputervision = 9, kIdeas = 10, kAlias = 14;
 
 bool transformed(int64_t id) { return id != 0; }
 
@@ -379,6 +380,19 @@ bool e128(const int32_t& n) {
     ig_check_table("e128", "poles.1", 100000, np);
     ig_check_table("e128", "poids", 100000, np);
     if (!read_nurbs_lists(s, id, r, t, 0)) return ig_fail("Parameter data missing.", 128, n);
+    // I-DEAS writes a value after each pole (two after the last) in some
+    // files: a value after V(1) tells them.
+    auto more_follows = [] {
+        prchr();
+        return igfile().state == 0;
+    };
+    if (igfile().sending_code == kIdeas && more_follows()) {
+        ig_print_line("Re-reading I-DEAS NURBS surface... " + std::to_string(s.k1) + " " + std::to_string(s.k2));
+        chkent(n, 128, id, r, t);
+        ig_skip_integers(9);
+        if (!read_nurbs_lists(s, id, r, t, 1)) return ig_fail("Parameter data missing.", 128, n);
+        if (more_follows()) fatalerr1("e128", "I-DEAS IGES file corrupt.", 0);
+    }
     const IgesFile& f = igfile();
     const float su = f.sending_code == kCalma ? -s.u0 : 0.0f;
     const float sv = f.sending_code == kCalma ? -s.v0 : 0.0f;

@@ -588,4 +588,282 @@ TEST_F(IgConv, PassTwoStartsWithoutASurfaceType) {
     EXPECT_FALSE(igconv().composite);
 }
 
+// ------------------------------------------ trimmed and bounded surfaces
+
+// A base surface with the curves its trimmed surfaces use.
+IgesBuilder trimmed(const std::vector<std::string>& surfaces, const std::string& system = "SYSTEM") {
+    IgesBuilder b;
+    b.global = global_of(system);
+    b.entities.push_back({128, nurbs_surface(0, 1), kDependent});                       // 1
+    b.entities.push_back({110, "110,0.,0.,0.,1.,0.,0.;", kDependent});                  // 3 u,v
+    b.entities.push_back({110, "110,0.,0.,0.,5.,0.,0.;", kDependent});                  // 5 model space
+    b.entities.push_back({142, "142,0,1,3,5,0;", kDependent});                          // 7
+    b.entities.push_back({142, "142,0,1,0,5,0;", kDependent});                          // 9 no u,v curve
+    b.entities.push_back({102, "102,2,3,13;", kDependent});                             // 11
+    b.entities.push_back({104, "104,1,1.,0.,0.,0.,0.;", kDependent});                   // 13
+    b.entities.push_back({142, "142,0,1,11,0,0;", kDependent});                         // 15 fails half-way
+    for (const std::string& p : surfaces) b.entities.push_back({p.substr(0, 3) == "143" ? 143 : 144, p});  // 17...
+    return b;
+}
+
+std::string base_out(int counter = 1) { return nurbs_surface_out(1, counter, 0, 1).s; }
+
+std::string uv_line(int n, int c1, int c2) {
+    return Out().h(2, 1, 6, "E110 D" + n10(n) + "no inv %" + std::to_string(c1) + "." + std::to_string(c2))
+        .r({0, 0, 0}).r({1, 0, 0}).s;
+}
+
+std::string edges() {
+    Out o;
+    o.h(2, 1, 2, "edge 1").r({0, 0, 0}).r({0, 1, 0}).h(2, 1, 2, "edge 2").r({0, 1, 0}).r({1, 1, 0});
+    o.h(2, 1, 2, "edge 3").r({1, 1, 0}).r({1, 0, 0}).h(2, 1, 2, "edge 4").r({1, 0, 0}).r({0, 0, 0});
+    return o.s;
+}
+
+const std::string kDashes = " - Text 96 - " + std::string(31, '-') + "\r\n";
+
+TEST_F(IgConv, TrimmedSurfacesAndTheirBoundaries) {
+    struct Case {
+        std::string what, params;
+        std::string want, report;
+        bool doubled = false;
+    } cases[] = {
+        {"the parameter rectangle", "144,1,0,0,0;", base_out() + edges(), ""},
+        {"the base twice", "144,1,0,0,0;", base_out(1) + base_out(2) + edges(), "", true},
+        {"an outer boundary with N1 0", "144,1,0,0,7;", base_out() + uv_line(3, 1, 1), ""},
+        {"a zero inner pointer cuts the list", "144,1,1,3,7,7,0,7;", base_out() + uv_line(3, 1, 1) + uv_line(3, 1, 2),
+         " D     17: 144 - Trimmed Parametric Surface\r\n - Text 96 - addr=0 for trimming curve #2\r\n"},
+        {"the first zero decides", "144,1,1,3,7,7,0,0;", base_out() + uv_line(3, 1, 1) + uv_line(3, 1, 2),
+         " D     17: 144 - Trimmed Parametric Surface\r\n - Text 96 - addr=0 for trimming curve #2\r\n"
+         " D     17: 144 - Trimmed Parametric Surface\r\n - Text 96 - addr=0 for trimming curve #3\r\n"},
+        {"a loop without its u,v curve is left out", "144,1,1,2,7,9,7;",
+         base_out() + uv_line(3, 1, 1) + uv_line(3, 1, 2),
+         " D      9: 142 - Curve on a Parametric Surface\r\n"
+         " - Text 96 - *****  u,v parametric curve not supplied !! *****\r\n"},
+        {"a loop that breaks half-way fails the surface", "144,1,1,1,7,15;", "",
+         " D     11: 102 - Composite Curve\r\n - Text 96 -\r\n D     17: 144 - Trimmed Parametric Surface\r\n" +
+             kDashes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all();
+        igrun().run_mode = mvx::kIgBatch;
+        load(trimmed({c.params}));
+        igrun().doubled = c.doubled;
+        mvx::trtfcs();
+        EXPECT_EQ(output(), c.want);
+        EXPECT_EQ(report(), c.report);
+        EXPECT_EQ(igpass().converted[mvx::kIgTrimmed], c.want.empty() ? 0 : 1);
+        EXPECT_EQ(igconv().trimmed_surface, 0);
+        EXPECT_FALSE(igpass().parameter_space);
+        EXPECT_EQ(igpass().nesting_level, 1);
+    }
+}
+
+TEST_F(IgConv, TrimmingCurvesOnPlanesAndOnRationalSurfaces) {
+    IgesBuilder b = trimmed({});
+    b.entities.push_back({108, "108,0.,0.,1.,0.,0,0.,0.,0.,1.;", kDependent});  // 17
+    b.entities.push_back({142, "142,0,17,3,0,0;", kDependent});                 // 19
+    b.entities.push_back({144, "144,17,1,0,19;"});                              // 21
+    b.entities.push_back({126, nurbs_curve(2, 2, 1.0f), kDependent});           // 23
+    b.entities.push_back({142, "142,0,1,23,0,0;", kDependent});                 // 25
+    b.entities.push_back({144, "144,1,1,0,25;"});                               // 27
+    load(b);
+    mvx::trtfcs();
+    Out want;
+    want.h(2, 2, 10, "108 D17 $1").r({0, 0, 1}, "plane vector");
+    want.h(2, 1, 1, "E110 D" + n10(3) + "no inv").r({0, 0, 0}).r({1, 0, 0});
+    want.s += nurbs_surface_out(1, 2, 0, 1).s;
+    want.h(3, 1, 9, "NURBS 126, D23 invert %2.1").r({0, 0, 0, 1}).r({2, 1, 0, 1}).r({4, 2, 0, 1});
+    want.s += nurbs_curve_tail().s;
+    EXPECT_EQ(output(), want.s);
+    EXPECT_EQ(igpass().converted[mvx::kIgTrimmed], 2);
+}
+
+TEST_F(IgConv, ThreeDimensionalTrimmingCurvesGoToTheirOwnFile) {
+    load(trimmed({"144,1,1,0,7;", "144,1,1,1,7,15;"}));  // 17, 19
+    int32_t status = -1;
+    mvx::ig_open_whole(9, dir / "domaine.dat", status);
+    ASSERT_EQ(status, 0);
+    igrun().curves3d = true;
+    igrun().trim3d_unit = 9;
+    mvx::trtfcs();
+    EXPECT_EQ(mvx::ig_record_counter(), 22);  // the records of out.mvx only
+    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 1));
+    mvx::ig_commit_whole(9);
+    // The second surface failed: its 3-D curve went with it.
+    EXPECT_EQ(read_file(dir / "domaine.dat"),
+              Out().h(2, 1, 1, "E110 D" + n10(5) + "no inv").r({0, 0, 0}).r({5, 0, 0}).s);
+}
+
+TEST_F(IgConv, BoundedSurfaces) {
+    IgesBuilder b = trimmed({});
+    b.entities.push_back({141, "141,1,0,1,1,5,1,1,3;", kDependent});           // 17
+    b.entities.push_back({143, "143,1,1,1,17;"});                              // 19
+    b.entities.push_back({143, "143,0,1,1,17;"});                              // 21
+    b.entities.push_back({108, "108,0.,0.,1.,0.,0,0.,0.,0.,1.;", kDependent});  // 23
+    b.entities.push_back({141, "141,0,0,23,1,5,1,0;", kDependent});            // 25
+    b.entities.push_back({143, "143,0,23,1,25;"});                             // 27
+    load(b);
+    mvx::trtfcs();
+    Out plane;
+    plane.h(2, 2, 10, "108 D23 $2").r({0, 0, 1}, "plane vector");
+    plane.h(2, 1, 1, "E110 D" + n10(5) + "no inv").r({0, 0, 0}).r({5, 0, 0});
+    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 1) + plane.s);
+    EXPECT_EQ(report(), " D     21: 143 - Bounded Surface\r\n - Text 96 - u,v curves not supplied for surface type 128\r\n"
+                        " D     21: 143 - Bounded Surface\r\n" + kDashes);
+    EXPECT_EQ(igpass().converted[mvx::kIgTrimmed], 2);
+}
+
+// ------------------------------------------ sending-system rules
+
+TEST_F(IgConv, MastercamOuterBoundaryPointer) {
+    IgesBuilder b = trimmed({"144,1,1,0,3;"}, "MASTERCAM");  // 17: PTO names a line
+    b.entities[7] = Entity(142, "142,0,1,3,0,0;", kDependent);  // 15, just before the 144
+    load(b);
+    mvx::trtfcs();
+    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 1));
+    const std::string head = " D     17: 144 - Trimmed Parametric Surface\r\n";
+    EXPECT_EQ(report(), head + " - Warning - the trimming curve pointer points to an invalid type. Attempting to fix....\r\n" +
+                            head + " - Fix seemed to work.\r\n");
+    EXPECT_EQ(igpass().errors, 0);
+    // A 144 at entry 1 has no entry before it: the fix fails.
+    reset_all();
+    igrun().run_mode = mvx::kIgBatch;
+    IgesBuilder first;
+    first.global = global_of("MASTERCAM");
+    first.entities.push_back({144, "144,3,1,0,5;"});
+    first.entities.push_back({128, nurbs_surface(0, 1), kDependent});
+    first.entities.push_back({110, "110,0.,0.,0.,1.,0.,0.;", kDependent});
+    load(first);
+    mvx::trtfcs();
+    EXPECT_EQ(output(), "");
+    const std::string h1 = " D      1: 144 - Trimmed Parametric Surface\r\n";
+    EXPECT_EQ(report(), h1 + " - Warning - the trimming curve pointer points to an invalid type. Attempting to fix....\r\n" +
+                            h1 + " - Text 96 - Fix failed.\r\n" + h1 + kDashes);
+}
+
+TEST_F(IgConv, ComputervisionCompositeFix) {
+    IgesBuilder b = trimmed({}, "COMPUTERVISION");
+    b.entities.push_back({102, "102,2,13,3;", kDependent});       // 17: a conic arc first, then 3
+    b.entities.push_back({102, "102,2,1,3;", kDependent});        // 19: its components two below 3 and 5
+    b.entities.push_back({142, "142,0,1,17,19,0;", kDependent});  // 21
+    b.entities.push_back({144, "144,1,1,0,21;"});                 // 23
+    b.entities.push_back({142, "142,0,1,17,0,0;", kDependent});   // 25 no model-space curve
+    b.entities.push_back({144, "144,1,1,0,25;"});                 // 27
+    load(b);
+    mvx::trtfcs();
+    // The records of the failed attempt are taken back.
+    Out five;
+    five.h(2, 1, 6, "E110 D" + n10(5) + "no inv %1.3").r({0, 0, 0}).r({5, 0, 0});
+    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 2) + five.s + base_out(2));
+    EXPECT_EQ(igpass().converted[mvx::kIgTrimmed], 2);
+}
+
+TEST_F(IgConv, CalmaTrimmingCurvesOfAPlaneTakeItsTransformation) {
+    for (const std::string system : {"CALMA", "SYSTEM"}) {
+        SCOPED_TRACE(system);
+        reset_all();
+        igrun().run_mode = mvx::kIgBatch;
+        IgesBuilder b;
+        b.global = global_of(system);
+        b.entities.push_back({124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;", kDependent});             // 1
+        b.entities.push_back(Entity(108, "108,0.,0.,1.,0.,0,0.,0.,0.,1.;", kDependent).with_matrix(1));  // 3
+        b.entities.push_back({110, "110,0.,0.,0.,1.,0.,0.;", kDependent});                              // 5
+        b.entities.push_back({142, "142,0,3,5,0,0;", kDependent});                                      // 7
+        b.entities.push_back({144, "144,3,1,0,7;"});                                                    // 9
+        load(b);
+        mvx::trtfcs();
+        const float x = system == "CALMA" ? 5.0f : 0.0f;
+        Out want;
+        want.h(2, 2, 10, "108 D3 $1").r({0, 0, 1}, "plane vector");
+        want.h(2, 1, 1, "E110 D" + n10(5) + "no inv").r({x, 0, 0}).r({x + 1, 0, 0});
+        EXPECT_EQ(output(), want.s);
+    }
+}
+
+std::string ideas_surface(int extra_after_v1) {
+    std::string p = "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.";
+    const char* poles[] = {"0.,0.,0.", "1.,0.,0.", "0.,1.,0.", "1.,1.,0."};
+    for (int i = 0; i < 4; ++i) p += std::string(",") + poles[i] + (i == 3 ? ",9.,9." : ",9.");
+    p += ",0.,1.,0.,1.";
+    for (int i = 0; i < extra_after_v1; ++i) p += ",7.";
+    return p + ";";
+}
+
+TEST_F(IgConv, IdeasSurfacesWithAValueAfterEachPole) {
+    for (const char* system : {"I-DEAS", "SYSTEM"}) {
+        reset_all();
+        igrun().run_mode = mvx::kIgBatch;
+        IgesBuilder b;
+        b.global = global_of(system);
+        b.entities.push_back({128, nurbs_surface(0, 1)});  // ends right after V(1)
+        load(b);
+        mvx::trtsrf();
+        EXPECT_EQ(output(), base_out()) << system;
+    }
+    reset_all();
+    igrun().run_mode = mvx::kIgBatch;
+    IgesBuilder b;
+    b.global = global_of("I-DEAS");
+    b.entities.push_back({128, ideas_surface(0)});
+    b.entities.push_back({128, ideas_surface(1)});
+    load(b);
+    EXPECT_TRUE(mvx::cnvsrf(1, 128));
+    EXPECT_EQ(output(), base_out());
+    auto r = run_in_child([] { mvx::cnvsrf(3, 128); });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out.rfind("Fatal error in e128 : \nI-DEAS IGES file corrupt.\n", 0), 0u) << r.out;
+}
+
+TEST_F(IgConv, AliasRevolutionAxisAtTheSurfacesOwnLevel) {
+    for (bool defined : {true, false}) {
+        SCOPED_TRACE(defined);
+        reset_all();
+        igrun().run_mode = mvx::kIgBatch;
+        if (defined) {
+            env.set("MVX_ALIAS_120", std::string(50, 'x'));  // longer than its 40 characters
+        } else {
+            env.unset("MVX_ALIAS_120");
+        }
+        IgesBuilder b;
+        b.global = global_of("ALIAS");
+        b.entities.push_back({124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;", kDependent});  // 1
+        b.entities.push_back({110, "110,0.,0.,0.,0.,0.,2.;", kDependent});                   // 3 axis
+        b.entities.push_back({110, "110,1.,0.,0.,1.,0.,1.;", kDependent});                   // 5
+        b.entities.push_back(Entity(120, "120,3,5,0.,1.;").with_matrix(1));                 // 7
+        load(b);
+        mvx::trtsrf();
+        const float x = defined ? 0.0f : 5.0f;
+        Out want;
+        want.h(2, 2, 11, "120 D7 $1").r({0, 1}, "angle min max").r({x, 0, 0}, "axis origin");
+        want.r({0, 0, 1}, "axis vector").r({2 * x + 1, 1, 0}, "point on X axis");
+        want.h(2, 1, 1, "E110 D" + n10(5) + "no inv").r({x + 1, 0, 0}).r({x + 1, 0, 1});
+        EXPECT_EQ(output(), want.s);
+        EXPECT_EQ(igconv().alias_rule, defined ? 1 : 0);
+    }
+}
+
+TEST_F(IgConv, EveryKindOfEntityInOneFile) {
+    ASSERT_TRUE(open(test_data("conversions.igs")));
+    int32_t status = -1;
+    mvx::ig_open_whole(4, dir / "out.mvx", status);
+    ASSERT_EQ(status, 0);
+    mvx::ig_open_whole(8, dir / "mvxigspt.dat", status);
+    igrun().report_unit = 8;
+    igrun().option = 5;
+    mvx::ig_start_output(4);
+    mvx::pass2();
+    const auto& ps = igpass();
+    EXPECT_EQ(report(), "");
+    EXPECT_EQ(ps.errors, 0);
+    EXPECT_EQ(ps.found, (std::array<int32_t, 4>{3, 5, 3, 1}));
+    EXPECT_EQ(ps.converted, ps.found);
+    EXPECT_EQ(ps.orphans, 0);
+    const std::string out = output();
+    for (const char* kind : {"   9    0.00", "  14    0.00", "  20    0.00", "  17    0.00", "  18    0.00",
+                             "  11    0.00", "  10    0.00", " 110    0.00", "   6    0.00", "   5    0.00"})
+        EXPECT_NE(out.find(kind), std::string::npos) << kind;
+}
+
 }  // namespace
