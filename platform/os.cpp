@@ -409,7 +409,10 @@ LocalTime local_time() {
     return lt;
 }
 
-int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t wall_seconds() {
+    if (g_manual_clock && g_manual_clock->drives_wall) return g_manual_clock->now_ms / 1000;
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 int64_t monotonic_ms() {
     if (g_manual_clock) return g_manual_clock->now_ms;

@@ -136,10 +136,14 @@ void set_local_time_source(std::function<LocalTime()> source);
 // installed, monotonic_ms() answers `now_ms`, and sleep_ms(n) advances
 // `now_ms` by n at once instead of sleeping, then calls `on_sleep` with
 // the new time (a test plays the other processes there: touches a lock,
-// removes a file). wall_seconds() and file times stay real.
+// removes a file). File times stay real, and so does wall_seconds()
+// unless `drives_wall` is set: then it answers now_ms / 1000, now_ms being
+// read as milliseconds since the epoch (code that names files after the
+// second it runs in, and waits for the next one).
 struct ManualClock {
     int64_t now_ms = 0;
     std::function<void(int64_t now_ms)> on_sleep;
+    bool drives_wall = false;
 };
 // nullptr puts the real clock back. The clock must outlive its use.
 void set_manual_clock(ManualClock* clock);

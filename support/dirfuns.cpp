@@ -239,7 +239,10 @@ int makepath(const char* path) {
             if (end > i) {
                 if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
                 prefix.append(whole, i, end - i);
-                if (!plat::is_directory(prefix) && makedir1(prefix.c_str()) != 0) return -1;
+                // Another process may make the same directory between the
+                // test and the creation: what counts is that it is there.
+                if (!plat::is_directory(prefix) && makedir1(prefix.c_str()) != 0 && !plat::is_directory(prefix))
+                    return -1;
             }
             i = end + 1;
         }

@@ -409,13 +409,13 @@ void InfoFile::mark_all_deleted(int32_t number, int32_t& position) {
     });
 }
 
-void InfoFile::remove(int32_t number) {
+int32_t InfoFile::remove(int32_t number) {
     int32_t status = kOk;
     int32_t unit = 0;
     // A file that cannot be opened is not one of ours to remove.
     if (!open(unit, number, status)) {
         park();
-        return;
+        return status;
     }
     st_.keep_number = 0;
     fbselect(unit, &st_.unit_status);
@@ -425,6 +425,43 @@ void InfoFile::remove(int32_t number) {
     st_.written = false;
     lock_drop(number);
     st_.open_number = 0;
+    return kOk;
+}
+
+int32_t InfoFile::recreate(int32_t number) {
+    if (st_.keep_number != number || st_.open_number != number) return kNotOpen;
+    const std::string path = st_.path;
+    fbselect(st_.unit, &st_.unit_status);
+    int32_t status = fbcloseunit(st_.unit);
+    if (status == kOk && !plat::remove_file(path)) status = kBadFileName;
+    if (status == kOk) {
+        fbopens(st_.unit, ctext(path), 2, status);
+        if (status == kOk) st_.open_mode = 2;
+    }
+    st_.written = false;
+    if (status != kOk) {
+        st_.keep_number = 0;
+        st_.path.clear();
+        lock_drop(number);
+        st_.open_number = 0;
+        return status;
+    }
+    park();
+    return kOk;
+}
+
+void InfoFile::find(int32_t number, int32_t& position, int32_t kind) {
+    int32_t status = kOk;
+    int32_t unit = 0;
+    if (!open(unit, number, status)) {
+        finish(status);
+        position = status;
+        return;
+    }
+    int32_t scan = kOk;
+    if (!find_next_kind(unit, kind, position, scan)) position = kEndOfFile;
+    int32_t closed = kOk;
+    finish(closed);  // what the close says is not reported
 }
 
 void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int32_t& position, int32_t reserve) {

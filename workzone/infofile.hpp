@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,10 +125,20 @@ public:
     int32_t read_record_kind(int32_t position, int32_t kind, int32_t& status, char& status_byte);
     // On the open unit: the next live record of `kind` after `position`.
     int32_t find_next_kind(int32_t unit, int32_t kind, int32_t& position, int32_t& status);
+    // Opens, moves the position to the next live record of `kind` after
+    // it (-23 when there is none; the open's failure), closes without
+    // reporting the close.
+    void find(int32_t number, int32_t& position, int32_t kind);
 
     void delete_kind(int32_t number, int32_t& position, int32_t kind);
     void mark_all_deleted(int32_t number, int32_t& position);
-    void remove(int32_t number);
+    // Removes the file whatever it holds, with its lock (ending keep-open
+    // mode); 0, or the status of the open when the file cannot be had.
+    int32_t remove(int32_t number);
+    // The kept file `number` emptied: closed, removed and created anew
+    // under the lock it holds, which never goes in between. 0 or a status
+    // (the file then closed and unlocked).
+    int32_t recreate(int32_t number);
     void find_free_record(int32_t number, int32_t key, int32_t& size, int32_t& position, int32_t reserve);
     void entry_size(int32_t number, int32_t& position, int32_t& size);
 
@@ -161,5 +172,19 @@ private:
     InfoFileSpec spec_;
     InfoFileState st_;
 };
+
+// Runs `body`; a lack of memory ends it with -41 in `status`, and the
+// file it had opened is closed again (unless kept open), so that no
+// exception leaves a module.
+template <class F>
+void info_guarded(InfoFile& file, int32_t& status, F&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        status = -41;
+        int32_t ignored = 0;
+        if (file.state().open_number != 0) file.close(ignored);
+    }
+}
 
 }  // namespace mvx

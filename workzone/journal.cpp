@@ -58,17 +58,14 @@ JournalImage* editing_image() {
     return image && image->editing() ? image : nullptr;
 }
 
-// Runs `body`; a lack of memory ends it with -41 in `status`, and the
-// journal it had opened is closed again (unless kept open).
+JournalImage* loaded_image() {
+    JournalImage* image = js().image;
+    return image && (image->loaded() || image->editing()) ? image : nullptr;
+}
+
 template <class F>
 void guarded(int32_t& status, F&& body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        status = kNoMemory;
-        int32_t ignored = kOk;
-        if (js().file.state().open_number != 0) js().file.close(ignored);
-    }
+    info_guarded(js().file, status, body);
 }
 
 int32_t key_digits(int32_t key) { return key % 100; }
@@ -86,6 +83,10 @@ void write_text(int32_t number, int32_t& position, int32_t kind, const char* tex
 }
 
 int32_t read_text(int32_t number, int32_t& position, int32_t kind, char* buffer, int32_t size) {
+    // A typed kind is read from a loaded image; numeric records reach it
+    // through the read by key.
+    if (kind != kNumeric)
+        if (JournalImage* image = loaded_image()) return image->read_key(number, position, 100 + kind, buffer, size);
     int32_t n = 0;
     guarded(position, [&] { n = jf().read_text(number, position, kind, buffer, size); });
     return n;
@@ -106,6 +107,15 @@ void write_kind_text(int32_t number, int32_t& position, int32_t kind, const char
 }
 
 void read_pair(int32_t number, int32_t& position, int32_t kind, int32_t& first, int32_t& second) {
+    if (JournalImage* image = loaded_image()) {
+        char bytes[kJournalPairBytes];
+        image->read_key(number, position, 100 + kind, bytes, kJournalPairBytes);
+        if (position > 0) {
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&second, bytes + 4, 4);
+        }
+        return;
+    }
     guarded(position, [&] {
         const RwOut values[] = {RwOut(first), RwOut(second)};
         jf().read_fixed(number, position, kind, values);
@@ -130,9 +140,19 @@ void delete_of_kind(int32_t number, int32_t& position, int32_t kind) {
     guarded(position, [&] { jf().delete_kind(number, position, kind); });
 }
 
+// The delete of one typed kind; while an image is edited it goes there.
+void delete_item(int32_t number, int32_t& position, int32_t kind) {
+    if (JournalImage* image = editing_image()) {
+        image->delete_key(number, position, 100 + kind);
+        return;
+    }
+    delete_of_kind(number, position, kind);
+}
+
 }  // namespace
 
 InfoFileState& journal_state() { return jf().state(); }
+InfoFile& journal_file() { return jf(); }
 
 void reset_journal() {
     jf().reset();
@@ -214,7 +234,7 @@ void journal_find_free_record(const int32_t& number, const int32_t& key, int32_t
 }
 
 void journal_entry_size(const int32_t& number, int32_t& position, int32_t& size) {
-    if (JournalImage* image = editing_image()) {
+    if (JournalImage* image = loaded_image()) {
         image->entry_size(number, position, size);
         return;
     }
@@ -225,6 +245,20 @@ void journal_entry_size(const int32_t& number, int32_t& position, int32_t& size)
 
 void journal_read_infoper(const int32_t& number, int32_t& position, float& x, float& y, float& zmax, float& zmin,
                           int32_t& type) {
+    if (JournalImage* image = loaded_image()) {
+        char bytes[kJournalPointBytes];
+        image->read_key(number, position, 100 + kPoint, bytes, kJournalPointBytes);
+        if (position > 0) {
+            float reals[4];
+            std::memcpy(reals, bytes, 16);
+            std::memcpy(&type, bytes + 16, 4);
+            x = reals[0];
+            y = reals[1];
+            zmax = reals[2];
+            zmin = reals[3];
+        }
+        return;
+    }
     guarded(position, [&] {
         // The type comes first in the file.
         const RwOut values[] = {RwOut(type), RwOut(x), RwOut(y), RwOut(zmax), RwOut(zmin)};
@@ -248,7 +282,7 @@ void journal_write_infoper(const int32_t& number, int32_t& position, const float
     });
 }
 
-void journal_delete_infoper(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kPoint); }
+void journal_delete_infoper(const int32_t& number, int32_t& position) { delete_item(number, position, kPoint); }
 
 int32_t journal_read_infopos(const int32_t& number, int32_t& position, char* buffer, const int32_t& size) {
     return read_text(number, position, kPos, buffer, size);
@@ -262,7 +296,7 @@ void journal_write_infopos(const int32_t& number, int32_t& position, const char*
 void journal_write_infopos_f(const int32_t& number, int32_t& position, const char* text, const int32_t& length) {
     write_kind_text(number, position, kPos, text, length);
 }
-void journal_delete_infopos(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kPos); }
+void journal_delete_infopos(const int32_t& number, int32_t& position) { delete_item(number, position, kPos); }
 
 int32_t journal_read_infoerr(const int32_t& number, int32_t& position, char* buffer, const int32_t& size) {
     return read_text(number, position, kErr, buffer, size);
@@ -276,7 +310,7 @@ void journal_write_infoerr(const int32_t& number, int32_t& position, const char*
 void journal_write_infoerr_f(const int32_t& number, int32_t& position, const char* text, const int32_t& length) {
     write_kind_text(number, position, kErr, text, length);
 }
-void journal_delete_infoerr(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kErr); }
+void journal_delete_infoerr(const int32_t& number, int32_t& position) { delete_item(number, position, kErr); }
 
 void journal_read_caloutil(const int32_t& number, int32_t& position, int32_t& first, int32_t& second) {
     read_pair(number, position, kTool, first, second);
@@ -284,7 +318,7 @@ void journal_read_caloutil(const int32_t& number, int32_t& position, int32_t& fi
 void journal_write_caloutil(const int32_t& number, int32_t& position, const int32_t& first, const int32_t& second) {
     write_pair(number, position, kTool, first, second);
 }
-void journal_delete_caloutil(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kTool); }
+void journal_delete_caloutil(const int32_t& number, int32_t& position) { delete_item(number, position, kTool); }
 
 void journal_read_calstock(const int32_t& number, int32_t& position, int32_t& first, int32_t& second) {
     read_pair(number, position, kStock, first, second);
@@ -292,7 +326,7 @@ void journal_read_calstock(const int32_t& number, int32_t& position, int32_t& fi
 void journal_write_calstock(const int32_t& number, int32_t& position, const int32_t& first, const int32_t& second) {
     write_pair(number, position, kStock, first, second);
 }
-void journal_delete_calstock(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kStock); }
+void journal_delete_calstock(const int32_t& number, int32_t& position) { delete_item(number, position, kStock); }
 
 void journal_read_calrestmat(const int32_t& number, int32_t& position, int32_t& first, int32_t& second) {
     read_pair(number, position, kRest, first, second);
@@ -300,13 +334,13 @@ void journal_read_calrestmat(const int32_t& number, int32_t& position, int32_t& 
 void journal_write_calrestmat(const int32_t& number, int32_t& position, const int32_t& first, const int32_t& second) {
     write_pair(number, position, kRest, first, second);
 }
-void journal_delete_calrestmat(const int32_t& number, int32_t& position) { delete_of_kind(number, position, kRest); }
+void journal_delete_calrestmat(const int32_t& number, int32_t& position) { delete_item(number, position, kRest); }
 
 // -------------------------------------------------------------------- by key
 
 int32_t journal_read_key(const int32_t& number, int32_t& position, const int32_t& key, char* buffer,
                          const int32_t& size) {
-    if (JournalImage* image = editing_image()) return image->read_key(number, position, key, buffer, size);
+    if (JournalImage* image = loaded_image()) return image->read_key(number, position, key, buffer, size);
     if (buffer && size > 0) std::memset(buffer, 0, static_cast<size_t>(size));
     if (key == 100 + kPoint) {
         if (!buffer || size <= kJournalPointBytes) {
@@ -414,7 +448,7 @@ void journal_delete_key(const int32_t& number, int32_t& position, const int32_t&
 }
 
 void journal_find_key(const int32_t& number, int32_t& position, const int32_t& key) {
-    if (JournalImage* image = editing_image()) {
+    if (JournalImage* image = loaded_image()) {
         image->find_key(number, position, key);
         return;
     }
@@ -429,20 +463,7 @@ void journal_find_key(const int32_t& number, int32_t& position, const int32_t& k
         // 107 stands for the records "00", as the template names JO_00 ask.
         jf().set_numeric_code(key == 100 + kNumeric ? 0 : key_digits(key));
     }
-    guarded(position, [&] {
-        int32_t status = kOk;
-        int32_t unit = 0;
-        InfoFile& f = jf();
-        if (!f.open(unit, number, status)) {
-            f.finish(status);
-            position = status;
-            return;
-        }
-        int32_t scan = kOk;
-        if (!f.find_next_kind(unit, kind, position, scan)) position = kEndOfFile;
-        int32_t closed = kOk;
-        f.finish(closed);  // what the close says is not reported
-    });
+    guarded(position, [&] { jf().find(number, position, kind); });
 }
 
 }  // namespace mvx

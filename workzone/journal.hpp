@@ -130,6 +130,9 @@ void journal_find_key(const int32_t& number, int32_t& position, const int32_t& k
 class JournalImage {
 public:
     virtual ~JournalImage() = default;
+    // Reads, finds and sizes go to a loaded image; writes and deletes to
+    // one being edited.
+    virtual bool loaded() const = 0;
     virtual bool editing() const = 0;
     virtual int32_t read_key(int32_t number, int32_t& position, int32_t key, char* buffer, int32_t size) = 0;
     virtual void write_key(int32_t number, int32_t& position, int32_t key, const char* value, int32_t length) = 0;
@@ -142,6 +145,7 @@ void journal_set_image(JournalImage* image);
 
 // The module's state, and its reset to that of a new process (tests).
 InfoFileState& journal_state();
+InfoFile& journal_file();
 void reset_journal();
 
 }  // namespace mvx

@@ -133,6 +133,21 @@ TEST(PlatformClock, ManualClockAdvancesOnSleep) {
     EXPECT_GE(plat::monotonic_ms() - a, 20);  // the real clock is back
 }
 
+// A clock that drives the wall seconds moves them with its sleeps; the
+// real seconds come back with the real clock.
+TEST(PlatformClock, ManualClockCanDriveTheWallSeconds) {
+    const int64_t real0 = plat::wall_seconds();
+    {
+        mvx::testing::ScopedManualClock mc(1700000000900);
+        EXPECT_LE(plat::wall_seconds() - real0, 1);  // not asked to: real
+        mc.clock.drives_wall = true;
+        EXPECT_EQ(plat::wall_seconds(), 1700000000);
+        plat::sleep_ms(100);
+        EXPECT_EQ(plat::wall_seconds(), 1700000001);
+    }
+    EXPECT_LE(plat::wall_seconds() - real0, 1);
+}
+
 // Each kind of call fails once, at the count asked, with the errno asked;
 // the calls before and after it work.
 TEST(PlatformFaults, TheNthCallFailsWithTheChosenErrno) {

@@ -516,6 +516,7 @@ TEST_F(JournalTest, EntrySizeOfRecords) {
 
 class FakeImage : public JournalImage {
 public:
+    bool loaded() const override { return on; }
     bool editing() const override { return on; }
     int32_t read_key(int32_t number, int32_t& position, int32_t key, char*, int32_t size) override {
         calls.push_back("read " + std::to_string(number) + " " + std::to_string(key) + " " + std::to_string(size));

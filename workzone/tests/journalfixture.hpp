@@ -28,7 +28,9 @@ public:
     // The journal and what it holds open, also between the cases of one
     // test.
     static void reset_all() {
+        reset_journal_mem();
         reset_journal();
+        reset_zoneinfo();
         reset_zonedir();
         reset_fbfile();
         reset_lock();

@@ -9,8 +9,11 @@
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
+#include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
+#include "workzone/liunite.hpp"
 #include "workzone/reperes.hpp"
+#include "workzone/zoneinfo.hpp"
 
 namespace mvx::testing {
 
@@ -31,7 +34,10 @@ public:
     }
     static void reset_modules() {
         reset_crenom();
+        reset_journal_mem();
         reset_journal();
+        reset_zoneinfo();
+        reset_liunite();
         reset_zonedir();
         reset_reperes();
         reset_transfrm();

@@ -1,0 +1,490 @@
+#include "report/genlines.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "report/gencond.hpp"
+#include "report/generror.hpp"
+#include "report/genoutput.hpp"
+#include "report/genrun.hpp"
+#include "report/genstate.hpp"
+#include "report/genvars.hpp"
+#include "support/expand.hpp"
+#include "support/mvxerr.hpp"
+#include "support/status.hpp"
+
+namespace mvx::report {
+
+namespace {
+
+const char* const kKeywords[kKeywordCount] = {
+    "ENDDO",    "DO",        "SETOPER",  "SET",      "ELSE",    "ENDIF",     "IF",      "ENDFILE",
+    "FILE",     "STRTAB",    "COUNT",    "INCLUDE",  "SETEVAL", "SWITCH",    "CASE",    "NOCASE",
+    "ENDSWITCH", "UNSET",    "MERGE",    "STRTIME",  "EXECUTE", "POSTSCRIPT", "PSDATA", "NEWPAGE",
+    "PORTRAIT", "LANDSCAPE", "GOTOLINE", "PAGEFOOT", "ENDPS",   "BMPTOJPEG", "JPEG",    "STRTPNUM",
+};
+
+void out(const std::string& s) { plat::console_out(s); }
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// The characters that end the name of a reference.
+bool ends_reference_name(char c) {
+    static const char kDelimiters[] = " /,;:'`\n?!*-+=[]{}\"~@#^$&|\\<>\t\r()%";
+    return c == '\0' || std::strchr(kDelimiters, c) != nullptr;
+}
+
+// The end of the reference that starts with its marker at `at`: the
+// marker and its name. The tool path, index and format written after a
+// name are read with the references of template text.
+size_t reference_end(const std::string& line, size_t at) {
+    size_t p = at + 1;
+    while (p < line.size() && !ends_reference_name(line[p])) ++p;
+    return p;
+}
+
+// Each of the three escapes becomes its marker.
+void replace_escapes(std::string& line) {
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] != '\\') continue;
+        char mark;
+        switch (line[i + 1]) {
+            case '&': mark = kMarkAmpersand; break;
+            case '$': mark = kMarkDollar; break;
+            case '#': mark = kMarkHash; break;
+            default: continue;
+        }
+        line[i] = mark;
+        line.erase(i + 1, 1);
+    }
+}
+
+bool starts_with_nocase(const std::string& s, size_t at, const char* word) {
+    size_t n = std::strlen(word);
+    if (at + n > s.size()) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(s[at + k])) != word[k]) return false;
+    return true;
+}
+
+// Whether the keyword is recognised in the line: at its first occurrence,
+// with only blanks and tabs before it and a blank, tab, line feed or the
+// end after it.
+bool keyword_at(const std::string& line, const char* keyword, size_t& at) {
+    size_t p = line.find(keyword);
+    if (p == std::string::npos) return false;
+    for (size_t k = 0; k < p; ++k)
+        if (!is_blank_or_tab(line[k])) return false;
+    size_t after = p + std::strlen(keyword);
+    if (after < line.size() && !is_blank_or_tab(line[after]) && line[after] != '\n') return false;
+    at = p;
+    return true;
+}
+
+// Appends a piece to the result and, at the top level, sends it on: the
+// console echo and the temporary file, markers restored.
+void append_piece(const std::string& piece, int32_t& added) {
+    GeninfoState& g = gen();
+    if (piece.empty()) return;
+    const int32_t n = static_cast<int32_t>(piece.size());
+    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
+    g.result += piece;
+    added += n;
+    if (g.depth != 0) return;
+    std::string emitted = piece;
+    restore_escaped_chars(emitted);
+    output_text(emitted);
+    if (g.postscript_mode == 0) write_temp_piece(emitted);
+}
+
+void debug_keyword_state(const char* what, int32_t from, int32_t to, int32_t level) {
+    out(sformat("Evaluation %s : %s -> %s (level %d)\n", what, from == 0 ? "VRAI" : "FAUX", to == 0 ? "VRAI" : "FAUX",
+                level));
+}
+
+}  // namespace
+
+const char* keyword_name(int index) { return index >= 0 && index < kKeywordCount ? kKeywords[index] : ""; }
+
+// ------------------------------------------------------------- reading
+
+int read_template_line(int32_t limit) {
+    GeninfoState& g = gen();
+    ++g.line_number;
+    g.line.clear();
+    const size_t max = limit > 2 ? static_cast<size_t>(limit) - 2 : 0;
+    if (g.source_kind == kSourceFile) {
+        if (g.template_file) {
+            while (g.line.size() < max) {
+                int c = g.template_file->getc();
+                if (c < 0) break;
+                g.line.push_back(static_cast<char>(c));
+                if (c == '\n') break;
+            }
+            g.source_position = g.template_file->tell();
+        }
+    } else {
+        const std::string& t = g.template_text;
+        while (g.line.size() < max && g.text_position < t.size()) {
+            char c = t[g.text_position++];
+            g.line.push_back(c);
+            if (c == '\n') break;
+        }
+        g.source_position = static_cast<int64_t>(g.text_position);
+    }
+    replace_escapes(g.line);
+    int cut = 0;
+    if (g.cmt_use) {
+        size_t p = g.line.find(g.cmt_char);
+        if (p != std::string::npos) {
+            g.line.erase(p);
+            cut = 1;
+        }
+    }
+    std::erase(g.line, '\r');
+    if (!g.line.empty() && cut && g.line.back() != '\n' && static_cast<int32_t>(g.line.size()) < limit)
+        g.line.push_back('\n');
+    if (!g.line.empty() && g.html_mode) strip_html(g.line);
+    return cut;
+}
+
+bool template_at_end() {
+    GeninfoState& g = gen();
+    if (g.source_kind == kSourceFile) return !g.template_file || g.template_file->eof();
+    return g.text_position >= g.template_text.size();
+}
+
+int template_seek(int64_t position) {
+    GeninfoState& g = gen();
+    if (g.source_kind == kSourceFile) return g.template_file && g.template_file->seek(position) ? 0 : -1;
+    g.text_position = position < 0 ? 0 : static_cast<size_t>(position);
+    return g.text_position > g.template_text.size() ? 1 : 0;
+}
+
+bool read_template_char(char& c) {
+    GeninfoState& g = gen();
+    if (g.source_kind == kSourceFile) {
+        int b = g.template_file ? g.template_file->getc() : -1;
+        if (b < 0) return false;
+        c = static_cast<char>(b);
+        return true;
+    }
+    if (g.text_position >= g.template_text.size()) {
+        c = '\0';
+        ++g.text_position;
+        return false;
+    }
+    c = g.template_text[g.text_position++];
+    return true;
+}
+
+// ---------------------------------------------------------------- HTML
+
+void string_to_lower(std::string& text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+void string_to_upper(std::string& text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+void detect_html() {
+    GeninfoState& g = gen();
+    bool found = false;
+    std::string line;
+    for (int c; !found && (c = g.template_file->getc()) >= 0;) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n' || line.size() >= static_cast<size_t>(kLineLimit) - 1) {
+            string_to_lower(line);
+            found = line.find("<html>") != std::string::npos;
+            line.clear();
+        }
+    }
+    if (!found && !line.empty()) {
+        string_to_lower(line);
+        found = line.find("<html>") != std::string::npos;
+    }
+    g.html_mode = found;
+    g.cmt_use = !found;
+    if (found && g.debug_mode != 0) out("HTML detected in the input file\n\n");
+    g.template_file->seek(0);
+    g.template_file->clear_error();
+}
+
+void strip_html(std::string& line) {
+    GeninfoState& g = gen();
+    if (g.debug_mode > 1) out(sformat("\nhtml : %s", line.c_str()));
+    static const struct {
+        const char* name;
+        char c;
+    } kEntities[] = {{"amp", '&'}, {"quot", '"'}, {"lt", '<'}, {"gt", '>'}};
+    size_t p = 0;
+    while ((p = line.find('&', p)) != std::string::npos) {
+        size_t semi = line.find(';', p + 1);
+        if (semi == std::string::npos) break;
+        bool decoded = false;
+        for (const auto& e : kEntities) {
+            if (starts_with_nocase(line, p + 1, e.name)) {
+                line.replace(p, semi - p + 1, 1, e.c);
+                ++p;
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded) p = semi + 1;
+    }
+    if (g.debug_mode > 1) out(sformat("strip_html : %s", line.c_str()));
+    check_html(line);
+}
+
+void check_html(std::string& line) {
+    GeninfoState& g = gen();
+    std::string copy;
+    size_t i = 0;
+    while (i < line.size() && is_blank_or_tab(line[i])) ++i;
+    bool quoted = false;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '<' && !quoted) {
+            size_t close = line.find('>', i + 1);
+            size_t next_open = line.find('<', i + 1);
+            if (close != std::string::npos && (next_open == std::string::npos || next_open > close)) {
+                i = close + 1;
+                continue;
+            }
+        }
+        copy.push_back(c);
+        ++i;
+    }
+    size_t at;
+    const bool found = find_command(copy, at) >= 0;
+    if (found) line = copy;
+    if (g.debug_mode > 1)
+        out(sformat("check_html : geninfo command %s in html code", found ? "found" : "not found"));
+}
+
+// ------------------------------------------------------------ commands
+
+int find_command(const std::string& line, size_t& at) {
+    for (int k = 0; k < kKeywordCount; ++k)
+        if (keyword_at(line, kKeywords[k], at)) return k;
+    return -1;
+}
+
+int32_t eval_command(int index, size_t, const std::string&) {
+    GeninfoState& g = gen();
+    if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
+    int32_t added = 0;
+    switch (index) {
+        case kElse: {
+            if (skip_command(6)) break;
+            const size_t level = static_cast<size_t>(g.if_level);
+            if (g.else_seen[level]) geninfo_error(kSyntax, 17);
+            g.else_seen[level] = true;
+            const int32_t old = g.if_state[level];
+            g.if_state[level] = old == 0 ? 1 : old == 1 ? 0 : -1;
+            if (g.debug_mode != 0) debug_keyword_state("ELSE", old, g.if_state[level], g.if_level);
+            break;
+        }
+        case kEndIf:
+            if (skip_command(6)) break;
+            if (g.if_level == 0) geninfo_error(kSyntax, 10);
+            --g.if_level;
+            if (g.debug_mode != 0) out(sformat("Evaluation ENDIF : level %d -> %d\n", g.if_level + 1, g.if_level));
+            break;
+        case kEndFile:
+            if (skip_command(7)) break;
+            if (!g.file_output) geninfo_error(kSyntax, 20);
+            if (!g.file_output->close()) {
+                g.file_output.reset();
+                g.extra_text = g.file_output_name;
+                geninfo_error(kWriteError, 18);
+            }
+            g.file_output.reset();
+            break;
+        case kEndPs:
+            // The PostScript output ends here once the PostScript writer is
+            // built in.
+            skip_command(7);
+            break;
+        default:
+            // The other commands come with their handlers, which take the
+            // line from `at` and the offset of their first argument (the
+            // keyword and the blanks and tabs after it); each asks the skip
+            // state itself.
+            break;
+    }
+    g.total_written += added;
+    return added;
+}
+
+// ---------------------------------------------------------- text lines
+
+int32_t evaluate_line(const std::string& zone_text) {
+    GeninfoState& g = gen();
+    size_t at = 0;
+    const int index = find_command(g.line, at);
+    if (index >= 0) {
+        const int32_t added = eval_command(index, at, zone_text);
+        return added;
+    }
+    if (skip_command(7)) return 0;
+    if (g.line_end_changed) {
+        std::string type;
+        if (file_type_text(type)) g.dos_line_ends = type == "DOS";
+        g.line_end_changed = false;
+    }
+    // The line may change under a nested evaluation: walk a copy.
+    const std::string line = g.line;
+    int32_t added = 0;
+    size_t p = 0;
+    while (p < line.size()) {
+        size_t next = line.find_first_of("$&\n", p);
+        if (next == std::string::npos || line[next] == '\n') {
+            size_t end = next == std::string::npos ? line.size() : next + 1;
+            append_piece(line.substr(p, end - p), added);
+            break;
+        }
+        append_piece(line.substr(p, next - p), added);
+        const size_t end = reference_end(line, next);
+        std::string name = line.substr(next, end - next);
+        std::string value;
+        if (line[next] == '$') {
+            string_to_upper(name);
+            expand_environment_reference(name, value, kLineLimit, zone_text);
+            if (g.debug_mode != 0) out(sformat("Eval Env[%s] = '%s'\n", name.c_str(), value.c_str()));
+        } else {
+            // Variables are formatted with the references of template text;
+            // until then the reference stands as written.
+            value = name;
+        }
+        append_piece(value, added);
+        if (end < line.size() && line[end] == '\n') {
+            append_piece("\n", added);
+            break;
+        }
+        p = end;
+    }
+    return added;
+}
+
+void restore_escaped_chars(std::string& text) {
+    if (!gen().escape_restore) return;
+    for (char& c : text) {
+        if (c == kMarkHash)
+            c = '#';
+        else if (c == kMarkAmpersand)
+            c = '&';
+        else if (c == kMarkDollar)
+            c = '$';
+    }
+}
+
+void write_output_line(const std::string& text, plat::File& file) {
+    GeninfoState& g = gen();
+    std::string copy = text;
+    const bool restore = g.escape_restore;
+    g.escape_restore = true;
+    restore_escaped_chars(copy);
+    g.escape_restore = restore;
+    // A lost line of the FILE output is a failure like any other write.
+    if (!file.write(copy)) {
+        g.extra_text = g.file_output_name;
+        geninfo_error(kWriteError, 18);
+    }
+}
+
+void evaluate_lines(const std::string& zone_text) {
+    GeninfoState& g = gen();
+    while (!template_at_end()) {
+        read_template_line(kLineLimit);
+        if (g.line.empty()) continue;
+        if (g.debug_mode != 0) out(sformat("\nLecture : %s", g.line.c_str()));
+        const size_t start = g.result.size();
+        evaluate_line(zone_text);
+        std::string part = g.result.substr(start);
+        if (g.debug_mode != 0 && !part.empty()) out(sformat("Resultat : [%s]\n", part.c_str()));
+        if (!part.empty() && g.file_output) {
+            if (part.find('\n') != std::string::npos) add_crlf(part);
+            write_output_line(part, *g.file_output);
+            if (g.debug_mode > 1) out(sformat("FILE : write [%d] %s\n", static_cast<int>(part.size()), part.c_str()));
+        }
+        if (g.depth == 0) g.result.clear();
+    }
+}
+
+// --------------------------------------------------- nested evaluation
+
+void expand_environment_reference(const std::string& reference, std::string& out_text, int32_t size,
+                                  const std::string& zone_text) {
+    GeninfoState& g = gen();
+    out_text.clear();
+    if (reference.empty()) return;
+    std::string text = reference.substr(0, static_cast<size_t>(size));
+    const int32_t status = expfic_string(text, kLineLimit);
+    if (status != kOk && status != kBadFileName) {
+        g.extra_text = reference;
+        geninfo_error(status, 39);
+    }
+    out_text = expand_text(text, zone_text);
+    if (static_cast<int32_t>(out_text.size()) > size) out_text.resize(static_cast<size_t>(size));
+}
+
+std::string expand_text(const std::string& text, const std::string& zone_text) {
+    GeninfoState& g = gen();
+    if (g.depth >= get_expand_level()) return text;
+    std::string result;
+    ++g.depth;
+    evaluate_string(text, result, kLineLimit - 1, zone_text);
+    --g.depth;
+    return result;
+}
+
+void evaluate_string(const std::string& text, std::string& out_text, int32_t size, const std::string& zone_text) {
+    GeninfoState& g = gen();
+    std::string saved_result = std::move(g.result);
+    const int32_t saved_capacity = g.result_capacity;
+    std::string saved_line = std::move(g.line);
+    g.result.clear();
+    g.result_capacity = size;
+    const size_t feed = text.find('\n');
+    const bool appended = feed == std::string::npos;
+    if (appended) {
+        g.line = text.substr(0, static_cast<size_t>(size));
+        g.line.push_back('\n');
+    } else {
+        g.line = text.substr(0, feed + 1);
+    }
+    if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
+    g.escape_restore = false;
+    evaluate_line(zone_text);
+    g.escape_restore = true;
+    std::string result = std::move(g.result);
+    if (appended && !result.empty() && result.back() == '\n') result.pop_back();
+    if (static_cast<int32_t>(result.size()) >= size)
+        result = result.substr(0, static_cast<size_t>(size > 3 ? size - 3 : 0)) + ">>>";
+    out_text = std::move(result);
+    if (g.debug_mode > 1) out(sformat("End expand : %s\n", out_text.c_str()));
+    g.result = std::move(saved_result);
+    g.result_capacity = saved_capacity;
+    g.line = std::move(saved_line);
+}
+
+void grow_result_buffer(int32_t n) {
+    GeninfoState& g = gen();
+    const int32_t old = g.result_capacity;
+    const int32_t grown = old + std::max(n, 2000);
+    try {
+        g.result.reserve(static_cast<size_t>(grown) + 1);
+    } catch (const std::bad_alloc&) {
+        geninfo_error(kNoMemory, 42);
+    }
+    g.result_capacity = grown;
+    if (g.debug_mode > 1) out(sformat("\nAgrandir buffer : %d octets -> %d octets\n", old, grown));
+}
+
+}  // namespace mvx::report

@@ -1,0 +1,26 @@
+// The run around the line-by-line evaluation, for the other parts of the
+// report generator.
+#pragma once
+
+#include <string>
+
+namespace mvx::report {
+
+// Sets MVXZONE for the run and returns the zone text ("./" when the zone
+// cannot be expanded or is empty; always ending in a separator).
+std::string set_workzone(const char* zone);
+// Puts back the MVXZONE of the process and the set-by-program mark; false
+// when MVXZONE could not be put back (error -43 with message 37 for the
+// caller to report).
+bool restore_workzone();
+
+// At depth 0 a whole top-level run (temporary file, built-ins, read-back);
+// above, the lines of an included file. Returns the result text.
+std::string evaluate_template(const char* template_path, const std::string& zone_text);
+
+// Gives geninfo.lck back when the run holds it.
+void release_run_lock();
+// Closes the output of the FILE command when one is open.
+void close_file_output();
+
+}  // namespace mvx::report

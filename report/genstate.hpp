@@ -1,0 +1,124 @@
+// The one process-wide record of the template interpreter: the source being
+// read, the buffers of the run, the temporary output file, the switches that
+// live from run to run, and the error state. Every part of the report
+// generator works on it through gen().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "tpvars/varvalue.hpp"
+
+namespace mvx::report {
+
+inline constexpr int kSourceFile = 1;
+inline constexpr int kSourceText = 2;
+// Line buffer and value limit of the interpreter.
+inline constexpr int32_t kLineLimit = 4000;
+inline constexpr int kVariableSlots = 250;
+
+using tpvars::ValueElement;
+using tpvars::VariableValue;
+
+// A slot of the variable table; type 0 marks a free one.
+struct VariableSlot {
+    std::string name;
+    int protection = 0;  // 0 not yet set, 1 user, 2 built-in, 3 list
+    VariableValue value;
+};
+
+struct GeninfoState {
+    // The template source.
+    int source_kind = kSourceFile;
+    std::unique_ptr<plat::File> template_file;
+    std::string template_text;  // source kind 2
+    size_t text_position = 0;
+    int64_t source_position = 0;  // after the last line read
+
+    // The buffers of the run: at the top level the result holds the line
+    // being evaluated, nested evaluations accumulate in it.
+    std::string result;
+    int32_t result_capacity = kLineLimit;
+    std::string line;
+    int32_t line_number = 0;
+    int depth = 0;
+
+    // The temporary output file "gen<n>.tmp" of a top-level run; the name
+    // stays after the read-back (an error renames the file).
+    std::string temp_name;
+    std::unique_ptr<plat::File> temp_file;
+    int64_t total_written = 0;  // bytes written to it
+    bool lock_held = false;     // geninfo.lck is ours
+
+    // IF levels: the state of each (0: the branch runs) and whether its
+    // ELSE was seen; level 0 is outside every IF.
+    int32_t if_level = 0;
+    std::vector<int32_t> if_state = {0};
+    std::vector<bool> else_seen = {false};
+
+    // The second output opened by FILE.
+    std::unique_ptr<plat::File> file_output;
+    std::string file_output_name;
+
+    // The work zone.
+    bool held_zone = false;
+    std::string zone_text;
+    bool zone_restore_pending = false;  // set_workzone ran, restore_workzone not yet
+    std::optional<std::string> saved_mvxzone;
+    int saved_setbyprogram = 0;
+
+    int32_t current_tool = 1;
+    int32_t current_batch = 1;
+
+    // Switches that keep their values from run to run.
+    int32_t debug_mode = 0;
+    int32_t silent_mode = 0;
+    int32_t postscript_mode = 0;  // 0: text output
+    bool html_mode = false;
+    bool cmt_use = true;
+    char cmt_char = '#';
+    bool line_end_changed = true;
+    bool dos_line_ends = false;
+    bool escape_restore = true;
+    char default_unit = 'm';  // first character of DEFAULT_UNIT
+
+    // The run's copies of the PostScript characters and gray levels.
+    char ps_vertical = '|';
+    char ps_horizontal = '_';
+    char ps_begin = '(';
+    char ps_end = ')';
+    float ps_gfg = 0.0f;
+    float ps_gbg = 1.0f;
+    float ps_tfg = 0.0f;
+    float ps_tbg = 1.0f;
+
+    // The variable table: user variables, lists and built-ins.
+    std::array<VariableSlot, kVariableSlots> slots;
+
+    // Errors.
+    bool error_seen = false;
+    bool in_entry = false;  // an entry is running and will catch the return
+    std::optional<std::string> extra_text;
+
+    // Per-zone states, cleared by every entry without a held zone.
+    bool builtins_initialised = false;
+    bool journal_open = false;
+    bool zone_open = false;
+    bool batch_info_open = false;
+    bool tplist_loaded = false;
+    bool balist_loaded = false;
+    int32_t refmark_tool = 0;
+};
+
+GeninfoState& gen();
+
+// Back to the state of a new process; open files are closed, the lock is
+// left alone (tests).
+void reset_geninfo();
+
+}  // namespace mvx::report
