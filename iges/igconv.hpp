@@ -81,6 +81,15 @@ void ig_write_boundary_edges(const float& u0, const float& u1, const float& v0, 
 
 // ------------------------------------------ shared by the conversions
 
+// An entity read for conversion (chkent) and its placement in the model:
+// id 0 when no transformation applies.
+struct IgPlaced {
+    int64_t id = 0;
+    IgMat3 r{};
+    IgVec3 t{};
+};
+IgPlaced ig_placed(const int32_t& n, const int32_t& type);
+
 // One nesting level deeper for the life of the guard.
 struct IgDeeper {
     IgDeeper() { ++igpass().nesting_level; }
@@ -98,6 +107,15 @@ void ig_check_table(ctext routine, ctext table, int32_t max, int64_t index);
 // nothing read) when the list has ended.
 bool ig_counted_real(double& v);
 bool ig_counted_integer(int32_t& v);
+// N reals of a counted list into OUT; false when the list ended first.
+bool ig_counted_reals(std::vector<float>& out, int64_t n);
+// N points (x, y, z) placed by (R, T) with TRANSFORM; SKIP reals are
+// skipped after each point, twice that after the last.
+bool ig_counted_points(std::vector<IgVec3>& out, int64_t n, bool transform, const IgMat3& r, const IgVec3& t,
+                       int32_t skip);
+// COUNT coefficient vectors, given axis by axis (every x, then every y,
+// then every z); with TRANSFORM the first becomes R p + T, the others R v.
+bool ig_counted_coefficients(IgVec3* v, size_t count, bool transform, const IgMat3& r, const IgVec3& t);
 // Reports a conversion that cannot go on for want of parameters.
 bool ig_fail(ctext reason, int32_t type, int32_t n);
 

@@ -55,6 +55,12 @@ void ig_check_table(ctext routine, ctext table, int32_t max, int64_t index) {
     tabcheck(routine, table, max, static_cast<int32_t>(std::clamp<int64_t>(index, -top, top)));
 }
 
+IgPlaced ig_placed(const int32_t& n, const int32_t& type) {
+    IgPlaced e;
+    chkent(n, type, e.id, e.r, e.t);
+    return e;
+}
+
 bool ig_counted_real(double& v) {
     v = prchr();
     return igfile().state != 2;
@@ -63,6 +69,49 @@ bool ig_counted_real(double& v) {
 bool ig_counted_integer(int32_t& v) {
     v = prchi();
     return igfile().state != 2;
+}
+
+bool ig_counted_reals(std::vector<float>& out, int64_t n) {
+    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0.0f);
+    for (float& v : out) {
+        double d = 0;
+        if (!ig_counted_real(d)) return false;
+        v = static_cast<float>(d);
+    }
+    return true;
+}
+
+bool ig_counted_points(std::vector<IgVec3>& out, int64_t n, bool transform, const IgMat3& r, const IgVec3& t,
+                       int32_t skip) {
+    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), IgVec3{});
+    for (size_t i = 0; i < out.size(); ++i) {
+        for (float& v : out[i]) {
+            double d = 0;
+            if (!ig_counted_real(d)) return false;
+            v = static_cast<float>(d);
+        }
+        if (transform) ig_transform_point(out[i], r, t);
+        if (skip > 0) ig_skip_reals(i + 1 == out.size() ? 2 * skip : skip);
+    }
+    return true;
+}
+
+bool ig_counted_coefficients(IgVec3* v, size_t count, bool transform, const IgMat3& r, const IgVec3& t) {
+    for (size_t axis = 0; axis < 3; ++axis) {
+        for (size_t k = 0; k < count; ++k) {
+            double d = 0;
+            if (!ig_counted_real(d)) return false;
+            v[k][axis] = static_cast<float>(d);
+        }
+    }
+    if (transform) {
+        ig_transform_point(v[0], r, t);
+        for (size_t k = 1; k < count; ++k) {
+            const IgVec3 w = v[k];
+            ig_rotate_vector(w, r, v[k]);
+        }
+    }
+    return true;
 }
 
 bool ig_fail(ctext reason, int32_t type, int32_t n) {
@@ -131,10 +180,7 @@ bool cnvpnt(const int32_t& n, const int32_t& type) {
 }
 
 bool trvcbs(const int32_t& n, const int32_t& max, std::vector<int32_t>& components) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 102, id, r, t);
+    ig_placed(n, 102);
     components.clear();
     const int32_t count = prchi();
     if (count < 0) return ig_fail("Invalid count.", 102, n);
@@ -149,10 +195,7 @@ bool trvcbs(const int32_t& n, const int32_t& max, std::vector<int32_t>& componen
 }
 
 bool e100(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 100, id, r, t);
+    auto [id, r, t] = ig_placed(n, 100);
     if (!transformed(id)) {
         ig_identity3(r);
         ig_zero3(t);
@@ -210,10 +253,7 @@ bool e102(const int32_t& n, const bool& composite_comment, const int32_t& offset
 }
 
 bool e106(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 106, id, r, t);
+    auto [id, r, t] = ig_placed(n, 106);
     const int32_t ip = prchi();
     const int32_t count = prchi();
     if (count <= 1) return true;
@@ -265,10 +305,7 @@ bool e106(const int32_t& n) {
 }
 
 void ig_read_line_double(const int32_t& n, std::array<double, 3>& p1, std::array<double, 3>& p2) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 110, id, r, t);
+    auto [id, r, t] = ig_placed(n, 110);
     for (double& v : p1) v = prchr();
     for (double& v : p2) v = prchr();
     if (transformed(id)) {
@@ -325,10 +362,7 @@ bool skip_counted_reals(int64_t n) {
 }  // namespace
 
 bool e112(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 112, id, r, t);
+    auto [id, r, t] = ig_placed(n, 112);
     const int32_t ctype = prchi();
     prchi();  // H
     prchi();  // NDIM
@@ -349,26 +383,11 @@ bool e112(const int32_t& n) {
         ig_skip_integers(4);
     }
     std::vector<float> breaks;
-    for (int64_t i = 0; i <= segments; ++i) {
-        double v = 0;
-        if (!ig_counted_real(v)) return ig_fail("Parameter data missing.", 112, n);
-        breaks.push_back(static_cast<float>(v));
-    }
+    if (!ig_counted_reals(breaks, int64_t{segments} + 1)) return ig_fail("Parameter data missing.", 112, n);
     for (int32_t i = 1; i <= segments; ++i) {
         std::array<IgVec3, 4> k{};  // A, B, C, D as (x, y, z)
-        for (size_t axis = 0; axis < 3; ++axis) {
-            for (size_t power = 0; power < 4; ++power) {
-                double v = 0;
-                if (!ig_counted_real(v)) return ig_fail("Parameter data missing.", 112, n);
-                k[power][axis] = static_cast<float>(v);
-            }
-        }
-        if (transformed(id)) {
-            ig_transform_point(k[0], r, t);
-            for (size_t power = 1; power < 4; ++power) {
-                const IgVec3 v = k[power];
-                ig_rotate_vector(v, r, k[power]);
-            }
+        if (!ig_counted_coefficients(k.data(), k.size(), transformed(id), r, t)) {
+            return ig_fail("Parameter data missing.", 112, n);
         }
         const float t0 = breaks[static_cast<size_t>(i - 1)], t1 = breaks[static_cast<size_t>(i)];
         if (t1 - t0 == 0.0f) continue;
@@ -382,10 +401,7 @@ bool e112(const int32_t& n) {
 }
 
 void ig_read_point(const int32_t& n, IgVec3& p) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 116, id, r, t);
+    auto [id, r, t] = ig_placed(n, 116);
     for (float& v : p) v = prchr_single();
     if (transformed(id)) ig_transform_point(p, r, t);
 }
@@ -408,10 +424,7 @@ bool e116_as_curve(const int32_t& n) {
 }
 
 bool e126(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 126, id, r, t);
+    auto [id, r, t] = ig_placed(n, 126);
     const int32_t k = prchi();
     const int32_t m = prchi();
     ig_skip_integers(4);
@@ -422,25 +435,11 @@ bool e126(const int32_t& n) {
     ig_check_table("e126", "noueds.1", 20000, knots);
     ig_check_table("e126", "poles.1", 20000, poles);
     ig_check_table("e126", "poids", 20000, poles);
-    std::vector<float> knot(static_cast<size_t>(knots)), weight(static_cast<size_t>(poles));
-    std::vector<IgVec3> pole(static_cast<size_t>(poles));
-    for (float& v : knot) {
-        double d = 0;
-        if (!ig_counted_real(d)) return ig_fail("Parameter data missing.", 126, n);
-        v = static_cast<float>(d);
-    }
-    for (float& v : weight) {
-        double d = 0;
-        if (!ig_counted_real(d)) return ig_fail("Parameter data missing.", 126, n);
-        v = static_cast<float>(d);
-    }
-    for (IgVec3& p : pole) {
-        for (float& v : p) {
-            double d = 0;
-            if (!ig_counted_real(d)) return ig_fail("Parameter data missing.", 126, n);
-            v = static_cast<float>(d);
-        }
-        if (transformed(id)) ig_transform_point(p, r, t);
+    std::vector<float> knot, weight;
+    std::vector<IgVec3> pole;
+    if (!ig_counted_reals(knot, knots) || !ig_counted_reals(weight, poles) ||
+        !ig_counted_points(pole, poles, transformed(id), r, t, 0)) {
+        return ig_fail("Parameter data missing.", 126, n);
     }
     const float v0 = prchr_single();
     const float v1 = prchr_single();

@@ -21,17 +21,6 @@ constexpr int32_t kProEngineer = 2, kCalma = 4, kComputervision = 9, kIdeas = 10
 
 bool transformed(int64_t id) { return id != 0; }
 
-// Reads N reals of a counted list into OUT; false when the list ended.
-bool read_counted(std::vector<float>& out, int64_t n) {
-    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0.0f);
-    for (float& v : out) {
-        double d = 0;
-        if (!ig_counted_real(d)) return false;
-        v = static_cast<float>(d);
-    }
-    return true;
-}
-
 // Writes a kind 22 header with its comment.
 void curve_group(ctext comment) {
     ig_set_comment(comment);
@@ -72,10 +61,7 @@ bool cnvbas(const int32_t& n, const int32_t& type) {
 }
 
 bool e108(const int32_t& n, const bool& curve_optional) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 108, id, r, t);
+    auto [id, r, t] = ig_placed(n, 108);
     igconv().surface_type = 108;
     IgVec3 normal;
     for (float& v : normal) v = prchr_single();
@@ -109,10 +95,7 @@ bool e108(const int32_t& n, const bool& curve_optional) {
 }
 
 bool e114(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 114, id, r, t);
+    auto [id, r, t] = ig_placed(n, 114);
     const int32_t ctype = prchi();
     prchi();  // PTYPE
     const int32_t m = prchi();
@@ -127,7 +110,7 @@ bool e114(const int32_t& n) {
     ig_check_table("e114", "limits", 1501, int64_t{m} + 1);
     ig_check_table("e114", "coeffs", 16000, patches);
     std::vector<float> tu, tv;
-    if (!read_counted(tu, int64_t{m} + 1) || !read_counted(tv, int64_t{nv} + 1)) {
+    if (!ig_counted_reals(tu, int64_t{m} + 1) || !ig_counted_reals(tv, int64_t{nv} + 1)) {
         return ig_fail("Parameter data missing.", 114, n);
     }
     igconv().surface_range = {tu.front(), tu.back(), tv.front(), tv.back()};
@@ -136,19 +119,8 @@ bool e114(const int32_t& n) {
     for (int32_t i = 1; i <= m; ++i) {
         for (int32_t j = 1; j <= nv; ++j) {
             IgVec3* patch = &coef[(static_cast<size_t>(i - 1) * static_cast<size_t>(nv) + static_cast<size_t>(j - 1)) * 16];
-            for (size_t axis = 0; axis < 3; ++axis) {
-                for (size_t k = 0; k < 16; ++k) {
-                    double d = 0;
-                    if (!ig_counted_real(d)) return ig_fail("Parameter data missing.", 114, n);
-                    patch[k][axis] = static_cast<float>(d);
-                }
-            }
-            if (transformed(id)) {
-                ig_transform_point(patch[0], r, t);
-                for (size_t k = 1; k < 16; ++k) {
-                    const IgVec3 v = patch[k];
-                    ig_rotate_vector(v, r, patch[k]);
-                }
+            if (!ig_counted_coefficients(patch, 16, transformed(id), r, t)) {
+                return ig_fail("Parameter data missing.", 114, n);
             }
         }
         ig_skip_reals(48);
@@ -180,10 +152,7 @@ bool e118(const int32_t& n) {
     ig_read_de(n, de);
     int32_t form = de[14];
     if (igfile().sending_code == kCalma && form == 0) form = 2;
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 118, id, r, t);
+    ig_placed(n, 118);
     const int32_t c1 = prchi();
     const int32_t c2 = prchi();
     if (c1 <= 0 || c2 <= 0) return ig_fail("Rail curve invalid (address negative)", 118, n);
@@ -214,10 +183,7 @@ bool e118(const int32_t& n) {
 bool e120(const int32_t& n) {
     IgConvState& cv = igconv();
     IgPassState& ps = igpass();
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 120, id, r, t);
+    auto [id, r, t] = ig_placed(n, 120);
     const int32_t axis = prchi();
     const int32_t generatrix = prchi();
     if (generatrix <= 0) return ig_fail("Generating curve invalid (address negative)", 120, n);
@@ -284,10 +250,7 @@ bool e120(const int32_t& n) {
 }
 
 bool e122(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 122, id, r, t);
+    auto [id, r, t] = ig_placed(n, 122);
     const int32_t directrix = prchi();
     if (directrix <= 0) return ig_fail("Generating curve invalid (address negative)", 122, n);
     IgVec3 l;
@@ -336,18 +299,9 @@ struct Nurbs {
 bool read_nurbs_lists(Nurbs& s, int64_t id, const IgMat3& r, const IgVec3& t, int32_t skip_after_poles) {
     const int64_t nu = int64_t{s.k1} + s.m1 + 2, nv = int64_t{s.k2} + s.m2 + 2;
     const int64_t np = (int64_t{s.k1} + 1) * (int64_t{s.k2} + 1);
-    if (!read_counted(s.uk, nu) || !read_counted(s.vk, nv) || !read_counted(s.w, np)) return false;
+    if (!ig_counted_reals(s.uk, nu) || !ig_counted_reals(s.vk, nv) || !ig_counted_reals(s.w, np)) return false;
     if (igrun().e128p1 != 0) std::fill(s.w.begin(), s.w.end(), 1.0f);
-    s.poles.assign(static_cast<size_t>(np), IgVec3{});
-    for (size_t i = 0; i < s.poles.size(); ++i) {
-        for (float& v : s.poles[i]) {
-            double d = 0;
-            if (!ig_counted_real(d)) return false;
-            v = static_cast<float>(d);
-        }
-        if (transformed(id)) ig_transform_point(s.poles[i], r, t);
-        if (skip_after_poles > 0) ig_skip_reals(i + 1 == s.poles.size() ? 2 * skip_after_poles : skip_after_poles);
-    }
+    if (!ig_counted_points(s.poles, np, transformed(id), r, t, skip_after_poles)) return false;
     s.u0 = prchr_single();
     s.u1 = prchr_single();
     s.v0 = prchr_single();
@@ -358,10 +312,7 @@ bool read_nurbs_lists(Nurbs& s, int64_t id, const IgMat3& r, const IgVec3& t, in
 }  // namespace
 
 bool e128(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 128, id, r, t);
+    auto [id, r, t] = ig_placed(n, 128);
     Nurbs s;
     s.k1 = prchi();
     s.k2 = prchi();
@@ -419,10 +370,7 @@ bool e128(const int32_t& n) {
 }
 
 bool e140(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 140, id, r, t);
+    ig_placed(n, 140);
     IgVec3 normal;
     for (float& v : normal) v = prchr_single();
     const float distance = prchr_single();

@@ -101,10 +101,7 @@ bool e142(const int32_t& n, const bool& parameter_space) {
     (void)parameter_space;  // the trimmed surfaces always ask for the parameter-space curve
     IgDeeper deeper;
     ig_trace_entity(n);
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 142, id, r, t);
+    ig_placed(n, 142);
     prchi();  // CRTN
     const int32_t sptr = prchi();
     const int32_t bptr = prchi();
@@ -160,10 +157,7 @@ bool e144(const int32_t& n) {
         cv.trimmed_surface = 0;
         return false;
     };
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 144, id, r, t);
+    ig_placed(n, 144);
     const int32_t pts = prchi();
     int32_t n1 = prchi();
     const int32_t n2 = prchi();
@@ -246,10 +240,7 @@ bool e144(const int32_t& n) {
 }
 
 bool e141(const int32_t& n) {
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 141, id, r, t);
+    ig_placed(n, 141);
     const int32_t type = prchi();
     prchi();  // PREF
     prchi();  // SPTR
@@ -285,10 +276,7 @@ bool e141(const int32_t& n) {
 
 bool e143(const int32_t& n) {
     IgConvState& cv = igconv();
-    int64_t id = 0;
-    IgMat3 r;
-    IgVec3 t;
-    chkent(n, 143, id, r, t);
+    ig_placed(n, 143);
     cv.trimmed_surface = n;
     const int32_t type = prchi();
     const int32_t sptr = prchi();

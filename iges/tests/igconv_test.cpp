@@ -101,6 +101,11 @@ protected:
         mvx::ig_reset_for_conversion();
         mvx::ig_reset_conversion_state();
     }
+    // A further file in the same test: every record of the translator new.
+    void restart() {
+        reset_all();
+        igrun().run_mode = mvx::kIgBatch;
+    }
     std::string output() {
         mvx::ig_suspend_output(1);
         mvx::ig_commit_whole(4);
@@ -504,8 +509,7 @@ TEST_F(IgConv, SendingSystemsInsideTheConversions) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.system + " " + c.version + " " + c.entity.params);
-        reset_all();
-        igrun().run_mode = mvx::kIgBatch;
+        restart();
         IgesBuilder b;
         b.global = global_of(c.system, c.version);
         b.entities.push_back(c.entity);
@@ -536,8 +540,7 @@ TEST_F(IgConv, IncadWeightsAndTheCamaxSwap) {
     EXPECT_EQ(output(), nurbs_surface_out(1, 1, 0, 1).s);
     // CAMAX before 700: the curves of a composite in parameter space on a
     // rational B-spline surface: a line is swapped, a NURBS is not.
-    reset_all();
-    igrun().run_mode = mvx::kIgBatch;
+    restart();
     IgesBuilder c;
     c.global = global_of("CAMAX", "X Y 6.5");
     c.entities.push_back({110, "110,1.,2.,0.,3.,4.,0.;", kDependent});  // 1
@@ -646,8 +649,7 @@ TEST_F(IgConv, TrimmedSurfacesAndTheirBoundaries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_all();
-        igrun().run_mode = mvx::kIgBatch;
+        restart();
         load(trimmed({c.params}));
         igrun().doubled = c.doubled;
         mvx::trtfcs();
@@ -728,8 +730,7 @@ TEST_F(IgConv, MastercamOuterBoundaryPointer) {
                             head + " - Fix seemed to work.\r\n");
     EXPECT_EQ(igpass().errors, 0);
     // A 144 at entry 1 has no entry before it: the fix fails.
-    reset_all();
-    igrun().run_mode = mvx::kIgBatch;
+    restart();
     IgesBuilder first;
     first.global = global_of("MASTERCAM");
     first.entities.push_back({144, "144,3,1,0,5;"});
@@ -763,8 +764,7 @@ TEST_F(IgConv, ComputervisionCompositeFix) {
 TEST_F(IgConv, CalmaTrimmingCurvesOfAPlaneTakeItsTransformation) {
     for (const std::string system : {"CALMA", "SYSTEM"}) {
         SCOPED_TRACE(system);
-        reset_all();
-        igrun().run_mode = mvx::kIgBatch;
+        restart();
         IgesBuilder b;
         b.global = global_of(system);
         b.entities.push_back({124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;", kDependent});             // 1
@@ -793,8 +793,7 @@ std::string ideas_surface(int extra_after_v1) {
 
 TEST_F(IgConv, IdeasSurfacesWithAValueAfterEachPole) {
     for (const char* system : {"I-DEAS", "SYSTEM"}) {
-        reset_all();
-        igrun().run_mode = mvx::kIgBatch;
+        restart();
         IgesBuilder b;
         b.global = global_of(system);
         b.entities.push_back({128, nurbs_surface(0, 1)});  // ends right after V(1)
@@ -802,8 +801,7 @@ TEST_F(IgConv, IdeasSurfacesWithAValueAfterEachPole) {
         mvx::trtsrf();
         EXPECT_EQ(output(), base_out()) << system;
     }
-    reset_all();
-    igrun().run_mode = mvx::kIgBatch;
+    restart();
     IgesBuilder b;
     b.global = global_of("I-DEAS");
     b.entities.push_back({128, ideas_surface(0)});
@@ -819,8 +817,7 @@ TEST_F(IgConv, IdeasSurfacesWithAValueAfterEachPole) {
 TEST_F(IgConv, AliasRevolutionAxisAtTheSurfacesOwnLevel) {
     for (bool defined : {true, false}) {
         SCOPED_TRACE(defined);
-        reset_all();
-        igrun().run_mode = mvx::kIgBatch;
+        restart();
         if (defined) {
             env.set("MVX_ALIAS_120", std::string(50, 'x'));  // longer than its 40 characters
         } else {
