@@ -197,7 +197,7 @@ bool e144(const int32_t& n) {
     }
     bool ok = true;
     if (!rs.curves2d) {
-        ig_console_line("Restrictions non-requises");
+        ig_print_line(ctext("Restrictions non-requises"));
     } else {
         // CALMA places the trimming curves of a plane by the plane's own
         // transformation.

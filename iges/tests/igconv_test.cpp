@@ -566,6 +566,7 @@ TEST_F(IgConv, CountedListsThatEndEarlyFailTheirEntity) {
     b.entities.push_back({106, "106,2,2147483647,0.,0.,0.,1.,1.,1.;"});  // 3
     b.entities.push_back({102, "102,-1;"});                              // 5
     b.entities.push_back({110, "110,0.,0.,0.,1.,0.,0.;"});               // 7
+    b.entities.push_back({100, "100,0.,1.,1.,1.,1.,1.,1.;"});            // 9: radius 0, no angle
     load(b);
     mvx::trtsrf();
     mvx::trtcrv();
@@ -576,6 +577,7 @@ TEST_F(IgConv, CountedListsThatEndEarlyFailTheirEntity) {
         << rep;
     EXPECT_NE(rep.find(" D      3: 106 - Copious Data\r\n - Text 96 - Parameter data missing.\r\n"), std::string::npos);
     EXPECT_NE(rep.find(" D      5: 102 - Composite Curve\r\n - Text 96 - Invalid count.\r\n"), std::string::npos);
+    EXPECT_NE(rep.find(" D      9: 100 - Circular Arc\r\n - Text 96 - Value out of range.\r\n"), std::string::npos);
     EXPECT_EQ(igpass().converted[mvx::kIgCurves], 1);
 }
 
