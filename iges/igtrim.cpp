@@ -117,8 +117,10 @@ bool e142(const int32_t& n, const bool& parameter_space) {
                 o.unit = rs.trim3d_unit;
                 o.saved_unit = 0;
                 {
+                    // A curve that fails half-way leaves nothing in the file.
                     IgDeeper model;
-                    cnvcrv(cptr, false);
+                    LocalMark mark;
+                    if (!cnvcrv(cptr, false)) mark.take_back();
                 }
                 o.unit = unit;
                 o.saved_unit = saved;

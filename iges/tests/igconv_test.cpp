@@ -685,17 +685,20 @@ TEST_F(IgConv, TrimmingCurvesOnPlanesAndOnRationalSurfaces) {
 }
 
 TEST_F(IgConv, ThreeDimensionalTrimmingCurvesGoToTheirOwnFile) {
-    load(trimmed({"144,1,1,0,7;", "144,1,1,1,7,15;"}));  // 17, 19
+    IgesBuilder b = trimmed({"144,1,1,0,7;", "144,1,1,1,7,15;", "144,1,1,0,23;"});  // 17, 19, 21
+    b.entities.push_back({142, "142,0,1,3,11,0;", kDependent});  // 23: its 3-D curve fails half-way
+    load(b);
     int32_t status = -1;
     mvx::ig_open_whole(9, dir / "domaine.dat", status);
     ASSERT_EQ(status, 0);
     igrun().curves3d = true;
     igrun().trim3d_unit = 9;
     mvx::trtfcs();
-    EXPECT_EQ(mvx::ig_record_counter(), 22);  // the records of out.mvx only
-    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 1));
+    EXPECT_EQ(mvx::ig_record_counter(), 44);  // the records of out.mvx only
+    EXPECT_EQ(output(), base_out() + uv_line(3, 1, 1) + base_out(3) + uv_line(3, 3, 1));
     mvx::ig_commit_whole(9);
-    // The second surface failed: its 3-D curve went with it.
+    // The second surface failed: its 3-D curve went with it; the third
+    // one's 3-D curve broke half-way and left nothing.
     EXPECT_EQ(read_file(dir / "domaine.dat"),
               Out().h(2, 1, 1, "E110 D" + n10(5) + "no inv").r({0, 0, 0}).r({5, 0, 0}).s);
 }
