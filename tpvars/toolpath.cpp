@@ -1,7 +1,18 @@
 #include "tpvars/toolpath.hpp"
 
+#include <algorithm>
+
+#include "platform/os.hpp"
+#include "support/environ.hpp"
+#include "support/geometry.hpp"
+#include "tpvars/filefns.hpp"
+#include "tpvars/textnum.hpp"
 #include "tpvars/tpftypes.hpp"
 #include "tpvars/typedfile.hpp"
+#include "workzone/crenom.hpp"
+#include "workzone/defmat.hpp"
+#include "workzone/reperes.hpp"
+#include "workzone/zonefiles.hpp"
 
 namespace mvx::tpvars {
 
@@ -244,6 +255,263 @@ RealValue Toolpath::StockAllowance() const {
     RealValue r;
     r.Assign(stock.Value() + tol.Value() + 0.05f);
     return r;
+}
+
+// ------------------------------------------------------ loading and saving
+
+namespace {
+
+// The degrees-to-radians factor of the zone files: a load rotates by it and
+// a save undoes the rotation with it, so the files on disk depend on it.
+constexpr float kDegreesToRadians = 0.01745511f;
+
+bool zone_trace() { return Wgetenv("MVXMENU_MZDEBUG") != nullptr; }
+
+}  // namespace
+
+std::string ToolpathFileName(int32_t n, const char* ext, const std::string* zone) {
+    std::string base = toolfilebase(n, ext);
+    if (!zone || zone->empty()) return base;
+    std::string path = *zone;
+    if (path.back() != '/' && path.back() != '\\') path += '/';
+    return path + base;
+}
+
+void ToolpathRotationMatrix(float a, float b, float c, Transform& out) {
+    float m3[9];
+    rotation_matrix(a * kDegreesToRadians, b * kDegreesToRadians, c * kDegreesToRadians, m3);
+    // rotation_matrix rotates column vectors: the transform, on row
+    // vectors, holds its transpose.
+    out.SetIdentity();
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) out.matrix[4 * r + col] = m3[3 * r + col];
+}
+
+int FrameTransform(int a, int b, Transform& out) {
+    out.SetIdentity();
+    float c1[16], c2[16];
+    if (int st = getrepere(a, c1); st != 0) return st;
+    if (int st = getrepereinv(b, c2); st != 0) return st;
+    multmatrix(c1, c2, out.matrix);
+    return 0;
+}
+
+void SetFrameFromTransform(int k, const float* matrix) {
+    float pair[32];
+    copymatrix(pair, matrix);
+    invmatrix(matrix, pair + 16);
+    setreperematrices(k, pair);
+}
+
+void TransformEntryPoints(const Transform& t, EntryPointList& list) {
+    for (EntryPoint& p : list.items) p.TransformBy(t.matrix);
+}
+
+void BoxToFrame(int k, Box2& box) {
+    const float corners[4][2] = {{box.xmin, box.ymin}, {box.xmin, box.ymax}, {box.xmax, box.ymin}, {box.xmax, box.ymax}};
+    float xmin = 999999.0f, ymin = 999999.0f, xmax = -999999.0f, ymax = -999999.0f;
+    for (const auto& c : corners) {
+        float p[3] = {c[0], c[1], 0.0f};
+        reppoint(k, p);
+        xmin = std::min(xmin, p[0]);
+        xmax = std::max(xmax, p[0]);
+        ymin = std::min(ymin, p[1]);
+        ymax = std::max(ymax, p[1]);
+    }
+    box.xmin = xmin;
+    box.xmax = xmax;
+    box.ymin = ymin;
+    box.ymax = ymax;
+}
+
+int WriteLimitFile(const Box2& box, const Transform& t, const std::string& path, float m) {
+    float corners[4][3] = {{box.xmin - m, box.ymin - m, 0.0f},
+                           {box.xmax + m, box.ymin - m, 0.0f},
+                           {box.xmax + m, box.ymax + m, 0.0f},
+                           {box.xmin - m, box.ymax + m, 0.0f}};
+    for (auto& c : corners) transfpoint(c, t.matrix, c);
+    auto point = [](const float* p) {
+        return format_14_5(p[0]) + " " + format_14_5(p[1]) + " " + format_14_5(p[2]) + "\n";
+    };
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text += "   2   0   1    0.0000 *\n";
+        text += point(corners[i]);
+        text += point(corners[(i + 1) % 4]);
+    }
+    RawTextFile file(&path, 1, 2);
+    file.SetContents(text.c_str(), -1, false);
+    return file.Save();
+}
+
+void ReportFileResult(int status, const std::string& path, std::string* failing) {
+    if (failing) *failing = status != 0 ? path : std::string();
+}
+
+int Toolpath::LoadParameters(int32_t n, ExtraRecord* extra, const std::string& zone) {
+    return ReadParameterFile(ToolpathFileName(n, ".par", &zone), extra);
+}
+
+int Toolpath::SaveParameters(int32_t n, const std::string& zone, const std::string* directory, int32_t number,
+                             int units, float scale, const ExtraRecord* extra, std::string* failing) {
+    if (number < 0) number = n;
+    return WriteParameterFile(ToolpathFileName(n, ".par", &zone), directory, number, units, scale, extra, failing);
+}
+
+int Toolpath::Load(int32_t n, const std::string& zone, ExtraRecord* extra, std::string* failing) {
+    std::string local;
+    if (!failing) failing = &local;
+    failing->clear();
+
+    if (int st = LoadParameters(n, extra, zone); st != 0) {
+        *failing = ToolpathFileName(n, ".par", &zone);
+        return st;
+    }
+    // Levels come from this tool path's own .niv alone, never from the
+    // tool path loaded before it.
+    varZSteps.Clear();
+
+    const std::string mul = ToolpathFileName(n, ".mul", &zone);
+    ZoneFile zoneFile(&mul, 1, 2);
+    if (int err = zoneFile.Load(nullptr, 0, 0); err != 0) {
+        *failing = mul;
+        return err;
+    }
+    copymatrix(machZone.matrix, zoneFile.zone.matrix);
+    if (!machZone.viewName.empty()) {
+        // The named view is read as the zone file's companion; nothing is
+        // taken from it.
+        float view[kViewReals];
+        loadview(machZone.viewName.c_str(), view);
+    }
+    if (mAngle.Value() != 0.0f) {
+        Transform r;
+        ToolpathRotationMatrix(0.0f, 0.0f, mAngle.Value(), r);
+        multmatrix(r.matrix, machZone.matrix, machZone.matrix);
+    }
+    SetFrameFromTransform(3, machZone.matrix);
+    if (zone_trace()) plat::console_out("Load " + std::to_string(n) + " - mzone:\n" + machZone.MachiningZone::Write() + "\n");
+
+    const std::string niv = ToolpathFileName(n, ".niv", &zone);
+    LevelFile levels(&niv, 1, 2);
+    if (levels.Load(nullptr, 0, 0) == 0) {
+        zStepType = 3;
+        varZSteps.Assign(levels.levels);
+    }
+
+    const std::string per = ToolpathFileName(n, ".per", &zone);
+    EntryPointFile points(&per, 1, 2);
+    if (points.Load(nullptr, 0, 0) == 0) {
+        Transform t;
+        FrameTransform(1, 2, t);
+        TransformEntryPoints(t, points.points);
+        entryPts.Assign(points.points);
+    }
+
+    if (type == 305 && stepVar == 2) guideMode = !drvCrv.text.empty() ? 2 : entryPts.Count() > 0 ? 3 : 1;
+    if (type == 773) entryMode = entryPts.Count() > 0 ? 1 : 2;
+    return 0;
+}
+
+int Toolpath::mCao_to_Usi(int32_t n, const std::string& zone, const std::string* directory, int units, float scale,
+                          const ExtraRecord* extra, std::string* failing) {
+    if (units == 0) units = GetUnits();
+    if (scale == 0.0f) scale = GetScale();
+
+    Transform unrotated;
+    copymatrix(unrotated.matrix, machZone.matrix);
+    if (mAngle.Value() != 0.0f) {
+        Transform r;
+        ToolpathRotationMatrix(0.0f, 0.0f, -mAngle.Value(), r);
+        multmatrix(r.matrix, unrotated.matrix, unrotated.matrix);
+    }
+    if (zone_trace()) {
+        plat::console_out("mzZone " + std::to_string(n) + " :\n" + machZone.MachiningZone::Write());
+        plat::console_out("mCao_to_Usi - " + std::to_string(n) + ":\n" + unrotated.Transform::Write());
+    }
+    SetFrameFromTransform(3, unrotated.matrix);
+    SetFrameFromTransform(4, machZone.matrix);
+    Transform toBase;
+    FrameTransform(4, 1, toBase);
+
+    if (int st = SaveParameters(n, zone, directory, -1, units, scale, extra, failing); st != 0) return st;
+
+    auto report = [&](int status, const std::string& path) {
+        ReportFileResult(status, path, failing);
+        return status;
+    };
+
+    const std::string mul = ToolpathFileName(n, ".mul", &zone);
+    {
+        ZoneFile file(nullptr, 1, 2);
+        MachiningZone z;
+        copymatrix(z.matrix, unrotated.matrix);
+        z.xmin = machZone.xmin;
+        z.xmax = machZone.xmax;
+        z.ymin = machZone.ymin;
+        z.ymax = machZone.ymax;
+        z.zmin = machZone.zmin;
+        z.zmax = machZone.zmax;
+        if (mAngle.Value() != 0.0f) BoxToFrame(4, z);
+        file.Assign(z);
+        if (int st = report(file.SaveAs(mul, 1), mul)) return st;
+    }
+
+    const std::string lim = ToolpathFileName(n, ".lim", &zone);
+    {
+        int st = 0;
+        const bool outlined = (type == 305 && (stepVar == 1 || stepVar == 2)) || type == 306 || type == 307 ||
+                              type == 308 || type == 603 || type == 720 || type == 750;
+        if (!machZone.boundaryCurve.text.empty()) {
+            st = FileCopy(machZone.boundaryCurve.text, lim);
+        } else if (mAngle.Value() != 0.0f) {
+            st = WriteLimitFile(machZone, toBase, lim, 0.0f);
+        } else if (outlined) {
+            float margin = type == 720 || type == 750 ? 2.0f * cutter.radius.Value() : 0.0f;
+            st = WriteLimitFile(machZone, toBase, lim, margin);
+        } else {
+            st = FileDelete(lim);
+        }
+        if (report(st, lim)) return st;
+    }
+
+    const std::string niv = ToolpathFileName(n, ".niv", &zone);
+    {
+        int st = 0;
+        if (zStepType == 3) {
+            LevelFile file(nullptr, 1, 2);
+            file.Assign(varZSteps);
+            st = file.SaveAs(niv, 1);
+        } else {
+            st = FileDelete(niv);
+        }
+        if (report(st, niv)) return st;
+    }
+
+    const std::string per = ToolpathFileName(n, ".per", &zone);
+    {
+        int st = 0;
+        if (entryPts.Count() > 0) {
+            EntryPointList copy;
+            copy.Assign(entryPts);
+            Transform t;
+            FrameTransform(2, 1, t);
+            TransformEntryPoints(t, copy);
+            EntryPointFile file(nullptr, 1, 2);
+            file.Assign(copy);
+            st = file.SaveAs(per, 1);
+        } else {
+            st = FileDelete(per);
+        }
+        if (report(st, per)) return st;
+    }
+
+    for (const auto& [curve, ext] : {std::pair{&drvCrv, ".cur"}, std::pair{&mCrv, ".c2"}}) {
+        const std::string path = ToolpathFileName(n, ext, &zone);
+        int st = curve->text.empty() ? FileDelete(path) : FileCopy(curve->text, path);
+        if (report(st, path)) return st;
+    }
+    return 0;
 }
 
 }  // namespace mvx::tpvars

@@ -72,6 +72,23 @@ public:
                                    float scale, const ExtraRecord* extra, std::string* failing);
     int Assign(const Toolpath& other);
 
+    // Reads tool path n of the zone directory: parameters, zone frame,
+    // levels and entry points; frame 3 of the process's frame table becomes
+    // the tool path's frame. 0, 7 when the parameters do not read (the tool
+    // path is then unchanged), or the zone file's error (the parameters
+    // stay). `failing` receives the path of the file that failed, or the
+    // empty text.
+    int Load(int32_t n, const std::string& zone, ExtraRecord* extra, std::string* failing);
+    virtual int LoadParameters(int32_t n, ExtraRecord* extra, const std::string& zone);
+    // A negative number stands for n.
+    virtual int SaveParameters(int32_t n, const std::string& zone, const std::string* directory, int32_t number,
+                               int units, float scale, const ExtraRecord* extra, std::string* failing);
+    // Writes every file of tool path n into the zone directory (frames 3
+    // and 4 become the tool path's frames); 0 or the status of the first
+    // file that failed.
+    int mCao_to_Usi(int32_t n, const std::string& zone, const std::string* directory, int units, float scale,
+                    const ExtraRecord* extra, std::string* failing);
+
     std::string TypeKey() const;
     std::string TypeName() const;
     std::string CommandName() const;
@@ -134,5 +151,25 @@ public:
     };
     std::array<Forced, 10> forced{};
 };
+
+// The zone directory, a '/' unless it ends with a separator, and the base
+// name of tool path n's file; the base name alone without a zone.
+std::string ToolpathFileName(int32_t n, const char* ext, const std::string* zone);
+// The rotation of the three angles in degrees, as a transform on row
+// vectors. The degrees go to radians by 0.01745511, the factor that the
+// zone files on disk were written with.
+void ToolpathRotationMatrix(float a, float b, float c, Transform& out);
+// From frame a into frame b; the identity, and the first failing status,
+// when a frame is not available.
+int FrameTransform(int a, int b, Transform& out);
+void SetFrameFromTransform(int k, const float* matrix);
+void TransformEntryPoints(const Transform& t, EntryPointList& list);
+// The 2-D box's corners through frame k: their bounding rectangle.
+void BoxToFrame(int k, Box2& box);
+// The rectangle of the box widened by `margin`, at z 0, through the
+// transform, as four segments; the save's error.
+int WriteLimitFile(const Box2& box, const Transform& t, const std::string& path, float margin);
+// `failing` := the path when the status is not 0, else the empty text.
+void ReportFileResult(int status, const std::string& path, std::string* failing);
 
 }  // namespace mvx::tpvars
