@@ -163,27 +163,30 @@ void ClearVariableValue(VariableValue& value) {
 
 void FreeVariableValue(VariableValue& value) { ClearVariableValue(value); }
 
-int MakeStringValue(VariableValue& value, const std::string& text) {
+namespace {
+
+// The value becomes one zero-filled element of `type`; that element.
+ValueElement& single(VariableValue& value, int32_t type) {
     value.elements.assign(1, ValueElement{});
-    value.elements[0].text = text;
     value.count = 1;
-    value.type = kTypeChar;
+    value.type = type;
+    return value.elements[0];
+}
+
+}  // namespace
+
+int MakeStringValue(VariableValue& value, const std::string& text) {
+    single(value, kTypeChar).text = text;
     return 0;
 }
 
 int MakeRealValue(VariableValue& value, float r, int32_t type) {
-    value.elements.assign(1, ValueElement{});
-    value.elements[0].r[0] = r;
-    value.count = 1;
-    value.type = type;
+    single(value, type).r[0] = r;
     return 0;
 }
 
 int MakeIntValue(VariableValue& value, int32_t i, int32_t type) {
-    value.elements.assign(1, ValueElement{});
-    value.elements[0].i[0] = i;
-    value.count = 1;
-    value.type = type;
+    single(value, type).i[0] = i;
     return 0;
 }
 

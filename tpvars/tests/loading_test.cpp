@@ -10,6 +10,7 @@
 #include "tpvars/filefns.hpp"
 #include "tpvars/toolpath.hpp"
 #include "tpvars/typedfile.hpp"
+#include "parfixture.hpp"
 #include "workzone/outildat.hpp"
 #include "workzone/reperes.hpp"
 #include "workzone/tests/wzfixture.hpp"
@@ -31,17 +32,8 @@ std::string translation(float tx, float ty, float tz) {
 class Loading : public mvx::testing::WorkZoneFixture {
 protected:
     // A parameter file of tool path n: parameter k = value, texts by number.
-    void write_par(int32_t n, std::map<int, float> values, std::map<int, std::string> texts = {}) {
-        std::vector<float> p(mvx::kParCount, 0.0f);
-        std::vector<char> area(static_cast<size_t>(mvx::kParCount * mvx::kParTextLength), ' ');
-        mvx::ftext_array t{area.data(), mvx::kParTextLength};
-        p[0] = 1.0f;
-        p[1] = static_cast<float>(n);
-        for (auto [k, v] : values) p[static_cast<size_t>(k - 1)] = v;
-        for (auto& [k, v] : texts) t[k - 1].assign(v);
-        std::string path = ToolpathFileName(n, ".par", &zone);
-        mvx::write_par_named(mvx::ctext(path), p.data(), t);
-        ASSERT_NE(p[0], 0.0f);
+    void write_par(int32_t n, const std::map<int, float>& values, const std::map<int, std::string>& texts = {}) {
+        mvx::testing::write_parameter_file(ToolpathFileName(n, ".par", &zone), n, values, texts);
     }
     std::string file(int32_t n, const char* ext) { return ToolpathFileName(n, ext, &zone); }
     static void expect_point(const float* p, float x, float y, float z) {

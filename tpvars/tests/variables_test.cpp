@@ -11,6 +11,7 @@
 #include "tpvars/mvxvartab.hpp"
 #include "tpvars/strtable.hpp"
 #include "tpvars/varinfo.hpp"
+#include "parfixture.hpp"
 #include "workzone/outildat.hpp"
 #include "workzone/tests/wzfixture.hpp"
 
@@ -60,17 +61,8 @@ protected:
         reset_strtable();
         WorkZoneFixture::TearDown();
     }
-    void write_par(int32_t n, std::map<int, float> values, std::map<int, std::string> texts = {}) {
-        std::vector<float> p(mvx::kParCount, 0.0f);
-        std::vector<char> area(static_cast<size_t>(mvx::kParCount * mvx::kParTextLength), ' ');
-        mvx::ftext_array t{area.data(), mvx::kParTextLength};
-        p[0] = 1.0f;
-        p[1] = static_cast<float>(n);
-        for (auto [k, v] : values) p[static_cast<size_t>(k - 1)] = v;
-        for (auto& [k, v] : texts) t[k - 1].assign(v);
-        std::string path = ToolpathFileName(n, ".par", &zone);
-        mvx::write_par_named(mvx::ctext(path), p.data(), t);
-        ASSERT_NE(p[0], 0.0f);
+    void write_par(int32_t n, const std::map<int, float>& values, const std::map<int, std::string>& texts = {}) {
+        mvx::testing::write_parameter_file(ToolpathFileName(n, ".par", &zone), n, values, texts);
     }
     void write_mul(int32_t n) {
         write_file(ToolpathFileName(n, ".mul", &zone), "0\r\n1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n0. 0. 0. 1.\r\n");
