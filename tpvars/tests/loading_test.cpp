@@ -54,7 +54,7 @@ TEST(ToolpathFileNames, ZoneSeparatorAndNumber) {
         const char* expected;
     } cases[] = {
         {12, ".par", &a, "/w/z/outil12.par"}, {12, ".par", &b, "/w/z/outil12.par"},
-        {12, ".par", &c, "/w/z\\outil12.par"}, {30012, ".niv", nullptr, "outil12.3.niv"},
+        {12, ".par", &c, "/w/z/outil12.par"}, {30012, ".niv", nullptr, "outil12.3.niv"},
         {0, ".par", &a, "/w/z/outil.par"},     {5, ".per", &empty, "outil5.per"},
     };
     for (const auto& k : cases) EXPECT_EQ(ToolpathFileName(k.n, k.ext, k.zone), k.expected);
