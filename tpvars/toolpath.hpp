@@ -152,7 +152,7 @@ public:
     std::array<Forced, 10> forced{};
 };
 
-// The zone directory ending with '/' (a trailing '\\' becomes '/') and the
+// The zone directory ending with '/' (a trailing '\' becomes '/') and the
 // base name of tool path n's file; the base name alone without a zone.
 std::string ToolpathFileName(int32_t n, const char* ext, const std::string* zone);
 // The rotation of the three angles in degrees, as a transform on row
