@@ -273,7 +273,7 @@ std::string ToolpathFileName(int32_t n, const char* ext, const std::string* zone
     std::string base = toolfilebase(n, ext);
     if (!zone || zone->empty()) return base;
     std::string path = *zone;
-    // A zone text that ends with the other separator (".\\") is written
+    // A zone text that ends with the other separator (".\") is written
     // with this system's one.
     if (path.back() == '\\') path.back() = '/';
     if (path.back() != '/') path += '/';
