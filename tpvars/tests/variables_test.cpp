@@ -391,3 +391,26 @@ TEST_F(Variables, TheCachedToolpath) {
     });
     EXPECT_EQ(r.out, "GetToolpathDetails([" + zone + "],16)=7,[" + zone + "/outil16.par]\n");
 }
+
+namespace {
+Toolpath* hooked(const std::string&, int32_t number) {
+    static Toolpath tp;
+    tp.tol.Assign(static_cast<float>(number));
+    tp.mDir = 1;
+    return &tp;
+}
+}  // namespace
+
+TEST_F(Variables, SubKeysAndTheDetailsHook) {
+    SetToolpathDetailsHook(hooked);
+    VariableValue v;
+    EXPECT_EQ(GetToolpathVariableField("TP_MDIR", ".S", zone, 3, v), 0);
+    EXPECT_EQ(show(v), "t5:C");
+    EXPECT_EQ(GetToolpathVariableField("TP_MDIR", ".int", zone, 3, v), 0);
+    EXPECT_EQ(show(v), "t5:1");
+    EXPECT_EQ(get("TP_TOL", 9), "t1:9");  // no file read: the hook answers
+    GetToolpathMachDir(zone, 9, v);
+    EXPECT_EQ(show(v), "t5:C");
+    SetToolpathDetailsHook(nullptr);
+    EXPECT_EQ(get("TP_TOL", 9), "t1:");
+}
