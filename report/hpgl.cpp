@@ -191,16 +191,7 @@ void wgps_lineto(float x, float y) {
 }
 
 void wgps_put(const std::string& token) {
-    HpglState& h = hs();
-    const int n = static_cast<int>(token.size());
-    h.plot_line_length += n + 1;
-    if (h.plot_line_length > kHpglPlotLineLimit) {
-        ps_write_bytes("\r\n");
-        h.plot_line_length = n;
-    } else {
-        ps_write_bytes(" ");
-    }
-    ps_write_bytes(token);
+    ps_write_bytes(ps_join_token(hs().plot_line_length, kHpglPlotLineLimit, token));
 }
 
 // ----------------------------------------------------------- matrices
@@ -353,32 +344,25 @@ int wgps_move(float x, float y) {
 int wgps_draw(float x, float y) {
     HpglState& h = hs();
     if (!h.current) return -1;
-    const HpglBox& b = h.current->box;
+    const HpglBox& bx = h.current->box;
     float x1 = h.cx, y1 = h.cy, x2 = x, y2 = y;
     bool start_moved = false;
-    // Each step moves one end along the segment onto the crossed edge.
-    auto clip_x = [&](float& ax, float& ay, float ox, float oy) {
-        if (ax >= b.xmin && ax <= b.xmax) return 0;
-        if (ox == ax) return -1;
-        const float edge = ax < b.xmin ? b.xmin : b.xmax;
-        ay = ay + (oy - ay) * (edge - ax) / (ox - ax);
-        ax = edge;
-        return 1;
-    };
-    auto clip_y = [&](float& ax, float& ay, float ox, float oy) {
-        if (ay >= b.ymin && ay <= b.ymax) return 0;
-        if (oy == ay) return -1;
-        const float edge = ay < b.ymin ? b.ymin : b.ymax;
-        ax = ax + (ox - ax) * (edge - ay) / (oy - ay);
-        ay = edge;
+    // Each step moves one end (a, b) along the segment towards (oa, ob)
+    // onto the edge it lies beyond, on the axis of a.
+    auto clip = [](float& a, float& b, float oa, float ob, float lo, float hi) {
+        if (a >= lo && a <= hi) return 0;
+        if (oa == a) return -1;
+        const float edge = a < lo ? lo : hi;
+        b = b + (ob - b) * (edge - a) / (oa - a);
+        a = edge;
         return 1;
     };
     int r;
-    if ((r = clip_x(x1, y1, x2, y2)) < 0) return -1;
+    if ((r = clip(x1, y1, x2, y2, bx.xmin, bx.xmax)) < 0) return -1;
     start_moved |= r > 0;
-    if ((r = clip_y(x1, y1, x2, y2)) < 0) return -1;
+    if ((r = clip(y1, x1, y2, x2, bx.ymin, bx.ymax)) < 0) return -1;
     start_moved |= r > 0;
-    if (clip_x(x2, y2, x1, y1) < 0 || clip_y(x2, y2, x1, y1) < 0) return -1;
+    if (clip(x2, y2, x1, y1, bx.xmin, bx.xmax) < 0 || clip(y2, x2, y1, x1, bx.ymin, bx.ymax) < 0) return -1;
     float px, py;
     if (start_moved) {
         transform(h.current->composite, x1, y1, px, py);
@@ -409,15 +393,7 @@ void wgps_page_put(const std::string& token) {
         f->write(token);
         return;
     }
-    const int n = static_cast<int>(token.size());
-    h.plot_line_length += n + 1;
-    if (h.plot_line_length > kHpglPlotLineLimit) {
-        f->write("\r\n");
-        h.plot_line_length = n;
-    } else {
-        f->write(" ");
-    }
-    f->write(token);
+    f->write(ps_join_token(h.plot_line_length, kHpglPlotLineLimit, token));
 }
 
 int hpgl_execute(int code, int count, const std::array<float, kHpglMaxArgs>& args) {

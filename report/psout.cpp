@@ -157,19 +157,20 @@ void reset_psout() {
 
 bool ps_write_bytes(const std::string& bytes) { return write_raw(bytes); }
 
+std::string ps_join_token(int& line_length, int limit, const std::string& token) {
+    const int n = static_cast<int>(token.size());
+    line_length += n + 1;
+    if (line_length > limit) {
+        line_length = n;
+        return kLineEnd + token;
+    }
+    return " " + token;
+}
+
 bool ps_put(const std::string& token) {
     PsOutputState& s = ps_state();
     if (!s.file) return false;
-    const int n = static_cast<int>(token.size());
-    s.line_length += n + 1;
-    bool ok;
-    if (s.line_length > s.line_limit) {
-        ok = write_raw(kLineEnd);
-        s.line_length = n;
-    } else {
-        ok = write_raw(" ");
-    }
-    return write_raw(token) && ok;
+    return write_raw(ps_join_token(s.line_length, s.line_limit, token));
 }
 
 std::string ps_escape(const std::string& text) {

@@ -56,6 +56,10 @@ void reset_psout();
 
 // ------------------------------------------------------------ writer
 
+// The bytes that put a token after the others of a line of `line_length`
+// characters: a blank before it, or a line feed when the line would pass
+// the limit; the length counts the token.
+std::string ps_join_token(int& line_length, int limit, const std::string& token);
 // One token on the current line (a blank before it), or on a new line
 // when the line would pass the line limit; false when it was not written.
 bool ps_put(const std::string& token);
