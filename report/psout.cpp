@@ -435,12 +435,20 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
     GeninfoState& g = gen();
     PsOutputState& s = ps_state();
     if (skip_command(7)) return;
+    const size_t equal = line.find('=', arg);
+    // A path names a file to create: only a template line may give one, not
+    // a value evaluated as text, which may come from a file or the
+    // environment. Escaped characters stay marked only while such a value
+    // is evaluated.
+    if (equal != std::string::npos && !g.escape_restore) {
+        g.extra_text = "POSTSCRIPT is not allowed in an evaluated text";
+        geninfo_error(kBadOperation, 39);
+    }
     if (s.file) close_postscript(zone_text);
     int32_t mode = 0;
     ps_int_parameter(line, arg, zone_text, mode);
     if (mode < 0 || mode > 2) geninfo_error(kSyntax, 60);
     std::string path = "geninfo.ps";
-    const size_t equal = line.find('=', arg);
     if (equal != std::string::npos) {
         size_t p = equal + 1;
         while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;

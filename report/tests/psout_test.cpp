@@ -228,6 +228,22 @@ TEST_F(PsCommands, InvalidModeClosesTheOpenReportFirst) {
     EXPECT_EQ(calls_of("a.ps"), std::string(kPrologue) + " 80 Portrait (x) StringPrintL NewLine NewPage ");
 }
 
+// A value evaluated as text may open a report without a path, never name
+// the file to create.
+TEST_F(PsCommands, PathOnlyFromTemplateLines) {
+    env.set("OPENPS", "POSTSCRIPT 1 = evil.ps");
+    auto child = run_silently([] { geninfo_text("$OPENPS\n", ".", nullptr); });
+    EXPECT_NE(child.out.find("Error -13"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("POSTSCRIPT is not allowed in an evaluated text"), std::string::npos);
+    EXPECT_FALSE(file_exists("evil.ps"));
+    EXPECT_EQ(fresh_files(), std::vector<std::string>{});
+    env.set("OPENPS", "POSTSCRIPT 1");
+    child = run_silently([] { geninfo_text("$OPENPS\nx\n", ".", nullptr); });
+    EXPECT_EQ(child.out, "");
+    // The reference's line keeps its line feed.
+    EXPECT_EQ(calls_of("geninfo.ps"), std::string(kPrologue) + " 80 Portrait NewLine (x) StringPrintL NewLine NewPage ");
+}
+
 TEST_F(PsCommands, LineLimitCarriesToTheNextReport) {
     write_file("mvxlib.ps", "/A1234567890 { } def\n/B1234567890 { } def\n/C1234567890 { } def\n");
     auto child = run_silently([] {
