@@ -12,6 +12,8 @@
 #include "report/geninfo.hpp"
 #include "report/genlines.hpp"
 #include "report/genstate.hpp"
+#include "report/genvars.hpp"
+#include "tpvars/builtinvars.hpp"
 #include "report/hpgl.hpp"
 #include "report/psdata.hpp"
 #include "report/psout.hpp"
@@ -127,6 +129,37 @@ TEST_F(PsFixture, FirstItemOfANumberWinsAndTheTableGrows) {
     EXPECT_EQ(ps_state().item_room, 20u);
     ps_write_text("(1)(2)\n");
     EXPECT_EQ(captured(), " 1 GoTo (t3) StringPrintL 4 GoTo (t1) StringPrintL NewLine");
+}
+
+// The built-ins of the run set the writer's copies; new built-ins of a
+// later run leave them alone.
+TEST_F(PsFixture, BuiltinsSetTheWriter) {
+    InitSystemVariables();
+    open_capture(1);
+    auto single = [](int32_t type) {
+        VariableValue v;
+        v.type = type;
+        v.count = -1;
+        v.elements.resize(1);
+        return v;
+    };
+    VariableValue bar = single(tpvars::kTypeChar);
+    bar.elements[0].text = "!";
+    SetUserVariable("PS_VERTICAL", bar, kClassSystemUnchecked);
+    VariableValue gray = single(tpvars::kTypeReal);
+    gray.elements[0].r[0] = 0.5f;
+    SetUserVariable("PS_GFG", gray, kClassSystemUnchecked);
+    VariableValue mode = single(tpvars::kTypeInt);
+    mode.elements[0].i[0] = 2;
+    SetUserVariable("PS_MODE", mode, kClassSystemUnchecked);
+    EXPECT_EQ(gen().postscript_mode, 2);
+    ps_write_text("!a|\n");
+    EXPECT_EQ(captured(), " 0.500000 SetGFgGray 1 GoTo VSep (a|) LeftPrint NewLine");
+    EXPECT_EQ(ps_state().vertical, '!');
+    ClearUserVariables();
+    gen().builtins_initialised = false;
+    InitSystemVariables();
+    EXPECT_EQ(ps_state().vertical, '!');
 }
 
 TEST(PsArguments, SplitJoinAndTypes) {
