@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and names the programs that stand; until a program
-# stands there is no job to run, and it says so.
+# Builds everything, names the programs that stand and runs the main job
+# of igesin (scripts/demo_iges.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +17,7 @@ if [ ${#standing[@]} -eq 0 ]; then
   exit 0
 fi
 echo "Programs built: ${standing[*]}"
+
+# The main job of igesin.
+echo
+bash scripts/demo_iges.sh "$build"
