@@ -2,7 +2,9 @@
 // own, a fresh directory and environment per test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "iges/tests/igrecord.hpp"
@@ -63,25 +65,33 @@ protected:
     mvx::testing::ScopedEnv env;
 };
 
-// A point and a line at level 7, in inches.
-std::string point_and_line() {
+// A file of entities at level 7, in inches.
+std::string level7_file(const std::vector<std::pair<int, std::string>>& entities) {
     using igtest::field8;
     const std::string g = "1H,,1H;,4HPROD,8Hpart.igs,6HSYSTEM,3H1.0,32,38,6,308,15,4HRECV,1.0,1,2HIN,1,0.001,"
                           "15H20260101.120000,0.001,100.0,6HAUTHOR,3HORG;";
-    auto d = [&](int type, int p, int seq) {
-        return rec(field8(type) + field8(p) + field8(0) + field8(0) + field8(7) + field8(0) + field8(0) + field8(0) +
-                       "00000000", 'D', seq) +
-               rec(field8(type) + field8(0) + field8(0) + field8(1) + field8(0) + std::string(24, ' ') + field8(0), 'D',
-                   seq + 1);
-    };
-    auto p = [&](std::string text, int de, int seq) {
-        text.resize(64, ' ');
-        return rec(text + " " + field8(de).substr(1), 'P', seq);
-    };
-    return rec("Point and line", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) + d(116, 1, 1) +
-           d(110, 2, 3) + p("116,1.,2.,3.;", 1, 1) + p("110,0.,0.,0.,1.,2.,3.;", 3, 2) +
-           rec("S      1G      2D      4P      2", 'T', 1);
+    std::string d, p;
+    int k = 0, np = 0;
+    for (const auto& [type, params] : entities) {
+        const int de = 2 * k + 1;
+        ++k;
+        const int first = np + 1;
+        for (size_t i = 0; i < params.size(); i += 64) {
+            std::string text = params.substr(i, 64);
+            text.resize(64, ' ');
+            p += rec(text + " " + field8(de).substr(1), 'P', ++np);
+        }
+        d += rec(field8(type) + field8(first) + field8(0) + field8(0) + field8(7) + field8(0) + field8(0) +
+                     field8(0) + "00000000", 'D', de) +
+             rec(field8(type) + field8(0) + field8(0) + field8(np - first + 1) + field8(0) + std::string(24, ' ') +
+                     field8(0), 'D', de + 1);
+    }
+    char t[80];
+    std::snprintf(t, sizeof t, "S      1G      2D%7dP%7d", 2 * k, np);
+    return rec("Level 7", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) + d + p + rec(t, 'T', 1);
 }
+
+std::string point_and_line() { return level7_file({{116, "116,1.,2.,3.;"}, {110, "110,0.,0.,0.,1.,2.,3.;"}}); }
 
 // Batch runs: the test directory is the work zone and $TMP; the jobs are
 // written with the work zone's own writers.
@@ -168,6 +178,28 @@ TEST_F(IgesinRun, OptionsOneTwoAndStatisticsThenQuit) {
     EXPECT_NE(o.find("Level | 110 116\n---------------\n    7 |   1   1\n\n"), std::string::npos) << o;
     EXPECT_TRUE(file_exists(dir / "part.mvx"));
     EXPECT_TRUE(file_exists(dir / "part.crv"));
+}
+
+// Without the pass of untrimmed surfaces (extended mode), their count line
+// shows what the last conversion that ran it left: zeros at first.
+TEST_F(IgesinRun, ExtendedModeWithoutUntrimmedSurfacesShowsTheLastCounts) {
+    write_file(dir / "part.igs", level7_file({{116, "116,1.,2.,3.;"}, {110, "110,0.,0.,0.,1.,2.,3.;"},
+                                              {128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
+                                                     "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;"}}));
+    const std::vector<std::string> extended = {"S*", "", "", "", "", "", "no", "", "", ""};
+    std::vector<std::string> answers = {"part"};
+    answers.insert(answers.end(), extended.begin(), extended.end());
+    answers.push_back("Q");
+    ASSERT_EQ(run(answers), 0) << out();
+    EXPECT_NE(out().find("    Text 98     0 /    0\n    Text 99     0 /    0\n\n"), std::string::npos) << out();
+    answers = {"part", "S", "", ""};
+    answers.insert(answers.end(), extended.begin(), extended.end());
+    answers.push_back("Q");
+    ASSERT_EQ(run(answers), 0) << out();
+    const std::string o = out();
+    const size_t second = o.rfind("Text 129");
+    ASSERT_NE(second, std::string::npos) << o;
+    EXPECT_NE(o.find("    Text 99     1 /    1\n", second), std::string::npos) << o;
 }
 
 TEST_F(IgesinRun, BannerGlobalLinesAndTheUnitRecordOfAFileWithoutEntities) {
