@@ -157,6 +157,25 @@ TEST_F(IgStats, TheLevelTableHoldsThreeHundredLevels) {
 }
 
 TEST_F(IgStats, SortingAndTheUncalledRoutines) {
+    // The header entry: written for option 1 only.
+    for (int32_t option : {2, 1}) {
+        igrun().option = option;
+        igrun().input_name = "in.igs";
+        igrun().output_name = "out.mvx";
+        int32_t status = 1;
+        mvx::ig_open_whole(40, dir / "out.mvx", status);
+        ASSERT_EQ(status, 0);
+        mvx::ig_start_output(40);
+        mvx::ig_write_header_record();
+        mvx::ig_commit_whole(40);
+        const std::string header = "    2     2 200    0.00 * (Header info)\r\n"
+                                   "     1 (Input file format, 1=IGES)\r\n"
+                                   "     2 (Number of lines following)\r\n"
+                                   " Text 87 V2.105\r\n"
+                                   " in.igs --> out.mvx\r\n";
+        EXPECT_EQ(mvx::testing::read_file(dir / "out.mvx"), option == 1 ? header : "") << option;
+    }
+
     int32_t v[] = {5, -1, 3, 3, 0, 9};
     mvx::ig_sort_integers(v, 5);
     EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{-1, 0, 3, 3, 5, 9}));
