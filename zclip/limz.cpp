@@ -76,7 +76,7 @@ float part_top() {
     int32_t there = 0;
     fexist(ctext(kDatabase), there);
     if (!there) {
-        print(" basepart.bas not found: the limit is measured from z = 0");
+        print("basepart.bas not found: the limit is measured from z = 0");
         return 0.0f;
     }
     int32_t st = 0;
