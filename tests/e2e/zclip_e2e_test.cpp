@@ -109,6 +109,19 @@ TEST_F(ZclipRun, FramesOfTheMachineAndOfThePath) {
         << res;
 }
 
+TEST_F(ZclipRun, TheCurrentPathClippedInPlace) {
+    // Tool path 0: the path read is $TMP/outil.res itself, replaced only
+    // once it has been read whole.
+    std::string par = get("tmp/outil.par");
+    const size_t at = par.find("       7.00000   :   2");
+    ASSERT_NE(at, std::string::npos);
+    par.replace(at, 14, "       0.00000");
+    put("tmp/outil.par", par);
+    put("tmp/outil.res", get("zone/outil7.res"));
+    ASSERT_EQ(run(), 0) << out();
+    EXPECT_EQ(get("tmp/outil.res"), kClipped);
+}
+
 TEST_F(ZclipRun, AFullBatchGivesASecondEmptyOne) {
     std::vector<std::vector<float>> points(999001, std::vector<float>{1, 2, 3, 4});
     put("zone/outil7.res", point_file(points));
