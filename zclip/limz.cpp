@@ -88,6 +88,11 @@ float part_top() {
     return box[5];
 }
 
+[[noreturn]] void unwritable(const std::string& target) {
+    const std::string message = "Unable to write to file " + target;
+    fatalerr(ctext("limz"), ctext(message), {});
+}
+
 void remove_pending() {
     if (g.pending.empty()) return;
     fio::close(g.unit);
@@ -190,7 +195,8 @@ int limz_main() {
         g.handler = true;
     }
     g.unit = freeunit();
-    g.pending = target + ".tmp." + std::to_string(plat::process_id());
+    g.pending = plat::fresh_name_beside(target);
+    if (g.pending.empty()) unwritable(target);
     crfres(g.unit, ctext(g.pending), 0, input.header());
 
     // Allocated once: the memory of a run does not grow with the path.
@@ -207,10 +213,7 @@ int limz_main() {
     }
     input.close();
 
-    if (fio::close(g.unit) != fio::kOk || !plat::rename_file(g.pending, target)) {
-        const std::string message = "Unable to write to file " + target;
-        fatalerr(ctext("limz"), ctext(message), {});
-    }
+    if (fio::close(g.unit) != fio::kOk || !plat::rename_file(g.pending, target)) unwritable(target);
     g.pending.clear();
     return 0;
 }
