@@ -1,6 +1,7 @@
 #include "zclip/limz.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ constexpr char kDatabase[] = "$MVXZONE/basepart.bas";
 // The running box of a database without a counted point keeps this top.
 constexpr float kEmptyBoxTop = -9999999.0f;
 constexpr int32_t kComputation = 3;
+// What a point's values hold until they are read.
+constexpr float kUnread = std::numeric_limits<float>::quiet_NaN();
+constexpr int32_t kUnreadCode = std::numeric_limits<int32_t>::min();
 
 // The clipped file while it is written: a fresh name beside
 // $TMP/outil.res, renamed over it at the normal end and removed by the
@@ -125,11 +129,18 @@ public:
             if (!next_line()) return false;
             if (blank(line_)) continue;
             ZclipPoint& p = points[count];
-            float a = 0.0f, b = 0.0f;
-            if (fio::read_list_internal(line_, a, b, p.z, p.code) != fio::kOk)
+            // A value that a '/' or an empty field leaves out keeps these,
+            // which no value read can give: such a line is as damaged as
+            // one that does not read.
+            float a = kUnread, b = kUnread, z = kUnread;
+            int32_t code = kUnreadCode;
+            if (fio::read_list_internal(line_, a, b, z, code) != fio::kOk || std::isnan(a) || std::isnan(b) ||
+                std::isnan(z) || code == kUnreadCode)
                 bad_input(name_ + " line " + std::to_string(line_number_));
             p.x = swapped_ ? b : a;
             p.y = swapped_ ? a : b;
+            p.z = z;
+            p.code = code;
             ++count;
         }
         return true;

@@ -163,6 +163,8 @@ TEST_F(ZclipRun, BadInputStopsNamingItAndKeepsTheOldFile) {
          "/zone/outil7.res line 4"},
         {"a line with three values", [](ZclipRun& t) { t.put("zone/outil7.res", " 1 0\r\n 1 2 3\r\n"); },
          "/zone/outil7.res line 2"},
+        {"a line cut short by a slash", [](ZclipRun& t) { t.put("zone/outil7.res", " 1 0\r\n 1 2 3 4\r\n 1 2 /\r\n"); },
+         "/zone/outil7.res line 3"},
         {"an unreadable database", [](ZclipRun& t) { t.put("zone/basepart.bas", "not a database\r\n"); }, "basepart.bas"},
         {"no counted entity",
          [](ZclipRun& t) {
