@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs each benchmark program of <build>/bench
-# (Google Benchmark) in turn; BENCH_ARGS go to every one of them (a filter
-# such as --benchmark_filter=Peak).
+# Builds everything (the optimised build with debug information that the
+# tests use) and runs every benchmark program: those of bench/ and the
+# subsystems' own. Extra arguments go to each benchmark (a filter such as
+# --benchmark_filter=Whole).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,9 +10,8 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 status=0
-for b in "$build"/bench/*_bench; do
-  [ -x "$b" ] || continue
+while IFS= read -r b; do
   echo "== $(basename "$b")"
-  "$b" ${BENCH_ARGS:-} || status=1
-done
+  "$b" "$@" || status=1
+done < <(find "$build" -type f -name '*_bench' -perm -u+x | sort)
 exit $status

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything, names the programs that stand, and runs the main job:
-# zclip on the demonstration work zone of examples/zclip, copied to a
-# scratch directory, showing its console and the clipped point file beside
-# the path it read.
+# Builds everything and names the programs that stand; until a program
+# stands there is no job to run, and it says so. Runs the job of each
+# program that stands on its example input (curvetrack, then zclip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,20 +17,40 @@ standing=()
 for p in "${programs[@]}"; do
   [ -x "$build/bin/$p" ] && standing+=("$p")
 done
+if [ ${#standing[@]} -eq 0 ]; then
+  echo "Built the support library; no program stands yet (ncpost, igesin, zclip, curvetrack are to come)."
+  exit 0
+fi
 echo "Programs built: ${standing[*]}"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp -r examples/zclip/zone examples/zclip/tmp "$scratch/"
-mkdir -p "$scratch/home/config"
-: >"$scratch/home/config/environ.cfg"
-echo
-echo "zclip on the work zone of examples/zclip (tool path 7, limit 3.5 above the part):"
-status=0
-(cd "$scratch" && env MVXZONE="$scratch/zone" MVXTMPDIR="$scratch/tmp" MVXHOME="$scratch/home" \
-  ENVPATH="$scratch/home/config" MVXUNITS=mm "$OLDPWD/$build/bin/zclip") | sed 's/^/  | /' || status=$?
-echo
-paste -d '|' <(echo "outil7.res (read)"; tr -d '\r' <"$scratch/zone/outil7.res") \
-  <(echo "\$TMP/outil.res (written)"; tr -d '\r' <"$scratch/tmp/outil.res") |
-  awk -F'|' '{ printf "  %-38s  %s\n", $1, $2 }'
-exit $status
+# The section-curve tracker's job: a copy of examples/curvetrack as its
+# $TMP (the tree is only read), then what the run wrote there.
+if [ -x "$build/bin/curvetrack" ]; then
+  work="$build/examples/curvetrack"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp examples/curvetrack/* "$work/"
+  echo "curvetrack on $work:"
+  (cd "$work" && env -i MVXTMPDIR="$(pwd)" "$OLDPWD/$build/bin/curvetrack")
+  echo "curvetrack wrote:"
+  (cd "$work" && for f in *; do [ -e "$OLDPWD/examples/curvetrack/$f" ] || printf '  %-14s %8d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+fi
+
+# The clipper's job: a copy of examples/zclip (a work zone and its $TMP)
+# in a scratch directory, run with an environment of its own; its console,
+# then the path it read beside the clipped file.
+if [ -x "$build/bin/zclip" ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  cp -r examples/zclip/zone examples/zclip/tmp "$scratch/"
+  mkdir -p "$scratch/home/config"
+  : >"$scratch/home/config/environ.cfg"
+  echo
+  echo "zclip on the work zone of examples/zclip (tool path 7, limit 3.5 above the part):"
+  (cd "$scratch" && env -i MVXZONE="$scratch/zone" MVXTMPDIR="$scratch/tmp" MVXHOME="$scratch/home" \
+    ENVPATH="$scratch/home/config" MVXUNITS=mm "$OLDPWD/$build/bin/zclip") | sed 's/^/  | /'
+  echo
+  paste -d '|' <(echo "outil7.res (read)"; tr -d '\r' <"$scratch/zone/outil7.res") \
+    <(echo "\$TMP/outil.res (written)"; tr -d '\r' <"$scratch/tmp/outil.res") |
+    awk -F'|' '{ printf "  %-38s  %s\n", $1, $2 }'
+fi
