@@ -8,6 +8,7 @@
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
 #include "report/genoutput.hpp"
+#include "report/genrefs.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
@@ -29,21 +30,6 @@ const char* const kKeywords[kKeywordCount] = {
 void out(const std::string& s) { plat::console_out(s); }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
-// The characters that end the name of a reference.
-bool ends_reference_name(char c) {
-    static const char kDelimiters[] = " /,;:'`\n?!*-+=[]{}\"~@#^$&|\\<>\t\r()%";
-    return c == '\0' || std::strchr(kDelimiters, c) != nullptr;
-}
-
-// The end of the reference that starts with its marker at `at`: the
-// marker and its name. The tool path, index and format written after a
-// name are read with the references of template text.
-size_t reference_end(const std::string& line, size_t at) {
-    size_t p = at + 1;
-    while (p < line.size() && !ends_reference_name(line[p])) ++p;
-    return p;
-}
 
 // Each of the three escapes becomes its marker.
 void replace_escapes(std::string& line) {
@@ -350,17 +336,15 @@ int32_t evaluate_line(const std::string& zone_text) {
             break;
         }
         append_piece(line.substr(p, next - p), added);
-        const size_t end = reference_end(line, next);
-        std::string name = line.substr(next, end - next);
+        std::string name, format, separator;
+        int32_t tool = g.current_tool, index = 0;
+        const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index, zone_text);
         std::string value;
         if (line[next] == '$') {
-            string_to_upper(name);
             expand_environment_reference(name, value, kLineLimit, zone_text);
             if (g.debug_mode != 0) out(sformat("Eval Env[%s] = '%s'\n", name.c_str(), value.c_str()));
         } else {
-            // Variables are formatted with the references of template text;
-            // until then the reference stands as written.
-            value = name;
+            value = EvalKeyWord(name, format, separator, zone_text, tool, index, kLineLimit);
         }
         append_piece(value, added);
         if (end < line.size() && line[end] == '\n') {

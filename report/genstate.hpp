@@ -86,6 +86,7 @@ struct GeninfoState {
     bool dos_line_ends = false;
     bool escape_restore = true;
     char default_unit = 'm';  // first character of DEFAULT_UNIT
+    char unit_letter = '\0';  // 'm' or '"' forced by the last format read
 
     // The run's copies of the PostScript characters and gray levels.
     char ps_vertical = '|';

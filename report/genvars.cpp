@@ -7,6 +7,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genlookup.hpp"
 #include "report/wzlists.hpp"
 #include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
@@ -268,8 +269,11 @@ bool reserved_name(const std::string& name) {
     if (name.starts_with("WZ_")) return in(kZoneNames) || two_digits_at(name, 3);
     if (name.starts_with("JO_")) return in(kJournalNames) || two_digits_at(name, 3);
     if (name.starts_with("BA_")) return name == "BA_xx" || two_digits_at(name, 3);
-    // TP_ names belong to the tool-path variable layer, which answers for
-    // them once its table is built in.
+    if (name.starts_with("TP_")) {
+        VariableValue v;
+        toolpath_layer().variable(name, gen().zone_text, gen().current_tool, v);
+        return v.type != kTypeNone;
+    }
     return false;
 }
 
@@ -389,12 +393,15 @@ int32_t value_type_size(int32_t type) {
 
 // ------------------------------------------------------- the table
 
-void GetUserVariable(const std::string& name, int32_t, VariableValue& out) {
+void GetUserVariable(const std::string& name, int32_t tool, VariableValue& out) {
     GeninfoState& g = gen();
     out = VariableValue{};
-    // The machining direction comes from the tool-path layer alone, once
-    // its table is built in; never from this table.
-    if (name == "MACH_DIR") return;
+    // The machining direction comes from the tool-path layer alone, never
+    // from this table.
+    if (name == "MACH_DIR") {
+        toolpath_layer().mach_dir(g.zone_text, tool, out);
+        return;
+    }
     int i = slot_of(name);
     if (i >= 0) out = g.slots[i].value;
     if (g.debug_mode > 1)
