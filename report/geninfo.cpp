@@ -27,13 +27,7 @@ void out(const std::string& s) { plat::console_out(s); }
 // complete: a failed run leaves the old file or none, never a cut one.
 void write_output_file(const std::string& path, const std::string& content) {
     std::string fresh;
-    std::unique_ptr<plat::File> file;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        fresh = path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(attempt);
-        bool existed = false;
-        file = plat::File::create_exclusive(fresh, &existed);
-        if (!file && !existed) break;
-    }
+    std::unique_ptr<plat::File> file = create_beside(path, fresh);
     if (!file) geninfo_error(kCreateFailed, 18);
     bool ok = file->write(content);
     ok = file->close() && ok;
@@ -59,7 +53,8 @@ void end_run(bool after_error) {
         g.temp_file.reset();
     }
     release_run_lock();
-    close_file_output();
+    // Complete after a normal end; after an error the old file stays.
+    close_file_output(!after_error);
     if (!g.held_zone) {
         ClearUserVariables();
         // The work-zone readers of the run end here once they are built.

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "report/gencmds.hpp"
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
+#include "report/genexec.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
 #include "report/genrun.hpp"
@@ -69,21 +71,7 @@ bool keyword_at(const std::string& line, const char* keyword, size_t& at) {
     return true;
 }
 
-// Appends a piece to the result and, at the top level, sends it on: the
-// console echo and the temporary file, markers restored.
-void append_piece(const std::string& piece, int32_t& added) {
-    GeninfoState& g = gen();
-    if (piece.empty()) return;
-    const int32_t n = static_cast<int32_t>(piece.size());
-    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
-    g.result += piece;
-    added += n;
-    if (g.depth != 0) return;
-    std::string emitted = piece;
-    restore_escaped_chars(emitted);
-    output_text(emitted);
-    if (g.postscript_mode == 0) write_temp_piece(emitted);
-}
+void append_piece(const std::string& piece, int32_t& added) { added += append_result_piece(piece); }
 
 void debug_keyword_state(const char* what, int32_t from, int32_t to, int32_t level) {
     out(sformat("Evaluation %s : %s -> %s (level %d)\n", what, from == 0 ? "VRAI" : "FAUX", to == 0 ? "VRAI" : "FAUX",
@@ -261,9 +249,28 @@ int find_command(const std::string& line, size_t& at) {
     return -1;
 }
 
-int32_t eval_command(int index, size_t, const std::string&) {
+namespace {
+
+// Commands that act on the system outside the run act only on lines of a
+// template: a value evaluated as text may come from a file or from the
+// environment.
+void template_lines_only(int index) {
+    GeninfoState& g = gen();
+    if (!g.evaluated_text) return;
+    g.extra_text = std::string(kKeywords[index]) + " is not allowed in an evaluated text";
+    geninfo_error(kBadOperation, 39);
+}
+
+}  // namespace
+
+int32_t eval_command(int index, size_t at, const std::string& zone_text) {
     GeninfoState& g = gen();
     if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
+    // The first argument: after the keyword and the blanks and tabs that
+    // follow it.
+    const std::string line = g.line;
+    size_t arg = at + std::strlen(kKeywords[index]);
+    while (arg < line.size() && is_blank_or_tab(line[arg])) ++arg;
     int32_t added = 0;
     switch (index) {
         case kElse: {
@@ -285,30 +292,81 @@ int32_t eval_command(int index, size_t, const std::string&) {
         case kEndFile:
             if (skip_command(7)) break;
             if (!g.file_output) geninfo_error(kSyntax, 20);
-            if (!g.file_output->close()) {
-                g.file_output.reset();
-                g.extra_text = g.file_output_name;
-                geninfo_error(kWriteError, 18);
-            }
-            g.file_output.reset();
+            close_file_output(true);
             break;
         case kEndPs:
             // The PostScript output ends here once the PostScript writer is
             // built in.
             skip_command(7);
             break;
+        case kSet:
+        case kSetEval: {
+            if (skip_command(7)) break;
+            size_t after;
+            bool dollar = false;
+            target_name(line, arg, false, &dollar, after);
+            if (dollar) template_lines_only(index);
+            eval_SET(line, arg, index == kSetEval ? &zone_text : nullptr);
+            break;
+        }
+        case kSetOper:
+            if (!skip_command(7)) eval_SETOPER(line, arg, zone_text);
+            break;
+        case kUnset:
+            if (!skip_command(7)) eval_UNSET(line, arg);
+            break;
+        case kMerge:
+            if (!skip_command(7)) eval_MERGE(line, arg, zone_text);
+            break;
+        case kCount:
+            if (!skip_command(7)) eval_COUNT(line, arg, zone_text);
+            break;
+        case kStrTab:
+            if (!skip_command(7)) eval_STRTAB(line, arg, zone_text);
+            break;
+        case kStrTime:
+            if (!skip_command(7)) eval_STRTIME(line, arg);
+            break;
+        case kStrTpNum:
+            if (!skip_command(7)) eval_STRTPNUM(line, arg, zone_text);
+            break;
+        case kInclude:
+            if (!skip_command(7)) added = eval_INCLUDE(line, arg, zone_text);
+            break;
+        case kFile:
+            if (skip_command(7)) break;
+            template_lines_only(index);
+            eval_FILE(line, arg, zone_text);
+            break;
+        case kExecute:
+            if (skip_command(7)) break;
+            template_lines_only(index);
+            eval_EXECUTE(line, arg, zone_text);
+            break;
         default:
-            // The other commands come with their handlers, which take the
-            // line from `at` and the offset of their first argument (the
-            // keyword and the blanks and tabs after it); each asks the skip
-            // state itself.
+            // The other commands come with their handlers; each asks the
+            // skip state itself.
             break;
     }
-    g.total_written += added;
+    // The bytes that reached the temporary file were counted as written.
     return added;
 }
 
 // ---------------------------------------------------------- text lines
+
+int32_t append_result_piece(const std::string& piece) {
+    GeninfoState& g = gen();
+    if (piece.empty()) return 0;
+    const int32_t n = static_cast<int32_t>(piece.size());
+    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
+    g.result += piece;
+    if (g.depth != 0) return n;
+    std::string emitted = piece;
+    restore_escaped_chars(emitted);
+    output_text(emitted);
+    if (g.postscript_mode == 0) write_temp_piece(emitted);
+    return n;
+}
 
 int32_t evaluate_line(const std::string& zone_text) {
     GeninfoState& g = gen();
@@ -445,7 +503,10 @@ void evaluate_string(const std::string& text, std::string& out_text, int32_t siz
     }
     if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
     g.escape_restore = false;
+    const bool evaluated = g.evaluated_text;
+    g.evaluated_text = true;
     evaluate_line(zone_text);
+    g.evaluated_text = evaluated;
     g.escape_restore = true;
     std::string result = std::move(g.result);
     if (appended && !result.empty() && result.back() == '\n') result.pop_back();

@@ -461,7 +461,7 @@ std::string EvalKeyWord(const std::string& name, const std::string& format, cons
             held = g.default_unit;
             target = g.unit_letter != '\0' ? g.unit_letter : first_char_of("DISPLAY_UNIT", 'm');
             g.unit_letter = '\0';
-        } else {
+        } else if (v.type >= kTypeCoord && v.type <= kTypeSurface) {
             target = first_char_of("DISPLAY_UNIT", 'm');
         }
         auto length = [&](float r) { return to_unit(r, held, target, 25.4); };

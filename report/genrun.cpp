@@ -36,12 +36,18 @@ void release_run_lock() {
     g.lock_held = false;
 }
 
-void close_file_output() {
+void close_file_output(bool keep) {
     GeninfoState& g = gen();
-    if (g.file_output) {
-        g.file_output->close();
-        g.file_output.reset();
-    }
+    if (!g.file_output) return;
+    const bool closed = g.file_output->close();
+    g.file_output.reset();
+    const std::string fresh = std::move(g.file_output_fresh);
+    g.file_output_fresh.clear();
+    if (keep && closed && (fresh.empty() || plat::rename_file(fresh, g.file_output_name))) return;
+    if (!fresh.empty()) plat::remove_file(fresh);
+    if (!keep) return;
+    g.extra_text = g.file_output_name;
+    geninfo_error(kWriteError, 18);
 }
 
 namespace {

@@ -64,6 +64,11 @@ struct GeninfoState {
     // The second output opened by FILE.
     std::unique_ptr<plat::File> file_output;
     std::string file_output_name;
+    std::string file_output_fresh;  // the name it is written under
+
+    // The line being evaluated comes from a text (a value), not from a
+    // template file or text.
+    bool evaluated_text = false;
 
     // The work zone.
     bool held_zone = false;

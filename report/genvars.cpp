@@ -105,13 +105,16 @@ int day_of_week(int year, int month, int day) {
     return (year + year / 4 - year / 100 + year / 400 + t[month - 1] + day) % 7;
 }
 
-// "Thu Jan 04 09:05:03 2024".
+}  // namespace
+
 std::string date_time_text() {
     plat::LocalTime t = plat::local_time();
     if (!t.valid || t.month < 1 || t.month > 12) return "";
     return sformat("%s %s %02d %02d:%02d:%02d %04d", kDayNames[day_of_week(t.year, t.month, t.day)],
                    kMonthNames[t.month - 1], t.day, t.hour, t.minute, t.second, t.year);
 }
+
+namespace {
 
 VariableValue single(int32_t type) {
     VariableValue v;

@@ -60,6 +60,10 @@ int32_t toolpath_number_from_real(float x);
 void set_current_tool_from_text(const std::string& text);
 void set_current_batch_from_text(const std::string& text);
 
+// The local date and time: "Thu Jan 04 09:05:03 2024"; empty when the
+// clock gives none.
+std::string date_time_text();
+
 // The first string of FILE_TYPE when it is a char value; false otherwise.
 bool file_type_text(std::string& out);
 
