@@ -36,14 +36,6 @@ bool is_rapid(int32_t feed) { return feed >= ppmach().rapid_threshold; }
 
 bool option47_set() { return ppadd().has(47) && !ppadd().text47.text().blank(); }
 
-// A numbered line: the block number and the text with its ~ variables
-// replaced, blanks removed.
-void numbered_line(int32_t& block, ctext text) {
-    if (text.blank()) return;
-    const std::string number = without_blanks(block_number(block).view());
-    write_nc_line(number + substituted(text), 1);
-}
-
 // The numbered APT record of a move: 80 columns.
 std::string numbered_apt_record(const char* keyword, const std::array<float, 3>& v, int32_t block) {
     const fchar<6> key(keyword);  // left-justified in its six columns
@@ -59,6 +51,12 @@ std::string numbered_apt_record(const char* keyword, const std::array<float, 3>&
 }
 
 }  // namespace
+
+void write_numbered_text(int32_t& block, ctext text) {
+    if (text.blank()) return;
+    const std::string number = without_blanks(block_number(block).view());
+    write_nc_line(number + substituted(text), 1);
+}
 
 void map_axes(float& x, float& y, float& z) {
     const PpMach& m = ppmach();
@@ -219,7 +217,7 @@ void feed_change_texts(int32_t& block, int32_t feed, int32_t before, int32_t las
         texts = {m.feed_after_rapid_texts[0], m.feed_after_rapid_texts[1]};
     }
     if (!((sw == 1 && before == 1) || (sw == 2 && before == 0))) return;
-    for (const ctext& t : texts) numbered_line(block, t);
+    for (const ctext& t : texts) write_numbered_text(block, t);
 }
 
 void periodic_insertion() {

@@ -28,6 +28,9 @@ void map_axes(float& x, float& y, float& z);
 fchar<20> block_number(int32_t& block);
 
 void write_comment(std::string_view text, int32_t& block);
+// A numbered line: the block number and TEXT with its ~ variables
+// replaced, blanks removed; nothing for a blank text.
+void write_numbered_text(int32_t& block, ctext text);
 void write_event_text(int32_t& block, std::string_view text, int32_t numbered);
 // The texts of a change of feed from LAST_FEED to FEED: those written
 // before the block when BEFORE is 1, else those written after it.

@@ -271,6 +271,13 @@ struct PpFich {
     fchar<3> suffix;        // counter suffix of the file name
     fchar<20> tp_text71;    // ~O: the number with the #71 separators
     C2Channel channel = -1;
+    // The NC file under way is written under this fresh name beside its
+    // path and renamed over it when complete; empty when none is open.
+    std::string temp_path;
+    // The same for the NC set counter file while it is written.
+    std::string counter_temp;
+    int32_t cleanup_registered = 0;
+    int32_t old_files_deleted = 0;  // the earlier runs' NC files are gone
 };
 
 struct InfOption {
@@ -320,6 +327,7 @@ struct PpRun {
     int32_t point_counter = 0;
     std::array<float, 3> current_point{};  // the point of the current wrtpnt call
     std::array<float, 3> head_angles{};    // A, B, C
+    int32_t point_xy_order = 0;            // the point file's XY-order flag
     // Where the point in process comes from, for messages: the point file
     // and its line, or the journal and its key (the start point).
     std::string point_source;

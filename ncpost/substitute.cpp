@@ -122,13 +122,19 @@ bool read_quoted_number(std::string_view s, int32_t& number) {
     return true;
 }
 
-}  // namespace
-
-void digit_value(const char& c, int32_t& number) { number = (c >= '0' && c <= '9') ? c - '0' : -1; }
-
-std::string substituted(ctext source) {
+// The variables of SOURCE replaced; with FOR_NAME each separator in a
+// value becomes '_'.
+std::string substitute(ctext source, bool for_name) {
     const std::string_view src = source.trimmed();
     std::string out;
+    // A value comes from the run's data: in a file name it names no
+    // directory.
+    auto append_value = [&](std::string value) {
+        if (for_name)
+            for (char& ch : value)
+                if (ch == '/' || ch == '\\') ch = '_';
+        out.append(value);
+    };
     size_t i = 0;
     while (i < src.size()) {
         size_t tilde = src.find('~', i);
@@ -152,7 +158,7 @@ std::string substituted(ctext source) {
             }
             int32_t number = -1;
             if (read_quoted_number(window.substr(1, close - 1), number) && number_value(number, value)) {
-                out.append(value);
+                append_value(value);
                 i = tilde + 1 + close + 1;
             } else {
                 out.push_back('~');
@@ -164,7 +170,7 @@ std::string substituted(ctext source) {
         int32_t number = -1;
         digit_value(letter, number);
         if (letter_value(letter, value) || (number >= 0 && number_value(number, value))) {
-            out.append(value);
+            append_value(value);
             i = tilde + 2;
         } else {
             out.push_back('~');
@@ -173,6 +179,14 @@ std::string substituted(ctext source) {
     }
     return out;
 }
+
+}  // namespace
+
+void digit_value(const char& c, int32_t& number) { number = (c >= '0' && c <= '9') ? c - '0' : -1; }
+
+std::string substituted(ctext source) { return substitute(source, false); }
+
+std::string substituted_for_name(ctext source) { return substitute(source, true); }
 
 void substitute_text(ctext source, ftext result) {
     const std::string s = substituted(source);

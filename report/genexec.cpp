@@ -209,7 +209,7 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
     expfic_string(name, std::numeric_limits<int32_t>::max());
     close_file_output(true);
     std::string fresh;
-    auto file = create_beside(name, fresh);
+    auto file = plat::create_fresh_beside(name, fresh);
     if (!file) {
         g.extra_text = name;
         geninfo_error(kCreateFailed, 18);

@@ -27,7 +27,7 @@ void out(const std::string& s) { plat::console_out(s); }
 // complete: a failed run leaves the old file or none, never a cut one.
 void write_output_file(const std::string& path, const std::string& content) {
     std::string fresh;
-    std::unique_ptr<plat::File> file = create_beside(path, fresh);
+    std::unique_ptr<plat::File> file = plat::create_fresh_beside(path, fresh);
     if (!file) geninfo_error(kCreateFailed, 18);
     bool ok = file->write(content);
     ok = file->close() && ok;

@@ -55,15 +55,4 @@ void write_temp_piece(std::string piece) {
     g.total_written += static_cast<int64_t>(piece.size());
 }
 
-std::unique_ptr<plat::File> create_beside(const std::string& path, std::string& fresh) {
-    std::unique_ptr<plat::File> file;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        fresh = path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(attempt);
-        bool existed = false;
-        file = plat::File::create_exclusive(fresh, &existed);
-        if (!file && !existed) break;
-    }
-    return file;
-}
-
 }  // namespace mvx::report

@@ -2,10 +2,7 @@
 // ends, the temporary file of the run.
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include "platform/os.hpp"
 
 namespace mvx::report {
 
@@ -21,10 +18,5 @@ void add_crlf(std::string& text);
 // A piece of result text written to the temporary file of the run, CR LF
 // applied; a short write is error -26 with message 33.
 void write_temp_piece(std::string piece);
-
-// A file created under a fresh name beside `path`, to be renamed over it
-// once complete, so that a failed run leaves the old file or none; null
-// when none can be created.
-std::unique_ptr<plat::File> create_beside(const std::string& path, std::string& fresh);
 
 }  // namespace mvx::report

@@ -86,12 +86,18 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
 
 }  // namespace
 
-void io_error_stop(int32_t unit, const std::string& path, int ios) {
-    std::string msg = "Input/output error on unit " + std::to_string(unit) + ", file " + path + ": ";
+void io_error_stop(std::string_view where, int ios) {
+    std::string msg = "Input/output error on ";
+    msg.append(where);
+    msg.append(": ");
     msg.append(fio::iostat_text(ios));
     msg.push_back('\n');
     plat::console_err(msg);
     stop_after_error();
+}
+
+void io_error_stop(int32_t unit, const std::string& path, int ios) {
+    io_error_stop("unit " + std::to_string(unit) + ", file " + path, ios);
 }
 
 void opensq(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err) {

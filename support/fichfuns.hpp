@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/fixedtext.hpp"
 
@@ -45,6 +46,9 @@ void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err
 // on unit N, file PATH: <reason>" on standard error, then the stop after an
 // error. IOS is the record layer's iostat.
 [[noreturn]] void io_error_stop(int32_t unit, const std::string& path, int ios);
+// The same stop with `where` in place of "unit N, file PATH": an internal
+// read names the text it took its values from.
+[[noreturn]] void io_error_stop(std::string_view where, int ios);
 // VALUE := 960.
 void fichconst(int32_t& value);
 

@@ -3,8 +3,16 @@
 #include <memory>
 
 #include "platform/os.hpp"
+#include "support/fixedtext.hpp"
+#include "support/tpfname.hpp"
 
 namespace mvx::wzfile {
+
+std::string toolpath_file(int32_t n, const char* ext) {
+    std::string name(static_cast<size_t>(kWholeNameRoom), ' ');
+    tpfname(n, ftext(name), ctext(std::string_view(ext)));
+    return std::string(ctext(name).trimmed());
+}
 
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines) {
     lines.clear();
@@ -29,28 +37,6 @@ bool read_lines(const std::string& path, size_t most, std::vector<std::string>& 
     }
     in->close();
     return true;
-}
-
-std::string temp_name_beside(const std::string& path) {
-    static uint64_t counter = 0;
-    return path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(counter++);
-}
-
-bool write_whole_file(const std::string& path, std::string_view content) {
-    std::string temp;
-    std::unique_ptr<plat::File> out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        temp = temp_name_beside(path);
-        bool existed = false;
-        out = plat::File::create_exclusive(temp, &existed);
-        if (!out && !existed) return false;
-    }
-    if (!out) return false;
-    bool ok = out->write(content);
-    ok = out->close() && ok;
-    if (ok && plat::rename_file(temp, path)) return true;
-    plat::remove_file(temp);
-    return false;
 }
 
 }  // namespace mvx::wzfile

@@ -27,20 +27,14 @@ R guarded(R on_failure, Body&& body) {
 // longer name cannot name a file on this system anyway.
 inline constexpr int32_t kWholeNameRoom = 4096;
 
+// The expanded and resolved name of tool path n's file with extension
+// `ext` (tpfname), whole.
+std::string toolpath_file(int32_t n, const char* ext);
+
 // The first `most` lines of a text file, without their line ends (CR LF or
 // LF); a line is read whole, whatever its length. false when the file
 // cannot be opened; a read that fails part way keeps the complete lines
 // before it.
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
-
-// The next name not yet tried for a temporary file beside `path` (same
-// directory, so that the rename that puts it in place replaces the target
-// in one step).
-std::string temp_name_beside(const std::string& path);
-
-// Writes `content` to a fresh file beside `path` and renames it over
-// `path`. false when any step fails; the temporary file is then removed
-// and `path` is left as it was.
-bool write_whole_file(const std::string& path, std::string_view content);
 
 }  // namespace mvx::wzfile

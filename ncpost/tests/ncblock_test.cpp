@@ -50,16 +50,7 @@ protected:
     std::vector<std::string> lines() {
         int32_t st = 0;
         mvx::c2close(pp::ppfich().channel, st);
-        std::vector<std::string> r;
-        const std::string s = read_file(dir / "nc.out");
-        size_t i = 0;
-        while (i < s.size()) {
-            size_t e = s.find("\r\n", i);
-            if (e == std::string::npos) e = s.size();
-            r.push_back(s.substr(i, e - i));
-            i = e + 2;
-        }
-        return r;
+        return pp::testing::crlf_lines(read_file(dir / "nc.out"));
     }
     void moves(const std::vector<Move>& ms) {
         for (const Move& m : ms) pp::write_block(pp::numbloc().block, m.x, m.y, m.z, m.feed);

@@ -8,9 +8,11 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/fileinfo.hpp"
 #include "workzone/journal.hpp"
 #include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
+#include "workzone/liunite.hpp"
 #include "workzone/reperes.hpp"
 #include "workzone/zoneinfo.hpp"
 
@@ -36,6 +38,8 @@ public:
         reset_journal_mem();
         reset_journal();
         reset_zoneinfo();
+        reset_fileinfo();
+        reset_liunite();
         reset_zonedir();
         reset_reperes();
         reset_transfrm();
