@@ -146,7 +146,7 @@ void eval_SET(const std::string& line, size_t position, const std::string* zone)
     if (dropped == 1) text.push_back('"');
     if (text.empty()) numeric = real = false;
     VariableValue v;
-    if (numeric && !real) {
+    if (numeric) {
         v = single_value(kTypeInt);
         v.elements[0].i[0] = leading_int(text);
     } else if (real) {

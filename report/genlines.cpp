@@ -309,6 +309,21 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
             eval_SET(line, arg, index == kSetEval ? &zone_text : nullptr);
             break;
         }
+        case kIf:
+            if (!skip_command(6)) eval_IF(line, arg, zone_text);
+            break;
+        case kDo:
+            if (!skip_command(5)) eval_DO(line, arg, zone_text);
+            break;
+        case kEndDo:
+            if (!skip_command(5)) eval_ENDDO();
+            break;
+        case kSwitch:
+            if (!skip_command(3)) eval_SWITCH(line, arg, zone_text);
+            break;
+        case kCase: eval_CASE(line, arg, zone_text); break;
+        case kNoCase: eval_NOCASE(); break;
+        case kEndSwitch: eval_ENDSWITCH(); break;
         case kSetOper:
             if (!skip_command(7)) eval_SETOPER(line, arg, zone_text);
             break;
@@ -344,8 +359,7 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
             eval_EXECUTE(line, arg, zone_text);
             break;
         default:
-            // The other commands come with their handlers; each asks the
-            // skip state itself.
+            // The PostScript commands come with the PostScript writer.
             break;
     }
     // The bytes that reached the temporary file were counted as written.

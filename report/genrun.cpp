@@ -161,6 +161,8 @@ std::string evaluate_template(const char* template_path, const std::string& zone
         g.if_level = 0;
         g.if_state.assign(1, 0);
         g.else_seen.assign(1, false);
+        g.do_levels.clear();
+        g.switch_levels.clear();
         g.zone_text = zone_text;
         InitSystemVariables();
     }
@@ -176,6 +178,7 @@ std::string evaluate_template(const char* template_path, const std::string& zone
     if (g.depth == 0) result = read_back_temp_file();
     g.line.clear();
     if (g.depth == 0 && g.if_level != 0) geninfo_error(kSyntax, 16);
+    if (g.depth == 0 && !g.do_levels.empty()) geninfo_error(kSyntax, 15);
     return result;
 }
 

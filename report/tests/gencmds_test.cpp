@@ -25,28 +25,6 @@ using namespace mvx::tpvars;
 
 using Cmds = GenFixture;
 
-std::string crlf(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s.push_back('\r');
-        s.push_back(c);
-    }
-    return s;
-}
-
-std::string show(const VariableValue& v) {
-    std::string s = std::string(value_type_name(v.type)) + ":";
-    for (const auto& e : v.elements) {
-        if (v.type == kTypeInt)
-            s += std::to_string(e.i[0]) + ",";
-        else if (v.type == kTypeReal || v.type == kTypeDist)
-            s += plat::format_fixed(e.r[0], 2) + ",";
-        else
-            s += "'" + e.text + "',";
-    }
-    return s;
-}
-
 ValueElement I(int32_t n) {
     ValueElement e;
     e.i[0] = n;
@@ -73,27 +51,8 @@ void fixtures() {
     SetUserVariable("C", list(kTypeCoord, {ValueElement{}}), kClassUser);
 }
 
-// Runs the template in a held zone, in a child: the console (an error's
-// report), the result between brackets, then the named variables.
 std::string run_commands(const std::string& text, const std::string& names) {
-    auto child = run_silently([&] {
-        const std::string zone = geninfo_open_zone(".");
-        std::vector<char> buffer(20000);
-        geninfo_text_to_buffer("", zone.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
-        fixtures();
-        geninfo_text_to_buffer(text.c_str(), zone.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
-        std::string s = "[" + std::string(buffer.data()) + "]";
-        size_t p = 0;
-        while (p < names.size()) {
-            size_t end = std::min(names.find(' ', p), names.size());
-            VariableValue v;
-            GetUserVariable(names.substr(p, end - p), 1, v);
-            s += " " + names.substr(p, end - p) + "=" + show(v);
-            p = end + 1;
-        }
-        plat::console_out(s);
-    });
-    return child.out;
+    return run_in_held_zone(text, names, fixtures);
 }
 
 TEST_F(Cmds, VariableCommands) {

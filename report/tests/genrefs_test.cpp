@@ -119,19 +119,10 @@ void standard_variables() {
     store("E", value_of(kTypeChar, {T("$MVXT_WHO")}));
 }
 
-// Evaluates the text in a child, after `setup` stored its variables in a
-// held zone: the result between brackets, followed by what the console
-// showed (an error's report).
+// What the console showed (an error's report), then the result of the
+// text between brackets.
 std::string evaluate(const std::string& text, const std::function<void()>& setup = standard_variables) {
-    auto child = run_silently([&] {
-        const std::string zone = geninfo_open_zone(".");
-        std::vector<char> buffer(40000);
-        geninfo_text_to_buffer("", zone.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
-        setup();
-        geninfo_text_to_buffer(text.c_str(), zone.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
-        plat::console_out("[" + std::string(buffer.data()) + "]");
-    });
-    return child.out;
+    return run_in_held_zone(text, "", setup);
 }
 
 TEST_F(Refs, ReferencesToText) {
