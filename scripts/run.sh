@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and names the programs that stand; until a program
-# stands there is no job to run, and it says so.
+# stands there is no job to run, and it says so. Runs the job of each
+# program that stands on its example input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +18,16 @@ if [ ${#standing[@]} -eq 0 ]; then
   exit 0
 fi
 echo "Programs built: ${standing[*]}"
+
+# The section-curve tracker's job: a copy of examples/curvetrack as its
+# $TMP (the tree is only read), then what the run wrote there.
+if [ -x "$build/bin/curvetrack" ]; then
+  work="$build/examples/curvetrack"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp examples/curvetrack/* "$work/"
+  echo "curvetrack on $work:"
+  (cd "$work" && env -i MVXTMPDIR="$(pwd)" "$OLDPWD/$build/bin/curvetrack")
+  echo "curvetrack wrote:"
+  (cd "$work" && for f in *; do [ -e "$OLDPWD/examples/curvetrack/$f" ] || printf '  %-14s %8d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+fi
