@@ -41,20 +41,6 @@ std::string rest_of_line(const std::string& line, size_t p) {
     return rest;
 }
 
-VariableValue single_value(int32_t type) {
-    VariableValue v;
-    v.type = type;
-    v.count = 1;
-    v.elements.resize(1);
-    return v;
-}
-
-VariableValue text_value(const std::string& text) {
-    VariableValue v = single_value(kTypeChar);
-    v.elements[0].text = text;
-    return v;
-}
-
 void store_user(const std::string& name, const VariableValue& v) { SetUserVariable(name, v, kClassUser); }
 
 // The reference after the '=': its name without the marker, its tool
@@ -109,13 +95,12 @@ void eval_SET(const std::string& line, size_t position, const std::string* zone)
     size_t after;
     const std::string name = target_name(line, position, false, &to_environment, after);
     std::string text;
-    bool numeric = true;
-    bool real = false;
+    LiteralTyping typing;
     int dropped = 0;
     if (after != std::string::npos) {
         size_t p = skip_space(line, after);
         if (p < line.size() && line[p] == '"') {
-            numeric = false;
+            typing.not_numeric();
             ++dropped;
             ++p;
         }
@@ -127,37 +112,25 @@ void eval_SET(const std::string& line, size_t position, const std::string* zone)
                 ++dropped;
                 continue;
             }
-            const bool leading_minus = c == '-' && text.empty();
-            if (std::isdigit(static_cast<unsigned char>(c)) || is_space(c)) {
-            } else if (leading_minus) {
-                if (numeric) real = true;
-            } else if (c == '.' && numeric) {
-                real = true;
-                numeric = false;
-            } else {
-                numeric = false;
-                real = false;
-            }
+            typing.see(c, text.empty());
             text.push_back(c);
         }
     } else {
-        numeric = false;
+        typing.not_numeric();
     }
     if (dropped == 1) text.push_back('"');
-    if (text.empty()) numeric = real = false;
+    if (text.empty()) typing.not_numeric();
     VariableValue v;
-    if (numeric) {
-        v = single_value(kTypeInt);
-        v.elements[0].i[0] = leading_int(text);
-    } else if (real) {
-        v = single_value(kTypeReal);
-        v.elements[0].r[0] = static_cast<float>(leading_real(text));
+    if (typing.numeric) {
+        v = int_value(leading_int(text));
+    } else if (typing.real) {
+        v = real_value(static_cast<float>(leading_real(text)));
     } else {
         if (zone) {
             const std::string evaluated = expand_text(text, *zone);
             if (!evaluated.empty()) text = evaluated;
         }
-        v = text_value(text);
+        v = char_value(text);
     }
     if (to_environment) {
         // The environment table is loaded on first use; a set before that
@@ -201,8 +174,7 @@ void eval_SETOPER(const std::string& line, size_t position, const std::string& z
     } else if (calc_evaluate(text.c_str(), value) != nullptr) {
         geninfo_error(kSyntax, 19);
     }
-    VariableValue v = single_value(kTypeReal);
-    v.elements[0].r[0] = static_cast<float>(value);
+    const VariableValue v = real_value(static_cast<float>(value));
     store_user(name, v);
     if (g.debug_mode != 0)
         out(sformat("Evaluation SETOPER : '%s' = '%s' (%s)\n", name.c_str(),
@@ -249,8 +221,7 @@ void eval_COUNT(const std::string& line, size_t position, const std::string& zon
     const SourceRef source = source_reference(line, after, zone, false);
     VariableValue v;
     GetVariable(source.variable(), &zone, source.tool, v);
-    VariableValue n = single_value(kTypeInt);
-    n.elements[0].i[0] = static_cast<int32_t>(v.elements.size());
+    const VariableValue n = int_value(static_cast<int32_t>(v.elements.size()));
     store_user(name, n);
     if (gen().debug_mode != 0)
         out(sformat("Evaluation COUNT : Liste [%s] -> %s = %d\n", source.name.c_str(), name.c_str(),
@@ -294,12 +265,12 @@ void eval_STRTAB(const std::string& line, size_t position, const std::string& zo
             g.extra_text = source.name;
             geninfo_error(kUndefined, 39);
         }
-        v = text_value(value);
+        v = char_value(value);
     } else {
         GetVariable(source.variable(), &zone, source.tool, v);
         if (v.elements.empty() || v.count == 0) geninfo_error(kBadType, 25);
         if (v.type != kTypeChar)
-            v = text_value(EvalKeyWord(source.name, source.format, source.separator, zone, source.tool,
+            v = char_value(EvalKeyWord(source.name, source.format, source.separator, zone, source.tool,
                                        source.index, 4001));
     }
     if (v.elements.size() == 1 && v.elements[0].text.find_first_of("$&") != std::string::npos) {
@@ -379,7 +350,7 @@ void eval_STRTPNUM(const std::string& line, size_t position, const std::string& 
     // The sub number of a tool path keeps its zeros: 10.10 is not 10.1.
     if (!numbered && text.find('.') != std::string::npos)
         while (text.size() > 1 && text.back() == '0') text.pop_back();
-    store_user(name, text_value(text));
+    store_user(name, char_value(text));
     if (gen().debug_mode != 0) out(sformat("Evaluation STRTPNUM : %s, result in %s\n", text.c_str(), name.c_str()));
 }
 

@@ -88,12 +88,7 @@ VariableValue if_operand(const std::string& line, size_t& p, const std::string& 
         const int32_t status = expfic_string(text, 4001);
         if (g.debug_mode >= 2)
             out(sformat("Variable d'environnement '%s' [%d]--> '%s'\n", name.c_str(), status, text.c_str()));
-        if (status == kOk || status == kBadFileName) {
-            v.type = kTypeChar;
-            v.count = 1;
-            v.elements.resize(1);
-            v.elements[0].text = text;
-        }
+        if (status == kOk || status == kBadFileName) v = char_value(text);
     } else {
         geninfo_error(kSyntax, 9);
     }
@@ -104,41 +99,21 @@ VariableValue if_operand(const std::string& line, size_t& p, const std::string& 
 VariableValue if_literal(const std::string& line, size_t p, bool as_text) {
     std::string kept;
     int quote = 0;  // 1 inside the quoted part, 2 after it
-    bool numeric = true, real = false;
+    LiteralTyping typing;
     for (; p < line.size() && line[p] != '\n'; ++p) {
         const char c = line[p];
         if (c == '"') {
             quote = quote == 0 ? 1 : 2;
-            numeric = real = false;
+            typing.not_numeric();
             continue;
         }
-        const bool leading_minus = c == '-' && kept.empty();
-        if (std::isdigit(static_cast<unsigned char>(c)) || is_space(c)) {
-        } else if (leading_minus) {
-            if (numeric) real = true;
-        } else if (c == '.' && numeric) {
-            real = true;
-            numeric = false;
-        } else {
-            numeric = real = false;
-        }
+        typing.see(c, kept.empty());
         if (quote == 2 || (is_space(c) && quote != 1)) continue;
         kept.push_back(c);
     }
-    VariableValue v;
-    v.count = 1;
-    v.elements.resize(1);
-    if (as_text || (!numeric && !real)) {
-        v.type = kTypeChar;
-        v.elements[0].text = kept;
-    } else if (numeric) {
-        v.type = kTypeInt;
-        v.elements[0].i[0] = leading_int(kept);
-    } else {
-        v.type = kTypeReal;
-        v.elements[0].r[0] = static_cast<float>(leading_real(kept));
-    }
-    return v;
+    if (as_text || (!typing.numeric && !typing.real)) return char_value(kept);
+    if (typing.numeric) return int_value(leading_int(kept));
+    return real_value(static_cast<float>(leading_real(kept)));
 }
 
 bool is_real_kind(int32_t t) { return t == kTypeDist || t == kTypeReal; }
@@ -177,14 +152,7 @@ int operator_index(const std::string& op) {
     return -1;
 }
 
-void set_int(const char* name, int32_t n) {
-    VariableValue v;
-    v.type = kTypeInt;
-    v.count = 1;
-    v.elements.resize(1);
-    v.elements[0].i[0] = n;
-    SetUserVariable(name, v, kClassSystemUnchecked);
-}
+void set_int(const char* name, int32_t n) { SetUserVariable(name, int_value(n), kClassSystemUnchecked); }
 
 // OUTIL_COURANT or BATCH_COURANT from element `index` of the list as the
 // table holds it now.

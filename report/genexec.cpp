@@ -126,14 +126,7 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
     g.text_position = 0;
     g.source_position = 0;
     g.cmt_char = '#';
-    if (!g.cmt_use) {
-        VariableValue on;
-        on.type = kTypeInt;
-        on.count = 1;
-        on.elements.resize(1);
-        on.elements[0].i[0] = 1;
-        SetUserVariable("CMT_USE", on, kClassSystemUnchecked);
-    }
+    if (!g.cmt_use) SetUserVariable("CMT_USE", int_value(1), kClassSystemUnchecked);
     g.cmt_use = true;
     g.html_mode = false;
     g.silent_mode = 1;
@@ -161,14 +154,7 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
             out(sformat("\n(Evaluation of file %s) Strip Comments : %d <- %d\n", path.c_str(), saved.cmt_use,
                         comments));
     }
-    if (comments != saved.cmt_use) {
-        VariableValue v;
-        v.type = kTypeInt;
-        v.count = 1;
-        v.elements.resize(1);
-        v.elements[0].i[0] = saved.cmt_use ? 1 : 0;
-        SetUserVariable("CMT_USE", v, kClassSystemUnchecked);
-    }
+    if (comments != saved.cmt_use) SetUserVariable("CMT_USE", int_value(saved.cmt_use ? 1 : 0), kClassSystemUnchecked);
     g.cmt_use = saved.cmt_use;
     return result;
 }
@@ -301,12 +287,7 @@ void eval_EXECUTE(const std::string& line, size_t position, const std::string& z
     const int code = plat::run_command(redirected ? command : command + " > /dev/null");
     if (g.debug_mode != 0)
         out(sformat("Evaluation EXECUTE : commande '%s' -> code de retour %d\n", command.c_str(), code));
-    VariableValue v;
-    v.type = kTypeInt;
-    v.count = 1;
-    v.elements.resize(1);
-    v.elements[0].i[0] = code;
-    SetUserVariable(target, v, kClassUser);
+    SetUserVariable(target, int_value(code), kClassUser);
 }
 
 }  // namespace mvx::report

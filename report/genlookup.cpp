@@ -112,17 +112,9 @@ int32_t literal_type(const std::string& text, bool numeric_allowed) {
 }
 
 VariableValue typed_literal(const std::string& text, int32_t type) {
-    VariableValue v;
-    v.type = type;
-    v.count = 1;
-    v.elements.resize(1);
-    if (type == kTypeInt)
-        v.elements[0].i[0] = leading_int(text);
-    else if (type == kTypeReal)
-        v.elements[0].r[0] = static_cast<float>(leading_real(text));
-    else
-        v.elements[0].text = text;
-    return v;
+    if (type == kTypeInt) return int_value(leading_int(text));
+    if (type == kTypeReal) return real_value(static_cast<float>(leading_real(text)));
+    return char_value(text);
 }
 
 // The environment's value of the name after the text's first '$' (the

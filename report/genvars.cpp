@@ -1,5 +1,6 @@
 #include "report/genvars.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -107,6 +108,18 @@ int day_of_week(int year, int month, int day) {
 
 }  // namespace
 
+void LiteralTyping::see(char c, bool nothing_kept) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || std::isspace(static_cast<unsigned char>(c))) return;
+    if (c == '-' && nothing_kept) {
+        if (numeric) real = true;
+    } else if (c == '.' && numeric) {
+        real = true;
+        numeric = false;
+    } else {
+        not_numeric();
+    }
+}
+
 std::string date_time_text() {
     plat::LocalTime t = plat::local_time();
     if (!t.valid || t.month < 1 || t.month > 12) return "";
@@ -114,9 +127,7 @@ std::string date_time_text() {
                    kMonthNames[t.month - 1], t.day, t.hour, t.minute, t.second, t.year);
 }
 
-namespace {
-
-VariableValue single(int32_t type) {
+VariableValue single_value(int32_t type) {
     VariableValue v;
     v.type = type;
     v.count = 1;
@@ -125,22 +136,24 @@ VariableValue single(int32_t type) {
 }
 
 VariableValue char_value(const std::string& text) {
-    VariableValue v = single(kTypeChar);
+    VariableValue v = single_value(kTypeChar);
     v.elements[0].text = text;
     return v;
 }
 
 VariableValue int_value(int32_t n) {
-    VariableValue v = single(kTypeInt);
+    VariableValue v = single_value(kTypeInt);
     v.elements[0].i[0] = n;
     return v;
 }
 
 VariableValue real_value(float x) {
-    VariableValue v = single(kTypeReal);
+    VariableValue v = single_value(kTypeReal);
     v.elements[0].r[0] = x;
     return v;
 }
+
+namespace {
 
 // The part box of the work zone in the frame of GEOM_REPERE, computed each
 // time that variable is stored; it joins with the work-zone variables.

@@ -25,30 +25,12 @@ using namespace mvx::tpvars;
 
 using Cmds = GenFixture;
 
-ValueElement I(int32_t n) {
-    ValueElement e;
-    e.i[0] = n;
-    return e;
-}
-ValueElement T(const std::string& t) {
-    ValueElement e;
-    e.text = t;
-    return e;
-}
-VariableValue list(int32_t type, std::vector<ValueElement> elements) {
-    VariableValue v;
-    v.type = type;
-    v.elements = std::move(elements);
-    v.count = static_cast<int32_t>(v.elements.size());
-    return v;
-}
-
 void fixtures() {
-    SetUserVariable("L", list(kTypeInt, {I(1), I(2)}), kClassUser);
-    SetUserVariable("M", list(kTypeChar, {T("3")}), kClassUser);
-    SetUserVariable("S", list(kTypeChar, {T("a,b;;c")}), kClassUser);
-    SetUserVariable("E", list(kTypeChar, {T("")}), kClassUser);
-    SetUserVariable("C", list(kTypeCoord, {ValueElement{}}), kClassUser);
+    SetUserVariable("L", list_of(kTypeInt, {I(1), I(2)}), kClassUser);
+    SetUserVariable("M", list_of(kTypeChar, {T("3")}), kClassUser);
+    SetUserVariable("S", list_of(kTypeChar, {T("a,b;;c")}), kClassUser);
+    SetUserVariable("E", list_of(kTypeChar, {T("")}), kClassUser);
+    SetUserVariable("C", list_of(kTypeCoord, {ValueElement{}}), kClassUser);
 }
 
 std::string run_commands(const std::string& text, const std::string& names) {
@@ -120,9 +102,7 @@ TEST_F(Cmds, ErrorsOfVariableCommands) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         const std::string console = run_commands(c.in, "");
-        EXPECT_NE(console.find(sformat("Error %d : ", c.code)), std::string::npos) << console;
-        EXPECT_NE(console.find(std::string("\n\t") + geninfo_message(c.message) + "\n"), std::string::npos)
-            << console;
+        EXPECT_TRUE(reports_error(console, c.code, c.message));
     }
     const std::string console = run_commands("STRTAB &W = $MVXT_NOPE", "");
     EXPECT_TRUE(console.starts_with("\n\tError -43 : ")) << console;
@@ -271,8 +251,8 @@ TEST_F(Cmds, CommandsFromEvaluatedTexts) {
             const std::string zone = geninfo_open_zone(".");
             char buffer[200];
             geninfo_text_to_buffer("", zone.c_str(), buffer, sizeof buffer);
-            SetUserVariable("A", list(kTypeChar, {T("a")}), kClassUser);
-            SetUserVariable("R", list(kTypeChar, {T(c.value)}), kClassUser);
+            SetUserVariable("A", list_of(kTypeChar, {T("a")}), kClassUser);
+            SetUserVariable("R", list_of(kTypeChar, {T(c.value)}), kClassUser);
             geninfo_text_to_buffer("x &R y\n", zone.c_str(), buffer, sizeof buffer);
         });
         EXPECT_TRUE(child.out.starts_with("\n\tError -13 : ")) << child.out;

@@ -21,38 +21,15 @@ using namespace mvx::tpvars;
 
 using Cond = GenFixture;
 
-VariableValue list(int32_t type, std::vector<ValueElement> elements) {
-    VariableValue v;
-    v.type = type;
-    v.elements = std::move(elements);
-    v.count = static_cast<int32_t>(v.elements.size());
-    return v;
-}
-ValueElement I(int32_t n) {
-    ValueElement e;
-    e.i[0] = n;
-    return e;
-}
-ValueElement R(float x) {
-    ValueElement e;
-    e.r[0] = x;
-    return e;
-}
-ValueElement T(const std::string& t) {
-    ValueElement e;
-    e.text = t;
-    return e;
-}
-
 void fixtures() {
-    SetUserVariable("N", list(kTypeInt, {I(5)}), kClassUser);
-    SetUserVariable("TW", list(kTypeInt, {I(12)}), kClassUser);
-    SetUserVariable("S", list(kTypeChar, {T("5")}), kClassUser);
-    SetUserVariable("T", list(kTypeChar, {T("abcd")}), kClassUser);
-    SetUserVariable("R", list(kTypeReal, {R(2.5f)}), kClassUser);
-    SetUserVariable("L", list(kTypeInt, {I(1), I(2), I(3)}), kClassUser);
-    SetUserVariable("M", list(kTypeChar, {T("x"), T("y")}), kClassUser);
-    SetUserVariable("PAIR", list(kTypeInt, {I(2), I(2)}), kClassUser);
+    SetUserVariable("N", list_of(kTypeInt, {I(5)}), kClassUser);
+    SetUserVariable("TW", list_of(kTypeInt, {I(12)}), kClassUser);
+    SetUserVariable("S", list_of(kTypeChar, {T("5")}), kClassUser);
+    SetUserVariable("T", list_of(kTypeChar, {T("abcd")}), kClassUser);
+    SetUserVariable("R", list_of(kTypeReal, {R(2.5f)}), kClassUser);
+    SetUserVariable("L", list_of(kTypeInt, {I(1), I(2), I(3)}), kClassUser);
+    SetUserVariable("M", list_of(kTypeChar, {T("x"), T("y")}), kClassUser);
+    SetUserVariable("PAIR", list_of(kTypeInt, {I(2), I(2)}), kClassUser);
 }
 
 std::string run(const std::string& text, const std::string& names = "") {
@@ -113,9 +90,7 @@ TEST_F(Cond, ErrorsOfConditions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30));
         const std::string console = run(c.text);
-        EXPECT_NE(console.find(sformat("Error %d : ", c.code)), std::string::npos) << console;
-        EXPECT_NE(console.find(std::string("\n\t") + geninfo_message(c.message) + "\n"), std::string::npos)
-            << console;
+        EXPECT_TRUE(reports_error(console, c.code, c.message));
     }
     EXPECT_EQ(run(fortynine + "ok\n"), crlf("[ok\n]"));
     const std::string mismatch = run("IF &X == 3\nENDIF\n");

@@ -13,9 +13,11 @@
 #include "platform/decimal.hpp"
 
 #include "platform/os.hpp"
+#include "report/generror.hpp"
 #include "report/geninfo.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "support/mvxerr.hpp"
 #include "support/tests/envfixture.hpp"
 #include "testutil/testutil.hpp"
 
@@ -44,6 +46,39 @@ inline mvx::testing::ChildResult run_silently(const std::function<void()>& body)
         be_silent();
         body();
     });
+}
+
+// Elements and values made in tests.
+inline tpvars::ValueElement I(int32_t n) {
+    tpvars::ValueElement e;
+    e.i[0] = n;
+    return e;
+}
+inline tpvars::ValueElement R(float x) {
+    tpvars::ValueElement e;
+    e.r[0] = x;
+    return e;
+}
+inline tpvars::ValueElement T(const std::string& text) {
+    tpvars::ValueElement e;
+    e.text = text;
+    return e;
+}
+// A list of the elements, its count theirs.
+inline tpvars::VariableValue list_of(int32_t type, std::vector<tpvars::ValueElement> elements) {
+    tpvars::VariableValue v;
+    v.type = type;
+    v.elements = std::move(elements);
+    v.count = static_cast<int32_t>(v.elements.size());
+    return v;
+}
+
+// Whether the console shows an error of the code with the message.
+inline ::testing::AssertionResult reports_error(const std::string& console, int code, int message) {
+    if (console.find(sformat("Error %d : ", code)) != std::string::npos &&
+        console.find(std::string("\n\t") + geninfo_message(message) + "\n") != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no error " << code << " with message " << message << " in: " << console;
 }
 
 // Line feeds as the output writes them.

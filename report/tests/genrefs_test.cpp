@@ -24,21 +24,6 @@ namespace {
 using namespace mvx::report::testing;
 using namespace mvx::tpvars;
 
-ValueElement I(int32_t n) {
-    ValueElement e;
-    e.i[0] = n;
-    return e;
-}
-ValueElement R(float x) {
-    ValueElement e;
-    e.r[0] = x;
-    return e;
-}
-ValueElement T(const std::string& s) {
-    ValueElement e;
-    e.text = s;
-    return e;
-}
 ValueElement P(float x, float y, float z) {
     ValueElement e;
     e.r = {x, y, z, 0, 0, 0};
@@ -52,27 +37,19 @@ ValueElement S(const std::string& name, float allow, int32_t type) {
     return e;
 }
 
-VariableValue value_of(int32_t type, std::initializer_list<ValueElement> elements) {
-    VariableValue v;
-    v.type = type;
-    v.elements = elements;
-    v.count = static_cast<int32_t>(v.elements.size());
-    return v;
-}
-
 // A tool-path layer for the tests: a coordinate list, a surface list and
 // a text of tool path 7 only; MACH_DIR of every tool path.
 void test_variable(const std::string& name, const std::string&, int32_t tool, VariableValue& out) {
     out = VariableValue{};
     if (name == "TP_PTS")
-        out = value_of(kTypeCoord, {P(1, 2, 3), P(4, 5, 6)});
+        out = list_of(kTypeCoord, {P(1, 2, 3), P(4, 5, 6)});
     else if (name == "TP_SURF")
-        out = value_of(kTypeSurface, {S("top", 0.5f, 1), S("side", 0.25f, 2)});
+        out = list_of(kTypeSurface, {S("top", 0.5f, 1), S("side", 0.25f, 2)});
     else if (name == "TP_NAME" && tool == 7)
-        out = value_of(kTypeChar, {T("seven")});
+        out = list_of(kTypeChar, {T("seven")});
 }
 void test_mach_dir(const std::string&, int32_t tool, VariableValue& out) {
-    out = value_of(kTypeChar, {T("dir" + std::to_string(tool))});
+    out = list_of(kTypeChar, {T("dir" + std::to_string(tool))});
 }
 const ToolpathLayer kTestLayer = {test_variable, test_mach_dir};
 
@@ -92,31 +69,31 @@ void store(const std::string& name, VariableValue v) { SetUserVariable(name, v, 
 
 // The variables of the table of references.
 void standard_variables() {
-    store("X", value_of(kTypeDist, {R(12.7f)}));
-    store("N", value_of(kTypeDist, {R(-123.4f)}));
-    store("L", value_of(kTypeInt, {I(1), I(2), I(3)}));
-    store("NEG", value_of(kTypeInt, {I(-42)}));
-    store("K", value_of(kTypeInt, {I(42)}));
-    store("S", value_of(kTypeChar, {T("a b c")}));
-    store("Q", value_of(kTypeChar, {T("the quick brown fox")}));
-    store("F", value_of(kTypeReal, {R(3.0f)}));
-    store("FI", value_of(kTypeInt, {I(6)}));
-    store("TPNUM", value_of(kTypeReal, {R(6.6f)}));
-    store("IDX", value_of(kTypeChar, {T("2 of them")}));
-    store("C", value_of(kTypeCoord, {P(1.5f, -2.25f, 3)}));
-    store("PC", value_of(kTypePpercage, {[] {
+    store("X", list_of(kTypeDist, {R(12.7f)}));
+    store("N", list_of(kTypeDist, {R(-123.4f)}));
+    store("L", list_of(kTypeInt, {I(1), I(2), I(3)}));
+    store("NEG", list_of(kTypeInt, {I(-42)}));
+    store("K", list_of(kTypeInt, {I(42)}));
+    store("S", list_of(kTypeChar, {T("a b c")}));
+    store("Q", list_of(kTypeChar, {T("the quick brown fox")}));
+    store("F", list_of(kTypeReal, {R(3.0f)}));
+    store("FI", list_of(kTypeInt, {I(6)}));
+    store("TPNUM", list_of(kTypeReal, {R(6.6f)}));
+    store("IDX", list_of(kTypeChar, {T("2 of them")}));
+    store("C", list_of(kTypeCoord, {P(1.5f, -2.25f, 3)}));
+    store("PC", list_of(kTypePpercage, {[] {
                                             ValueElement e;
                                             e.r = {1, 2, 3, 4, 5, 6};
                                             e.i[0] = 9;
                                             return e;
                                         }()}));
-    store("TWO", value_of(kTypeTwoInt, {[] {
+    store("TWO", list_of(kTypeTwoInt, {[] {
                                             ValueElement e;
                                             e.i = {7, 123, 0, 0};
                                             return e;
                                         }()}));
-    store("BOX", value_of(kTypeBox, {P(0, 0, 0)}));
-    store("E", value_of(kTypeChar, {T("$MVXT_WHO")}));
+    store("BOX", list_of(kTypeBox, {P(0, 0, 0)}));
+    store("E", list_of(kTypeChar, {T("$MVXT_WHO")}));
 }
 
 // What the console showed (an error's report), then the result of the
@@ -194,7 +171,7 @@ TEST_F(Refs, DisplayUnitInches) {
     EXPECT_EQ(evaluate("[&X/6.2/] [&X/6.2m/] [&C/2.2/]",
                        [] {
                            standard_variables();
-                           store("C", value_of(kTypeCoord, {P(25.4f, 50.8f, 0)}));
+                           store("C", list_of(kTypeCoord, {P(25.4f, 50.8f, 0)}));
                        }),
               "[[     0.50] [    12.70] [ 1.00  2.00  0.00]]");
 }
@@ -220,11 +197,9 @@ TEST_F(Refs, ErrorsOfReferences) {
         SCOPED_TRACE(c.in);
         const std::string console = evaluate(c.in, [] {
             standard_variables();
-            store("HUGE", value_of(kTypeReal, {R(3e9f)}));
+            store("HUGE", list_of(kTypeReal, {R(3e9f)}));
         });
-        EXPECT_NE(console.find(sformat("Error %d : ", c.code)), std::string::npos) << console;
-        EXPECT_NE(console.find(std::string("\n\t") + geninfo_message(c.message) + "\n"), std::string::npos)
-            << console;
+        EXPECT_TRUE(reports_error(console, c.code, c.message));
         EXPECT_TRUE(console.ends_with("[]")) << console;
     }
     // 20 digits are still read as a number; this one is too large.
@@ -259,8 +234,8 @@ TEST_F(Refs, LookupOrder) {
     auto child = run_in_child([] {
         gen().in_entry = true;
         gen().zone_text = "./";
-        store("A.B", value_of(kTypeCoord, {P(1, 2, 3)}));
-        store("A.B.C", value_of(kTypeInt, {I(5)}));
+        store("A.B", list_of(kTypeCoord, {P(1, 2, 3)}));
+        store("A.B.C", list_of(kTypeInt, {I(5)}));
         const std::string zone = "./";
         VariableValue v;
         std::string log;
@@ -292,7 +267,7 @@ TEST_F(Refs, ToolpathNamesAreReserved) {
         gen().in_entry = true;
         for (const char* name : {"TP_OTHER", "TP_PTS"}) {
             try {
-                store(name, value_of(kTypeInt, {I(1)}));
+                store(name, list_of(kTypeInt, {I(1)}));
                 plat::console_err(std::string(name) + " stored ");
             } catch (const GeninfoAbort& a) {
                 plat::console_err(std::string(name) + " error " + std::to_string(a.code));
@@ -310,8 +285,8 @@ std::string read_with(Reader reader, const std::string& line) {
         gen().in_entry = true;
         gen().zone_text = "./";
         try {
-            store("L", value_of(kTypeInt, {I(1), I(2), I(3)}));
-            store("W", value_of(kTypeChar, {T("word")}));
+            store("L", list_of(kTypeInt, {I(1), I(2), I(3)}));
+            store("W", list_of(kTypeChar, {T("word")}));
             VariableValue v;
             const size_t p = reader(line, 0, "./", v);
             std::string s = std::string(value_type_name(v.type)) + ":";
@@ -396,7 +371,7 @@ TEST_F(Refs, IntegerParameters) {
             gen().in_entry = true;
             gen().zone_text = "./";
             try {
-                store("K", value_of(kTypeInt, {I(42)}));
+                store("K", list_of(kTypeInt, {I(42)}));
                 int32_t n = 0;
                 const size_t p = get_int_parameter(c.line, 0, "./", n);
                 plat::console_err(std::to_string(n) + "@" + std::to_string(p));
