@@ -31,3 +31,9 @@ if [ -x "$build/bin/curvetrack" ]; then
   echo "curvetrack wrote:"
   (cd "$work" && for f in *; do [ -e "$OLDPWD/examples/curvetrack/$f" ] || printf '  %-14s %8d bytes\n' "$f" "$(stat -c %s "$f")"; done)
 fi
+
+# igesin's job: its demonstration zone in batch, then interactively.
+if [ -x "$build/bin/igesin" ]; then
+  echo
+  bash scripts/demo_iges.sh "$build"
+fi
