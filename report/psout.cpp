@@ -438,9 +438,8 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
     const size_t equal = line.find('=', arg);
     // A path names a file to create: only a template line may give one, not
     // a value evaluated as text, which may come from a file or the
-    // environment. Escaped characters stay marked only while such a value
-    // is evaluated.
-    if (equal != std::string::npos && !g.escape_restore) {
+    // environment.
+    if (equal != std::string::npos && g.evaluated_text) {
         g.extra_text = "POSTSCRIPT is not allowed in an evaluated text";
         geninfo_error(kBadOperation, 39);
     }
