@@ -178,14 +178,17 @@ std::string keep_digits(double ax, int keep, int& exp10, bool& carried) {
     return kept;
 }
 
-mvx::plat::RoundedDecimal round_to_decimals(double x, int decimals) {
+mvx::plat::RoundedDecimal non_finite(double x) {
     mvx::plat::RoundedDecimal r;
-    if (!std::isfinite(x)) {
-        r.finite = false;
-        r.negative = std::signbit(x);
-        r.digits = std::isnan(x) ? "NaN" : "Inf";
-        return r;
-    }
+    r.finite = false;
+    r.negative = std::signbit(x);
+    r.digits = std::isnan(x) ? "NaN" : "Inf";
+    return r;
+}
+
+mvx::plat::RoundedDecimal round_to_decimals(double x, int decimals) {
+    if (!std::isfinite(x)) return non_finite(x);
+    mvx::plat::RoundedDecimal r;
     r.negative = std::signbit(x);
     r.exponent = -decimals;
     double ax = std::fabs(x);
@@ -210,14 +213,11 @@ mvx::plat::RoundedDecimal round_to_decimals(double x, int decimals) {
 }
 
 mvx::plat::RoundedDecimal round_to_significant(double x, int significant, int* decimal_exponent) {
-    mvx::plat::RoundedDecimal r;
     if (!std::isfinite(x)) {
         *decimal_exponent = 0;
-        r.finite = false;
-        r.negative = std::signbit(x);
-        r.digits = std::isnan(x) ? "NaN" : "Inf";
-        return r;
+        return non_finite(x);
     }
+    mvx::plat::RoundedDecimal r;
     r.negative = std::signbit(x);
     double ax = std::fabs(x);
     if (significant < 1) significant = 1;
