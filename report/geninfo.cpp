@@ -53,7 +53,8 @@ void end_run(bool after_error) {
         g.temp_file.reset();
     }
     release_run_lock();
-    close_file_output();
+    // Complete after a normal end; after an error the old file stays.
+    close_file_output(!after_error);
     if (!g.held_zone) {
         ClearUserVariables();
         // The work-zone readers of the run end here once they are built.

@@ -1,5 +1,6 @@
 #include "report/genvars.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genlookup.hpp"
 #include "report/wzlists.hpp"
 #include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
@@ -104,7 +106,20 @@ int day_of_week(int year, int month, int day) {
     return (year + year / 4 - year / 100 + year / 400 + t[month - 1] + day) % 7;
 }
 
-// "Thu Jan 04 09:05:03 2024".
+}  // namespace
+
+void LiteralTyping::see(char c, bool nothing_kept) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || std::isspace(static_cast<unsigned char>(c))) return;
+    if (c == '-' && nothing_kept) {
+        if (numeric) real = true;
+    } else if (c == '.' && numeric) {
+        real = true;
+        numeric = false;
+    } else {
+        not_numeric();
+    }
+}
+
 std::string date_time_text() {
     plat::LocalTime t = plat::local_time();
     if (!t.valid || t.month < 1 || t.month > 12) return "";
@@ -112,7 +127,7 @@ std::string date_time_text() {
                    kMonthNames[t.month - 1], t.day, t.hour, t.minute, t.second, t.year);
 }
 
-VariableValue single(int32_t type) {
+VariableValue single_value(int32_t type) {
     VariableValue v;
     v.type = type;
     v.count = 1;
@@ -121,22 +136,24 @@ VariableValue single(int32_t type) {
 }
 
 VariableValue char_value(const std::string& text) {
-    VariableValue v = single(kTypeChar);
+    VariableValue v = single_value(kTypeChar);
     v.elements[0].text = text;
     return v;
 }
 
 VariableValue int_value(int32_t n) {
-    VariableValue v = single(kTypeInt);
+    VariableValue v = single_value(kTypeInt);
     v.elements[0].i[0] = n;
     return v;
 }
 
 VariableValue real_value(float x) {
-    VariableValue v = single(kTypeReal);
+    VariableValue v = single_value(kTypeReal);
     v.elements[0].r[0] = x;
     return v;
 }
+
+namespace {
 
 // The part box of the work zone in the frame of GEOM_REPERE, computed each
 // time that variable is stored; it joins with the work-zone variables.
@@ -268,8 +285,11 @@ bool reserved_name(const std::string& name) {
     if (name.starts_with("WZ_")) return in(kZoneNames) || two_digits_at(name, 3);
     if (name.starts_with("JO_")) return in(kJournalNames) || two_digits_at(name, 3);
     if (name.starts_with("BA_")) return name == "BA_xx" || two_digits_at(name, 3);
-    // TP_ names belong to the tool-path variable layer, which answers for
-    // them once its table is built in.
+    if (name.starts_with("TP_")) {
+        VariableValue v;
+        toolpath_layer().variable(name, gen().zone_text, gen().current_tool, v);
+        return v.type != kTypeNone;
+    }
     return false;
 }
 
@@ -389,12 +409,15 @@ int32_t value_type_size(int32_t type) {
 
 // ------------------------------------------------------- the table
 
-void GetUserVariable(const std::string& name, int32_t, VariableValue& out) {
+void GetUserVariable(const std::string& name, int32_t tool, VariableValue& out) {
     GeninfoState& g = gen();
     out = VariableValue{};
-    // The machining direction comes from the tool-path layer alone, once
-    // its table is built in; never from this table.
-    if (name == "MACH_DIR") return;
+    // The machining direction comes from the tool-path layer alone, never
+    // from this table.
+    if (name == "MACH_DIR") {
+        toolpath_layer().mach_dir(g.zone_text, tool, out);
+        return;
+    }
     int i = slot_of(name);
     if (i >= 0) out = g.slots[i].value;
     if (g.debug_mode > 1)
