@@ -12,6 +12,7 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/wzvars.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
 
@@ -55,10 +56,11 @@ void end_run(bool after_error) {
     release_run_lock();
     // Complete after a normal end; after an error the old file stays.
     close_file_output(!after_error);
+    // The images the reads of the run hold are given back, held zone or not.
+    end_workzone_readers();
     if (!g.held_zone) {
         ClearUserVariables();
-        // The work-zone readers of the run end here once they are built.
-        g.journal_open = g.zone_open = g.batch_info_open = false;
+        g.journal_open = g.batch_info_open = false;
         const bool restored = restore_workzone();
         g.zone_text.clear();
         // After an error the entry is ending anyway: no second report.
@@ -280,8 +282,8 @@ void geninfo_close_zone(const std::string&) {
     GeninfoState& g = gen();
     g.held_zone = false;
     ClearUserVariables();
-    // The work-zone readers of the held zone end here once they are built.
-    g.journal_open = g.zone_open = g.batch_info_open = false;
+    end_workzone_readers();
+    g.journal_open = g.batch_info_open = false;
     if (!restore_workzone()) geninfo_error(kUndefined, 37);
 }
 
