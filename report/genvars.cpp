@@ -10,6 +10,7 @@
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
 #include "report/wzlists.hpp"
+#include "report/wzvars.hpp"
 #include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
@@ -154,10 +155,6 @@ VariableValue real_value(float x) {
 }
 
 namespace {
-
-// The part box of the work zone in the frame of GEOM_REPERE, computed each
-// time that variable is stored; it joins with the work-zone variables.
-void set_part_dimensions(const std::string&) {}
 
 // The side effects of storing a value under a built-in name. `type` and
 // `elements` become what is stored.
