@@ -287,9 +287,10 @@ void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, Vari
     const NumberedReads r = open_journal_for_reads(tool);
     if (!r.usable) return;
     const int32_t type = journal_key_type(key);
+    // The reads by number go to the image while one is loaded, which a
+    // read of another journal may have switched: they bring it back.
     auto read = [&](int32_t& position, char* buffer) {
-        return r.image ? journal_mem_read(position, key, buffer, kRecordRoom)
-                       : journal_read_key(tool, position, key, buffer, kRecordRoom);
+        return journal_read_key(tool, position, key, buffer, kRecordRoom);
     };
     collect_records(type, out, read, [&](int32_t position, const char* data, int32_t n, tpvars::ValueElement& e) {
         switch (type) {
@@ -331,8 +332,7 @@ void GetBatchVariable(int32_t key, int32_t batch, VariableValue& out) {
     const NumberedReads r = open_batch_for_reads(batch);
     if (!r.usable) return;
     auto read = [&](int32_t& position, char* buffer) {
-        return r.image ? fileinfo_mem_read(position, key, buffer, kRecordRoom)
-                       : fileinfo_read_key(kBatchPrefix, batch, position, key, buffer, kRecordRoom);
+        return fileinfo_read_key(kBatchPrefix, batch, position, key, buffer, kRecordRoom);
     };
     collect_records(tpvars::kTypeChar, out, read,
                     [&](int32_t, const char* data, int32_t n, tpvars::ValueElement& e) { e.text = record_text(data, n); });

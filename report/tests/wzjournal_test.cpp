@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os.hpp"
+#include "report/genlookup.hpp"
 #include "report/tests/genfixture.hpp"
 #include "testutil/testutil.hpp"
 #include "workzone/basesurf.hpp"
@@ -27,10 +28,23 @@ std::string translation_file(int tx, int ty, int tz) {
            n(-tx) + "\r\n0 1 0 " + n(-ty) + "\r\n0 0 1 " + n(-tz) + "\r\n0 0 0 1\r\n";
 }
 
+// A tool-path layer that knows BA_PROJ and WZ_COMMENT.
+void layer_variable(const std::string& name, const std::string&, int32_t, tpvars::VariableValue& out) {
+    out = tpvars::VariableValue{};
+    if (name == "BA_PROJ" || name == "WZ_COMMENT") out = list_of(tpvars::kTypeChar, {T("layer")});
+}
+void layer_mach_dir(const std::string&, int32_t, tpvars::VariableValue& out) { out = tpvars::VariableValue{}; }
+const ToolpathLayer kAnsweringLayer{layer_variable, layer_mach_dir};
+
 class JournalVars : public GenFixture {
 public:
+    void TearDown() override {
+        set_toolpath_layer(nullptr);
+        GenFixture::TearDown();
+    }
     void SetUp() override {
         GenFixture::SetUp();
+        set_toolpath_layer(&kAnsweringLayer);
         env.set("MVXZONE", "./");
         // Written by a child, so that this process keeps no state of the files.
         auto child = run_in_child([] {
@@ -88,7 +102,14 @@ TEST_F(JournalVars, RecordsAsValues) {
         // The batch of BATCH_COURANT, moved by the DO over the batches.
         {"DO &B IN &WZ_BALIST\n&B=&BA_01\nENDDO\n", "3=batch three\r\n4=batch four\r\n"},
         {"[&BA_01]", "[]"},
+        // Not a batch name: it goes on to the tool-path layer. A reserved
+        // name without a record does not.
+        {"[&BA_PROJ][&WZ_COMMENT][&JO_INFOERR(7)]", "[layer][][]"},
         {"SET &BATCH_COURANT = 0\n[&BA_01]", "[]"},
+        // Another journal or batch looked into between two reads of one.
+        {"&JO_12(7) &JO_INFOPOS(20003) &JO_12(7) &JO_12(9) &JO_12(7)", "twelve three.two twelve  twelve"},
+        {"SET &BATCH_COURANT = 3\n&BA_01\nIF &BA_02\nn\nENDIF\nSET &BATCH_COURANT = 4\n&BA_01\nSET &BATCH_COURANT = 3\n&BA_01",
+         "batch three\r\nbatch four\r\nbatch three"},
         {"IF &JO_12(7)\ny\nENDIF\nIF &JO_13(7)\nn\nENDIF\nIF &BA_01\nn\nENDIF\n", "y\r\n"},
         // A DO over the tool paths walks tool path 0 too.
         {"DO &T\n&T:[&JO_INFOPOS]\nENDDO\n", "7:[seven]\r\n0:[]\r\n20003:[three.two]\r\n"},
