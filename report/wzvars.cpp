@@ -142,61 +142,72 @@ struct NumberedReads {
     bool usable = false;
 };
 
-void end_journal_image() {
-    GeninfoState& g = gen();
-    if (g.journal_image == 0) return;
-    g.journal_image = 0;
+// The services of one kind of numbered file, and the number of the image
+// that the run's reads hold (0: none).
+struct NumberedFile {
+    int32_t GeninfoState::*held;
+    void (*edit)(int32_t number, int32_t& status);
+    void (*end)(int32_t& status);
+    void (*keep_open)(int32_t number, int32_t& status);
+    void (*release)(int32_t& status);
+};
+
+const NumberedFile kJournals{
+    &GeninfoState::journal_image,
+    [](int32_t number, int32_t& status) { journal_mem_edit(number, status); },
+    [](int32_t& status) { journal_mem_end(status); },
+    [](int32_t number, int32_t& status) { journal_keep_open(number, status); },
+    [](int32_t& status) { journal_release(status); },
+};
+
+const NumberedFile kBatches{
+    &GeninfoState::batch_image,
+    [](int32_t number, int32_t& status) { fileinfo_mem_edit(kBatchPrefix, number, status); },
+    [](int32_t& status) { fileinfo_mem_end(status); },
+    [](int32_t number, int32_t& status) { fileinfo_keep_open(kBatchPrefix, number, status); },
+    [](int32_t& status) { fileinfo_release(status); },
+};
+
+void end_image(const NumberedFile& kind) {
+    int32_t& held = gen().*kind.held;
+    if (held == 0) return;
+    held = 0;
     int32_t status = kOk;
-    journal_mem_end(status);
+    kind.end(status);
 }
 
-void end_batch_image() {
-    GeninfoState& g = gen();
-    if (g.batch_image == 0) return;
-    g.batch_image = 0;
-    int32_t status = kOk;
-    fileinfo_mem_end(status);
-}
-
-NumberedReads open_journal_for_reads(int32_t tool) {
-    GeninfoState& g = gen();
+// Number 0 names no file: nothing is opened.
+NumberedReads open_for_reads(const NumberedFile& kind, int32_t number) {
+    int32_t& held = gen().*kind.held;
     NumberedReads r;
-    if (tool == 0) return r;
-    if (g.journal_image != tool) {
-        end_journal_image();
+    if (number == 0) return r;
+    if (held != number) {
+        end_image(kind);
         int32_t status = kOk;
-        journal_mem_edit(tool, status);
-        if (status == kOk) g.journal_image = tool;
+        kind.edit(number, status);
+        if (status == kOk) held = number;
     }
-    if (g.journal_image == tool) {
+    if (held == number) {
         r.image = r.usable = true;
         return r;
     }
     int32_t status = kOk;
-    journal_keep_open(tool, status);
+    kind.keep_open(number, status);
     r.usable = status == kOk;
     return r;
 }
 
-NumberedReads open_batch_for_reads(int32_t batch) {
-    GeninfoState& g = gen();
-    NumberedReads r;
-    if (batch == 0) return r;
-    if (g.batch_image != batch) {
-        end_batch_image();
+// A file opened for one lookup is released when the lookup ends, also
+// when an error returns from it to the run's entry.
+struct ReleaseAfterReads {
+    const NumberedFile& kind;
+    const NumberedReads& reads;
+    ~ReleaseAfterReads() {
+        if (!reads.usable || reads.image) return;
         int32_t status = kOk;
-        fileinfo_mem_edit(kBatchPrefix, batch, status);
-        if (status == kOk) g.batch_image = batch;
+        kind.release(status);
     }
-    if (g.batch_image == batch) {
-        r.image = r.usable = true;
-        return r;
-    }
-    int32_t status = kOk;
-    fileinfo_keep_open(kBatchPrefix, batch, status);
-    r.usable = status == kOk;
-    return r;
-}
+};
 
 // Every record of the key through `read` (the next one after the
 // position, its length returned), each decoded into an element; the value
@@ -284,8 +295,9 @@ void GetZoneVariable(int32_t key, VariableValue& out) {
 }
 
 void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, VariableValue& out) {
-    const NumberedReads r = open_journal_for_reads(tool);
+    const NumberedReads r = open_for_reads(kJournals, tool);
     if (!r.usable) return;
+    const ReleaseAfterReads release{kJournals, r};
     const int32_t type = journal_key_type(key);
     // The reads by number go to the image while one is loaded, which a
     // read of another journal may have switched: they bring it back.
@@ -322,24 +334,17 @@ void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, Vari
             default: e.text = record_text(data, n); break;
         }
     });
-    if (!r.image) {
-        int32_t status = kOk;
-        journal_release(status);
-    }
 }
 
 void GetBatchVariable(int32_t key, int32_t batch, VariableValue& out) {
-    const NumberedReads r = open_batch_for_reads(batch);
+    const NumberedReads r = open_for_reads(kBatches, batch);
     if (!r.usable) return;
+    const ReleaseAfterReads release{kBatches, r};
     auto read = [&](int32_t& position, char* buffer) {
         return fileinfo_read_key(kBatchPrefix, batch, position, key, buffer, kRecordRoom);
     };
     collect_records(tpvars::kTypeChar, out, read,
                     [&](int32_t, const char* data, int32_t n, tpvars::ValueElement& e) { e.text = record_text(data, n); });
-    if (!r.image) {
-        int32_t status = kOk;
-        fileinfo_release(status);
-    }
 }
 
 int change_reference_mark(int32_t tool, const std::string& zone) {
@@ -399,8 +404,8 @@ void set_part_dimensions(const std::string& zone) {
 
 void end_workzone_readers() {
     GeninfoState& g = gen();
-    end_journal_image();
-    end_batch_image();
+    end_image(kJournals);
+    end_image(kBatches);
     if (g.zone_open) {
         g.zone_open = false;
         int32_t status = kOk;

@@ -50,6 +50,9 @@ public:
         auto child = run_in_child([] {
             int32_t p = 0;
             zoneinfo_write_proj(p, "PIECE");
+            p = 0;
+            float scale = 2.0f;
+            zoneinfo_write_echelle(p, scale);
             for (int32_t tool : {7, 20003}) {
                 p = 0;
                 journal_write_infoper(tool, p, 1.0f, 2.0f, 10.0f, -5.0f, 3);
@@ -90,10 +93,11 @@ TEST_F(JournalVars, RecordsAsValues) {
     };
     const Case cases[] = {
         // GEOM_REPERE is MACHINE (no machine file: the base frame), the
-        // frame file of the tool path a translation.
+        // frame file of the tool path a translation, scaled by the zone's
+        // scale 2.
         {"&JO_INFOPER.XMIN(7)/5.1/ &JO_INFOPER.ZMIN(7)/5.1/ &JO_INFOPER.ZMAX(7)/5.1/ &JO_INFOPER.TYPE(7)",
-         "  101.0   104.0   295.0   299.0   310.0   300.0 3 1"},
-        {"&JO_INFOPER.YMAX(7)/5.1/", "  202.0   205.0"},
+         "  100.5   102.0   297.5   299.5   305.0   300.0 3 1"},
+        {"&JO_INFOPER.YMAX(7)/5.1/", "  201.0   202.5"},
         {"&JO_INFOPOS(7)|&JO_12(7)|&JOx12(7)|&JO_CALOUTIL(7)", "seven|twelve|twelve|4 -9"},
         {"&JO_INFOPOS(20003)", "three.two"},
         // Tool path 0 opens nothing; a tool path without a journal gives nothing.
@@ -123,14 +127,14 @@ TEST_F(JournalVars, RecordsAsValues) {
 
 TEST_F(JournalVars, PointsInTheFrameOfGeomRepere) {
     // Frame 3 is the part's base frame; frame 4 the tool path's file,
-    // scaled by the zone's scale (1 here).
-    const std::string points = "&JO_INFOPER.XMIN(7)/3.0/ &JO_INFOPER.YMIN(7)/3.0/ &JO_INFOPER.ZMAX(7)/3.0/";
+    // scaled by the zone's scale 2.
+    const std::string points = "&JO_INFOPER.XMIN(7)/3.2/ &JO_INFOPER.YMIN(7)/3.2/ &JO_INFOPER.ZMAX(7)/3.2/";
     std::string out = run("SET &GEOM_REPERE = CAD\n" + points + "\n");
-    EXPECT_EQ(out, crlf("[101 104 202 205 310 300\n]"));
+    EXPECT_EQ(out, crlf("[100.50 102.00 201.00 202.50 305.00 300.00\n]"));
 
     // Sub-numbered tool paths name their frame file by their file base.
-    out = run("SET &GEOM_REPERE = CAD\n&JO_INFOPER.XMIN(20003)/3.0/\n");
-    EXPECT_EQ(out, crlf("[  0\n]"));
+    out = run("SET &GEOM_REPERE = CAD\n&JO_INFOPER.XMIN(20003)/3.2/\n");
+    EXPECT_EQ(out, crlf("[ -0.50\n]"));
 
     // The frames change once per tool path, and again after GEOM_REPERE is set.
     out = run("SET &GEOM_REPERE = CAD\nSET &DEBUG_MODE = 2\n&JO_INFOPER.TYPE(7)\n&JO_INFOPER.TYPE(7)\n"
@@ -139,6 +143,10 @@ TEST_F(JournalVars, PointsInTheFrameOfGeomRepere) {
     for (size_t p = 0; (p = out.find("Changement repere [CAD] : ./outil7.mul (Outil", p)) != std::string::npos; ++p)
         ++changes;
     EXPECT_EQ(changes, 2u) << out;
+    EXPECT_NE(out.find("Get_JZvariable (JO_INFOPER) : ppercage [2 valeurs]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(PPercage) : 3 100.500000 201.000000 297.500000 100.500000 201.000000 305.000000\n"),
+              std::string::npos)
+        << out;
     EXPECT_TRUE(nothing_locked());
 }
 
