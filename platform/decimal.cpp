@@ -1,6 +1,7 @@
 #include "platform/decimal.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,28 @@ std::string keep_digits(double ax, int keep, int& exp10, bool& carried) {
     return kept;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+
+// The rounding of |x| (finite, not zero) to `decimals` decimals as an
+// integer count of 10^-decimals, when it can be had without the decimal
+// expansion: |x| x 10^decimals is then exact in a double (the fused
+// product leaves no remainder) and below 2^52, so that its fraction is
+// exact too and decides the rounding as the exact value would. Most
+// printed numbers (reals of a few decimals) take this way.
+bool scaled_exactly(double ax, int decimals, uint64_t& whole) {
+    if (decimals < 0 || decimals > kMaxExactPower) return false;
+    const double scale = kExactPowers[decimals];
+    const double p = ax * scale;
+    if (!(p < 0x1p52) || std::fma(ax, scale, -p) != 0.0) return false;
+    double w = std::floor(p);
+    if (p - w >= 0.5) w += 1.0;  // a tie goes away from zero
+    whole = static_cast<uint64_t>(w);
+    return true;
+}
+
 RoundedDecimal non_finite(double x) {
     RoundedDecimal r;
     r.finite = false;
@@ -92,6 +115,10 @@ RoundedDecimal round_to_decimals(double x, int decimals) {
     double ax = std::fabs(x);
     if (ax == 0.0) {
         r.digits = "0";
+        return r;
+    }
+    if (uint64_t whole = 0; scaled_exactly(ax, decimals, whole)) {
+        r.digits = std::to_string(whole);
         return r;
     }
     int exp10 = 0;

@@ -13,6 +13,7 @@
 #include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/status.hpp"
+#include "tpvars/getmvxvr.hpp"
 
 namespace mvx::report {
 
@@ -20,11 +21,8 @@ using namespace tpvars;
 
 namespace {
 
-void no_variable(const std::string&, const std::string&, int32_t, VariableValue& out) { out = VariableValue{}; }
-void no_mach_dir(const std::string&, int32_t, VariableValue& out) { out = VariableValue{}; }
-
-const ToolpathLayer kNoLayer = {no_variable, no_mach_dir};
-const ToolpathLayer* g_layer = &kNoLayer;
+const ToolpathLayer kToolpathLayer = {GetToolpathVariable, GetToolpathMachDir};
+const ToolpathLayer* g_layer = &kToolpathLayer;
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -131,7 +129,7 @@ std::string environment_text(const std::string& text) {
 
 }  // namespace
 
-void set_toolpath_layer(const ToolpathLayer* layer) { g_layer = layer ? layer : &kNoLayer; }
+void set_toolpath_layer(const ToolpathLayer* layer) { g_layer = layer ? layer : &kToolpathLayer; }
 
 const ToolpathLayer& toolpath_layer() { return *g_layer; }
 

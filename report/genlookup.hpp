@@ -12,8 +12,9 @@
 namespace mvx::report {
 
 // The door to the tool-path variable layer. Each answer fills the value
-// (type 0, count 0 for a name the layer does not know). The default
-// layer knows no name; set_toolpath_layer(nullptr) puts it back.
+// (type 0, count 0 for a name the layer does not know). Tests set a layer
+// of their own; set_toolpath_layer(nullptr) puts the tool-path variables
+// back.
 struct ToolpathLayer {
     void (*variable)(const std::string& name, const std::string& zone, int32_t tool, VariableValue& out);
     void (*mach_dir)(const std::string& zone, int32_t tool, VariableValue& out);

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and names the programs that stand; until a program
 # stands there is no job to run, and it says so. Runs the job of each
-# program that stands on its example input.
+# program that stands on its example input (curvetrack, then zclip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build"
+# The build's own lines only when it fails.
+if ! log=$(cmake --build "$build" 2>&1); then
+  echo "$log"
+  exit 1
+fi
 programs=(ncpost igesin zclip curvetrack)
 standing=()
 for p in "${programs[@]}"; do
@@ -30,4 +34,29 @@ if [ -x "$build/bin/curvetrack" ]; then
   (cd "$work" && env -i MVXTMPDIR="$(pwd)" "$OLDPWD/$build/bin/curvetrack")
   echo "curvetrack wrote:"
   (cd "$work" && for f in *; do [ -e "$OLDPWD/examples/curvetrack/$f" ] || printf '  %-14s %8d bytes\n' "$f" "$(stat -c %s "$f")"; done)
+fi
+
+# The clipper's job: a copy of examples/zclip (a work zone and its $TMP)
+# in a scratch directory, run with an environment of its own; its console,
+# then the path it read beside the clipped file.
+if [ -x "$build/bin/zclip" ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  cp -r examples/zclip/zone examples/zclip/tmp "$scratch/"
+  mkdir -p "$scratch/home/config"
+  : >"$scratch/home/config/environ.cfg"
+  echo
+  echo "zclip on the work zone of examples/zclip (tool path 7, limit 3.5 above the part):"
+  (cd "$scratch" && env -i MVXZONE="$scratch/zone" MVXTMPDIR="$scratch/tmp" MVXHOME="$scratch/home" \
+    ENVPATH="$scratch/home/config" MVXUNITS=mm "$OLDPWD/$build/bin/zclip") | sed 's/^/  | /'
+  echo
+  paste -d '|' <(echo "outil7.res (read)"; tr -d '\r' <"$scratch/zone/outil7.res") \
+    <(echo "\$TMP/outil.res (written)"; tr -d '\r' <"$scratch/tmp/outil.res") |
+    awk -F'|' '{ printf "  %-38s  %s\n", $1, $2 }'
+fi
+
+# igesin's job: its demonstration zone in batch, then interactively.
+if [ -x "$build/bin/igesin" ]; then
+  echo
+  bash scripts/demo_iges.sh "$build"
 fi

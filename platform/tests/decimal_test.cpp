@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using mvx::plat::format_c_fixed;
 using mvx::plat::format_fixed;
@@ -83,4 +86,38 @@ TEST(DecimalRounding, NegativeDecimalsRoundToTensAndMore) {
 TEST(DecimalRounding, NonFiniteValues) {
     EXPECT_EQ(format_fixed(INFINITY, 2), "Inf");
     EXPECT_EQ(format_fixed(-INFINITY, 2), "-Inf");
+}
+
+// The rounding of the exact expansion, digit by digit: the reference for
+// the short way that most printed reals take.
+static std::string reference_fixed(double x, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.120f", std::fabs(x));  // exact for these values
+    std::string s(buf);
+    const size_t point = s.find('.');
+    std::string digits = s.substr(0, point) + s.substr(point + 1, static_cast<size_t>(decimals));
+    if (s[point + 1 + static_cast<size_t>(decimals)] >= '5') {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0)
+            digits.insert(0, "1");
+        else
+            ++digits[i - 1];
+    }
+    std::string out = std::signbit(x) ? "-" : "";
+    const size_t whole = digits.size() - static_cast<size_t>(decimals);
+    std::string int_part = digits.substr(0, whole);
+    int_part.erase(0, std::min(int_part.find_first_not_of('0'), int_part.size() - 1));
+    return out + int_part + "." + digits.substr(whole);
+}
+
+TEST(DecimalRounding, ReadyValuesAgreeWithTheExactExpansion) {
+    // Reals of a few decimals, ties of binary fractions, values near the
+    // limit of the short way (2^52 after scaling) and beyond it.
+    std::vector<double> values = {0.0625, 0.5, 1.5, 2.5, 0.125, 1e15 + 0.5, 4503599627370495.5, 4503599627370497.0,
+                                  123456.7890625, 99999.9995, 1.0 / 3.0};
+    for (int i = -20000; i <= 20000; i += 7) values.push_back(static_cast<double>(static_cast<float>(i) * 0.0137f));
+    for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(std::ldexp(static_cast<float>(i) + 0.5f, -3)));
+    for (double x : values)
+        for (int d : {0, 1, 2, 3, 5, 9}) EXPECT_EQ(format_fixed(x, d), reference_fixed(x, d)) << x << " " << d;
 }
