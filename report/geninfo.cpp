@@ -12,6 +12,7 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "report/wzvars.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -56,6 +57,12 @@ void end_run(bool after_error) {
     release_run_lock();
     // Complete after a normal end; after an error the old file stays.
     close_file_output(!after_error);
+    // A report still open is finished as ENDPS would; after an error it is
+    // dropped and the old one stays.
+    if (after_error)
+        discard_postscript();
+    else if (ps_state().file)
+        close_postscript(g.zone_text);
     // The images the reads of the run hold are given back, held zone or not.
     end_workzone_readers();
     if (!g.held_zone) {

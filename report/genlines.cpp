@@ -14,6 +14,7 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -294,10 +295,17 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
             if (!g.file_output) geninfo_error(kSyntax, 20);
             close_file_output(true);
             break;
+        case kPostScript:
+        case kPsData:
+        case kNewPage:
+        case kPortrait:
+        case kLandscape:
+        case kGotoLine:
+        case kPageFoot:
         case kEndPs:
-            // The PostScript output ends here once the PostScript writer is
-            // built in.
-            skip_command(7);
+        case kBmpToJpeg:
+        case kJpeg:
+            eval_postscript_command(index, std::string(g.line), at + std::strlen(kKeywords[index]), zone_text);
             break;
         case kSet:
         case kSetEval: {
@@ -359,7 +367,6 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
             eval_EXECUTE(line, arg, zone_text);
             break;
         default:
-            // The PostScript commands come with the PostScript writer.
             break;
     }
     // The bytes that reached the temporary file were counted as written.

@@ -9,6 +9,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
+#include "report/psout.hpp"
 #include "report/wzlists.hpp"
 #include "report/wzvars.hpp"
 #include "workzone/crenom.hpp"
@@ -228,20 +229,24 @@ void builtin_side_effects(const std::string& name, int32_t& type, std::vector<Va
         if (trace) out(sformat("InitUserVariable : comments are now %s\n", g.cmt_use ? "used" : "not used"));
     } else if (name == "PS_VERTICAL") {
         g.ps_vertical = char_only(58);
+        ps_set_vertical_char(g.ps_vertical);
         if (trace) out(sformat("InitUserVariable : PostScript's vertical character is '%c'\n", g.ps_vertical));
     } else if (name == "PS_HORIZONTAL") {
         g.ps_horizontal = char_only(58);
+        ps_set_horizontal_char(g.ps_horizontal);
         if (trace) out(sformat("InitUserVariable : PostScript's horizontal character is '%c'\n", g.ps_horizontal));
     } else if (name == "PS_MODE") {
         if (!setting_int(type, e, n) || n < 0 || n > 2) geninfo_error(kSyntax, 60);
         store_int(n);
-        g.postscript_mode = n;
+        ps_set_mode(n);
         if (trace) out(sformat("InitUserVariable : PostScript mode set to %d\n", n));
     } else if (name == "PS_BEGIN") {
         g.ps_begin = char_only(70);
+        ps_set_begin_char(g.ps_begin);
         if (trace) out(sformat("InitUserVariable : PostScript's data begin is '%c'\n", g.ps_begin));
     } else if (name == "PS_END") {
         g.ps_end = char_only(70);
+        ps_set_end_char(g.ps_end);
         if (trace) out(sformat("InitUserVariable : PostScript data end is '%c'\n", g.ps_end));
     } else if (name == "PS_GFG" || name == "PS_GBG" || name == "PS_TFG" || name == "PS_TBG") {
         double x;
@@ -259,6 +264,10 @@ void builtin_side_effects(const std::string& name, int32_t& type, std::vector<Va
         for (auto& el : elements) el = ValueElement{}, el.r[0] = level;
         float& target = name == "PS_GFG" ? g.ps_gfg : name == "PS_GBG" ? g.ps_gbg : name == "PS_TFG" ? g.ps_tfg : g.ps_tbg;
         target = level;
+        if (name == "PS_GFG") ps_set_gfg_gray(level);
+        else if (name == "PS_GBG") ps_set_gbg_gray(level);
+        else if (name == "PS_TFG") ps_set_tfg_gray(level);
+        else ps_set_tbg_gray(level);
     }
 }
 
