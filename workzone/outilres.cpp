@@ -27,16 +27,25 @@ constexpr int32_t kNewOrStop = -2;
 // The first 36 columns of the next record read as free-form values: 0,
 // -23 at the end of the file, -25 when the line does not read, -12 when
 // the unit is not open.
+// With SKIP_BLANK, lines blank in those columns are passed over, as a
+// free-form read of the file runs on over them; LINES counts the lines
+// taken.
 template <class... T>
-int32_t read_line_values(int32_t unit, T&... values) {
+int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... values) {
     static const fio::Format kWhole("(A)");
     std::string line;
-    int ios = fio::read(unit, kWhole, line);
-    if (ios == fio::kEnd) return kEndOfFile;
-    if (ios == fio::kNotConnected || ios == fio::kBadUnit) return kNotOpen;
-    if (ios != fio::kOk) return kReadError;
-    std::string_view used(line);
-    if (used.size() > kLineWidth) used = used.substr(0, kLineWidth);
+    std::string_view used;
+    lines = 0;
+    for (;;) {
+        int ios = fio::read(unit, kWhole, line);
+        if (ios == fio::kEnd) return kEndOfFile;
+        if (ios == fio::kNotConnected || ios == fio::kBadUnit) return kNotOpen;
+        ++lines;
+        if (ios != fio::kOk) return kReadError;
+        used = line;
+        if (used.size() > kLineWidth) used = used.substr(0, kLineWidth);
+        if (!skip_blank || used.find_first_not_of(" \t\r") != std::string_view::npos) break;
+    }
     return fio::read_list_internal(used, values...) == fio::kOk ? kOk : kReadError;
 }
 
@@ -78,7 +87,8 @@ void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h) {
     if (err == kSqOk) {
         float value = 0.0f;
         int32_t flag = 0;
-        if (read_line_values(unit, value, flag) == kOk) {
+        int64_t lines = 0;
+        if (read_line_values(unit, false, lines, value, flag) == kOk) {
             h = value;
             f = flag;
             return;
@@ -91,9 +101,15 @@ void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h) {
 
 void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended,
                     int32_t& status) {
+    int64_t lines = 0;
+    read_res_point(unit, x, y, z, icode, ended, status, lines);
+}
+
+void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended,
+                    int32_t& status, int64_t& lines) {
     float xr = 0.0f, yr = 0.0f, zr = 0.0f;
     int32_t code = 0;
-    status = read_line_values(unit, xr, yr, zr, code);
+    status = read_line_values(unit, true, lines, xr, yr, zr, code);
     ended = status != kOk;
     if (ended) return;
     x = xr;

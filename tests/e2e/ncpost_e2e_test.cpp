@@ -1,0 +1,204 @@
+// The NC post-processor run as a process on a work zone and a $TMP of its
+// own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "testutil/testutil.hpp"
+
+using mvx::testing::file_exists;
+using mvx::testing::list_names;
+using mvx::testing::read_file;
+using mvx::testing::TempDir;
+using mvx::testing::write_file;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A parameter file: 140 lines, value, "   : ", number.
+std::string par_file(const std::map<int, double>& values) {
+    std::string r;
+    for (int i = 1; i <= 140; ++i) {
+        auto it = values.find(i);
+        char line[64];
+        std::snprintf(line, sizeof line, "%14.5f   : %3d p\r\n", it == values.end() ? 0.0 : it->second, i);
+        r += line;
+    }
+    return r;
+}
+
+const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",   "0",   "1 10 N 0", "0 10",
+                             " 1M6",        " 0",    "0 G0 9999 0",  "0 G1", "0",   "0 0", " 0",      "0",
+                             "0",           "0",     "0 1",  " 0",   "0",   "0 0", " 0",   "0",        "0",
+                             "0",           "1 1",   "0",    "0",    "0",   "0",   "0"};
+
+Lines crlf_lines(const std::string& s) {
+    Lines r;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t e = s.find("\r\n", i);
+        if (e == std::string::npos) e = s.size();
+        r.push_back(s.substr(i, e - i));
+        i = e + 2;
+    }
+    return r;
+}
+
+class NcpostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zone = tmp / "zone";
+        out = tmp / "out";
+        mvx::plat::make_directory(zone);
+        mvx::plat::make_directory(out);
+        mvx::plat::make_directory(tmp / "home");
+        mvx::plat::make_directory(tmp / "home/config");
+        write_file(tmp / "home/config/environ.cfg", "");
+        std::string cat;
+        for (int k = 1; k <= 170; ++k) cat += (k == 83 ? std::string("Run stopped.") : "text " + std::to_string(k)) + "\r\n";
+        write_file(tmp / "textg.fr", cat);
+        const std::map<int, double> par{{1, 1},   {2, 7},    {3, 3},    {4, 5},   {18, 1},
+                                        {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
+        write_file(tmp / "outil.par", par_file(par));
+        write_file(zone + "/outil7.par", par_file(par));
+        points({"    10.000    20.000     5.000 -1001", "    15.000    20.000     5.000   800"});
+        definition({});
+    }
+
+    struct Result {
+        int status;
+        std::string out;
+    };
+    Result run() {
+        const std::string t = tmp.path();
+        std::string cmd = "cd '" + t + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
+                          "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
+                          "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") +
+                          "' 2>&1";
+        int status = mvx::plat::run_command(cmd);
+        return {status, read_file(logs / "out")};
+    }
+    void points(const Lines& records) {
+        std::string r = "      0.00         0         0     0\r\n";
+        for (const std::string& l : records) r += l + "\r\n";
+        write_file(zone + "/outil7.res", r);
+    }
+    // machine.dat: the plain lines with CHANGED ones and EXTRA lines after.
+    void definition(const std::map<int, std::string>& changed, const Lines& extra = {}) {
+        std::string text;
+        for (size_t i = 0; i < kPlainDefinition.size(); ++i) {
+            auto it = changed.find(static_cast<int>(i + 1));
+            text += (it == changed.end() ? kPlainDefinition[i] : it->second) + "\r\n";
+        }
+        for (const std::string& l : extra) text += l + "\r\n";
+        write_file(tmp / "machine.dat", text);
+    }
+    bool marker_left() { return file_exists(tmp / "erreur.tmp"); }
+    // A stopped run: exit 1, the stop lines, the marker there, no NC file
+    // and an empty list.
+    void expect_stopped(const Result& r, const std::string& message) {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        EXPECT_TRUE(marker_left());
+        EXPECT_TRUE(list_names(out).empty());
+        EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
+    }
+
+    TempDir tmp;
+    TempDir logs;
+    std::string zone, out;
+};
+
+TEST_F(NcpostRun, WritesTheProgramListsItAndReleasesTheMarker) {
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("text 56 V 8.87"), std::string::npos) << r.out;
+    // No part database: the part top is at 0, with a warning.
+    EXPECT_NE(r.out.find("basepart.bas"), std::string::npos) << r.out;
+    const Lines nc = crlf_lines(read_file(out + "/0701.blc"));
+    ASSERT_GE(nc.size(), 4u);
+    EXPECT_EQ(nc.front(), "%");
+    EXPECT_EQ(nc.back(), "M30");
+    // The first point comes at the safety height: 3 + 0 + 1 + 0 + 2.
+    bool first = false, second = false;
+    for (const std::string& l : nc) {
+        first = first || l.find("X10.000Y20.000Z6.000") != std::string::npos;
+        second = second || l.find("X15.000") != std::string::npos;
+    }
+    EXPECT_TRUE(first && second) << read_file(out + "/0701.blc");
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/0701.blc\r\n");
+    EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    EXPECT_FALSE(marker_left());
+}
+
+TEST_F(NcpostRun, ABadMachineDefinitionStopsTheRun) {
+    struct Case {
+        std::map<int, std::string> changed;
+        Lines extra;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{}, {"#68 1"}, "#68 1"},
+        {{}, {"#36 1"}, "#36 1"},
+        {{{6, "x"}}, {}, "text 82  6 :"},
+        {{{5, "6"}}, {}, "text 82  5 :"},
+        {{{30, "7 0 1 F 0 0 1"}}, {}, "unknown speedform 7"},
+        {{{22, "1 XXZ"}}, {}, "text 82 22 :"},
+        {{{18, "1 0"}}, {}, "text 82 18 :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        definition(c.changed, c.extra);
+        expect_stopped(run(), c.message);
+    }
+}
+
+TEST_F(NcpostRun, AMissingInputFileStopsTheRunNamingIt) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"machine.dat", "machine.dat\""},
+        {"outil.par", "text 84 \"outil.par\"\nRun stopped.\n"},
+        {"zone/outil7.par", "text 84 \"outil.par\""},
+        {"zone/outil7.res", "outil7.res\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        mvx::plat::remove_file(tmp / c.file);
+        expect_stopped(run(), c.message);
+    }
+}
+
+TEST_F(NcpostRun, AnEarlierRunsMarkerRefusesTheStart) {
+    write_file(tmp / "erreur.tmp", "curvetrack\r\n");
+    Result r = run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" A previous error has been detected. Previous program was:\n - curvetrack"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(marker_left());
+    EXPECT_FALSE(file_exists(zone + "/ncfile.lis"));
+}
+
+TEST_F(NcpostRun, APartDatabaseOrFrameFileThatDoesNotReadStopsTheRun) {
+    write_file(zone + "/basepart.bas", "");
+    expect_stopped(run(), "basepart.bas\"");
+
+    mvx::plat::remove_file(zone + "/basepart.bas");
+    mvx::plat::remove_file(tmp / "erreur.tmp");
+    write_file(zone + "/outil7.mul", "not a frame\r\n");
+    expect_stopped(run(), "outil7.mul\"");
+}
+
+}  // namespace
