@@ -201,4 +201,29 @@ TEST_F(NcpostRun, APartDatabaseOrFrameFileThatDoesNotReadStopsTheRun) {
     expect_stopped(run(), "outil7.mul\"");
 }
 
+TEST_F(NcpostRun, ADamagedPointLineOrAPositionOutOfRangeStopsTheRun) {
+    struct Case {
+        Lines records;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{"    10.000    20.000     5.000 -1001", "", "    15.000  damaged", "    15.000    20.000     5.000   800"},
+         "line 4"},
+        {{"    10.000    20.000     5.000 -1001", " 30001.000    20.000     5.000   800"}, "line 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        points(c.records);
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Error reading \"" + zone + "/outil7.res\" " + c.line + "\nRun stopped.\nStop - Program terminated."),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(marker_left());
+        // The NC file that was under way is not left behind.
+        EXPECT_TRUE(list_names(out).empty());
+    }
+}
+
 }  // namespace
