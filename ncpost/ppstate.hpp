@@ -338,6 +338,12 @@ struct PpRun {
     // (frame 4); the run installs the frame service here. Without one the
     // points are taken as machine coordinates.
     void (*to_frame4)(float x, float y, float z, float& fx, float& fy, float& fz) = nullptr;
+    // The point writer's own state: an NC file is open, the calls in a row
+    // at which a split was due and not taken, the point a re-approach
+    // after a split starts from.
+    int32_t file_open = 0;
+    int32_t split_attempts = 0;
+    std::array<float, 3> saved_point{};
     // The point writer the run feeds; wrtpnt when not set (a test records
     // the calls here).
     void (*writer)(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t engagement, int32_t end,

@@ -68,6 +68,7 @@ protected:
         t.feed23 = 800;
         t.feed24 = 300;
         t.feed25 = 2000;
+        t.approach = 2;
         t.safety_height = 50;
         pp::program_name(mvx::ctext("PART"), 1);
         pp::output_directory();
@@ -119,8 +120,10 @@ TEST_F(NcFiles, ShortestIsoRun) {
     pp::ppfich().set_name = mvx::fchar<40>("SET-A");
     run(kTwoPoints);
     Lines expected = kIsoHeader;
-    for (const char* l : {"N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800", "N40X15.000",
-                          "N50G1Z50.000F2000", "M30"})
+    // The first point of a feed-23 cut: down to 2 above it with feed 25,
+    // the plunge with feed 24, then the cut.
+    for (const char* l : {"N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30Z7.000", "N40G1Z5.000F300",
+                          "N50G1X15.000F800", "N60G1Z50.000F2000", "M30"})
         expected.push_back(l);
     EXPECT_EQ(nc(), expected);
     EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/PART0701.blc\r\n");
@@ -155,8 +158,10 @@ TEST_F(NcFiles, ShortestAptRun) {
         "LOADTL/5",
         "FEDRAT/2000",
         "GOTO/10.000,20.000,50.000",
-        "FEDRAT/800",
+        "GOTO/10.000,20.000,7.000",
+        "FEDRAT/300",
         "GOTO/10.000,20.000,5.000",
+        "FEDRAT/800",
         "GOTO/15.000,20.000,5.000",
         "FEDRAT/2000",
         "GOTO/15.000,20.000,50.000",

@@ -238,4 +238,33 @@ TEST_F(Run, FeedsInTheOutputUnit) {
     EXPECT_EQ(pp::pptec().feed25, 79);
 }
 
+// The run with its own point writer: a 9998 marker (key 37 option 7 on)
+// splits the file partially with line 24 mode 2: its text with the
+// partial counter and the NC set counter, which wraps from the last value
+// of posoutil.res to the first plus 1, the tool line again, every axis
+// written again.
+TEST_F(Run, PartialSplitsByEventInsideTheFile) {
+    key(37, "0 0 0 0 0 0 1");
+    definition({{24, " 2(PART ~U SET ~C)"}, {28, "0 0"}});
+    write_file(dir / "posoutil.res", "5 7\r\n");
+    std::string pts = "      0.00         0         0     0\r\n";
+    for (int i = 0; i < 6; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%10.3f%10.3f%10.3f%6d\r\n", double(i), 0.0, 4.0, 800);
+        pts += line;
+        if (i % 2 == 1) pts += "  99999.00  99999.00  99999.00  9998\r\n";
+    }
+    write_file(zone + "/outil7.res", pts);
+    mvx::reset_journal();
+    pp::reset_ncpost_state();
+    pp::machine7_main();
+    const std::vector<std::string> want{
+        "%",           "N10T5M6",          "N20G1X0.000Y0.000Z6.000F2000", "N30Z4.000",  "N40G1X1.000F800",
+        "N50G1Z6.000F2000", "N60(PART02SET07)", "N70T5M6", "N80G1X2.000Y0.000Z6.000F2000", "N90Z4.000",
+        "N100G1X3.000F800", "N110G1Z6.000F2000", "N120(PART03SET06)", "N130T5M6", "N140G1X4.000Y0.000Z6.000F2000",
+        "N150Z4.000",  "N160G1X5.000F800", "N170G1Z6.000F2000", "M30"};
+    EXPECT_EQ(pp::testing::crlf_lines(read_file(dir / "out/0701.blc")), want);
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), dir / "out/0701.blc\r\n");
+}
+
 }  // namespace
