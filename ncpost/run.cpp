@@ -13,6 +13,7 @@
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"
 #include "ncpost/runvalues.hpp"
+#include "ncpost/statistics.hpp"
 #include "ncpost/wrtpnt.hpp"
 #include "platform/fortran.hpp"
 #include "support/charfuns.hpp"
@@ -334,10 +335,7 @@ void machine7_main() {
     head_angles();
 
     // 15. The journal's records of an earlier run, the point file, planes.
-    for (int32_t key : {30, 36, 33, 34}) {
-        int32_t position = 0;
-        journal_delete_key(n, position, key);
-    }
+    delete_run_records(n);
     print_tool_axis();
     open_point_file(n);
     numbloc().file_number = 0;

@@ -267,4 +267,49 @@ TEST_F(Run, PartialSplitsByEventInsideTheFile) {
     EXPECT_EQ(read_file(zone + "/ncfile.lis"), dir / "out/0701.blc\r\n");
 }
 
+// The texts of key K in the journal, in order.
+std::vector<std::string> key_texts(int32_t k) {
+    std::vector<std::string> r;
+    int32_t position = 0;
+    for (;;) {
+        mvx::fchar<240> text;
+        mvx::journal_read_key_f(7, position, k, text);
+        if (position <= 0) break;
+        r.push_back(text.str());
+    }
+    mvx::reset_journal();
+    return r;
+}
+
+TEST_F(Run, EachFileLeavesItsRecordsAndTheNextRunReplacesThem) {
+    // A split by block number: two files.
+    definition({{7, "1 40 0"}, {28, "0 0"}});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        mvx::reset_journal();
+        pp::reset_ncpost_state();
+        pp::machine7_main();
+        const std::vector<std::string> paths = key_texts(36);
+        EXPECT_EQ(paths, (std::vector<std::string>{dir / "out/0701.blc", dir / "out/0702.blc"}));
+        const std::vector<std::string> stats = key_texts(30);
+        ASSERT_EQ(stats.size(), 2u);
+        EXPECT_EQ(stats[0].substr(0, 15), "0701.blc 0 0.00");
+        EXPECT_EQ(stats[0].substr(stats[0].size() - dir.path().size() - 5), dir / "out/");
+        EXPECT_EQ(key_texts(33), (std::vector<std::string>(2, "      0.00      0.00      0.00")));
+        EXPECT_EQ(key_texts(34).size(), 2u);
+    }
+}
+
+TEST_F(Run, AJournalThatCannotBeWrittenStopsTheRun) {
+    mvx::plat::make_directory(zone + "/outil7.inf");
+    auto r = run_in_child([&] {
+        pp::reset_ncpost_state();
+        pp::machine7_main();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("Error writing \"" + zone + "/outil7.inf\" key 30\nRun stopped."), std::string::npos) << r.out;
+    EXPECT_TRUE(mvx::testing::file_exists(dir / "erreur.tmp"));
+    EXPECT_TRUE(mvx::testing::list_names(dir / "out").empty());
+}
+
 }  // namespace
