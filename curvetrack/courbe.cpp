@@ -100,6 +100,14 @@ private:
                 attribute_ = signe_courbe(g, p, q_);
                 crossings(g, h, p, q_);
                 join(p, q_, a_, g);
+                if (table_.count != 0) {
+                    // A start across a height the z-sections do not fill.
+                    const int32_t d = static_cast<int32_t>(2.0f * std::fabs(p.z - q_.z));
+                    if (d > 3 && d - static_cast<int32_t>(joined_.size()) > 3) {
+                        avail(j) = 1;
+                        continue;
+                    }
+                }
                 out_.write(p);
                 ecrire_solutions(p, q_);
                 out_.write(q_);
@@ -236,23 +244,21 @@ private:
         nsol_ = 0;
     }
 
+    // The solutions, A (the nearer to P) first, with the join list around
+    // them by height.
     void ecrire_solutions(const Point& p, const Point& q) {
+        std::vector<Point> sols;
         if (nsol_ == 1) {
             avail(sol_[0].index) = 0;
-            out_.write(pt(sol_[0].index));
+            sols.push_back(pt(sol_[0].index));
         } else if (nsol_ == 2) {
             const Solution& a = sol_[0].d1 < sol_[1].d1 ? sol_[0] : sol_[1];
             const Solution& b = sol_[0].d1 < sol_[1].d1 ? sol_[1] : sol_[0];
             avail(a.index) = 0;
             avail(b.index) = 0;
-            if (q.z < p.z) {
-                out_.write(pt(a.index));
-                out_.write(pt(b.index));
-            } else {
-                out_.write(pt(b.index));
-                out_.write(pt(a.index));
-            }
+            sols = {pt(a.index), pt(b.index)};
         }
+        for (const Point& w : placer_solutions(joined_, sols, q.z < p.z)) out_.write(w);
     }
 
     void join(const Point& p, const Point& q, float radius, int32_t g) {
@@ -340,6 +346,7 @@ private:
             c_ = pt(e);
             current_ = e;
             join(b_, c_, rp_.r, g_cur_);
+            ecrire_jonction(out_, joined_, c_.z < b_.z);
             out_.write(c_);
             avail(e) = 0;
         }
@@ -373,7 +380,7 @@ private:
     std::array<float, 4> bound_{};
     std::array<Solution, kMaxSolutions> sol_{};
     int32_t nsol_ = 0;
-    std::vector<Point> joined_;
+    JoinList joined_;
 };
 
 void ecrire_niveau(const ZSectionTable& table) {
@@ -402,12 +409,6 @@ void ecrire_residu() {
 }
 
 }  // namespace
-
-void relier_points(const Point& /*p*/, const Point& /*q*/, ZSectionTable& table, std::vector<Point>& list,
-                   float /*radius*/, int32_t /*group*/) {
-    list.clear();
-    if (table.count == 0) return;
-}
 
 int32_t recherche_groupe(int32_t g, float value) {
     PointGroups& pg = point_groups();

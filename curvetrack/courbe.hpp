@@ -11,20 +11,9 @@
 
 #include "curvetrack/groups.hpp"
 #include "curvetrack/points.hpp"
+#include "curvetrack/zsection.hpp"
 
 namespace mvx::ct {
-
-// The z-section table: entries (x first, x last, y first, y last, z first,
-// z last). A run always passes it empty.
-struct ZSectionTable {
-    std::vector<std::array<float, 6>> entries;
-    int32_t count = 0;
-};
-
-// The join of a move P -> Q through the z-sections. With an empty table
-// (the only one a run passes) the list is empty at once.
-void relier_points(const Point& p, const Point& q, ZSectionTable& table, std::vector<Point>& list, float radius,
-                   int32_t group);
 
 // The whole stage. PATH receives the curve file's name, for the stage
 // that follows.

@@ -43,11 +43,6 @@ int32_t open_sections(std::string_view name, std::string& path) {
     return unit;
 }
 
-[[noreturn]] void direct_file_stop(int32_t unit, std::string_view name, int32_t status) {
-    arret_message("Input/output error on unit " + std::to_string(unit) + ", file " + nom_tmp(name) +
-                  ": status " + std::to_string(status));
-}
-
 int32_t cell(float o, float v, float cote) {
     int32_t c = 0;
     if (!trunc_int32(std::fabs(o - v) / cote, c) || c == INT32_MAX) arret_message("Cell index out of range");
@@ -55,6 +50,11 @@ int32_t cell(float o, float v, float cote) {
 }
 
 }  // namespace
+
+void arret_direct(int32_t unit, std::string_view name, int32_t status) {
+    arret_message("Input/output error on unit " + std::to_string(unit) + ", file " + nom_tmp(name) +
+                  ": status " + std::to_string(status));
+}
 
 BclCar& bcl_car() { return state(); }
 void reset_bcl_car() { state() = BclCar{}; }
@@ -155,9 +155,9 @@ void init_section(PointArray p, int32_t d, std::array<int32_t, 2>& bcount) {
     int32_t unit = open_sections(kSectionFiles[di], path);
     int32_t st = 0;
     ouvrir_3r(b.unit_rec[di], ctext(kRecFiles[di]), 2, st);
-    if (st != 0) direct_file_stop(b.unit_rec[di], kRecFiles[di], st);
+    if (st != 0) arret_direct(b.unit_rec[di], kRecFiles[di], st);
     ouvrir_5i(b.unit_base[di], ctext(kBaseFiles[di]), 2, st);
-    if (st != 0) direct_file_stop(b.unit_base[di], kBaseFiles[di], st);
+    if (st != 0) arret_direct(b.unit_base[di], kBaseFiles[di], st);
     int32_t iunit = freeunit();
     int32_t err = 0;
     opensqx(iunit, ctext(kIndexFiles[di]), 2, err);
@@ -167,12 +167,12 @@ void init_section(PointArray p, int32_t d, std::array<int32_t, 2>& bcount) {
     auto put_point = [&](int32_t r, float x, float y, float z) {
         int32_t s = 0;
         ecrire_3r_xyz(rec, r, x, y, z, s);
-        if (s != 0) direct_file_stop(rec, kRecFiles[di], s);
+        if (s != 0) arret_direct(rec, kRecFiles[di], s);
     };
     auto put_base = [&](int32_t n, int32_t first, int32_t last, int32_t i, int32_t j, int32_t flag) {
         int32_t s = 0;
         ecrire_5i(base, n, first, last, i, j, flag, s);
-        if (s != 0) direct_file_stop(base, kBaseFiles[di], s);
+        if (s != 0) arret_direct(base, kBaseFiles[di], s);
     };
 
     // 2, 3.
@@ -262,10 +262,10 @@ void fermer_decoupe() {
     for (size_t d = 0; d < 2; ++d) {
         int32_t st = 0;
         if (b.unit_rec[d] > 0) fermer_direct(b.unit_rec[d], st);
-        if (st != 0) direct_file_stop(b.unit_rec[d], kRecFiles[d], st);
+        if (st != 0) arret_direct(b.unit_rec[d], kRecFiles[d], st);
         st = 0;
         if (b.unit_base[d] > 0) fermer_direct(b.unit_base[d], st);
-        if (st != 0) direct_file_stop(b.unit_base[d], kBaseFiles[d], st);
+        if (st != 0) arret_direct(b.unit_base[d], kBaseFiles[d], st);
         b.unit_rec[d] = 0;
         b.unit_base[d] = 0;
     }

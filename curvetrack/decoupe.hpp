@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "curvetrack/groups.hpp"
 #include "curvetrack/points.hpp"
@@ -49,6 +50,9 @@ void init_section(PointArray p, int32_t d, std::array<int32_t, 2>& b);
 // Adds a section end (e 1 first, 2 last) of direction d to its point
 // group, unless a border point of that end lies within 0.02 of it.
 void charger_segment(int32_t d, const Point& p, const BorderPoints& borders, int32_t e);
+
+// A failed call of a direct file of $TMP stops the run naming it.
+[[noreturn]] void arret_direct(int32_t unit, std::string_view name, int32_t status);
 
 // Closes the four direct files of the cutting.
 void fermer_decoupe();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "curvetrack/carreau.hpp"
+#include "curvetrack/chainage.hpp"
 #include "curvetrack/courbe.hpp"
 #include "curvetrack/decoupe.hpp"
 #include "curvetrack/gcompt.hpp"
@@ -63,20 +65,35 @@ void init_car_main() {
     init_section(sections, 1, bases);
     fio::write_list(fio::kConsoleOutput, "CUT Y");
     init_section(sections, 2, bases);
+    // The grid must fit the cell matrix before anything is tracked.
+    verifier_matrice();
     // 7.
     rep_para().niveau = cl.niveau;
-    // 8. Tracking, with the empty z-section table of a run.
+    // 8. Tracking and chaining, with the empty z-section table of a run.
     ZSectionTable table;
     std::string curve_file;
     suivre_courbes(table, curve_file);
-    // 13. The direct files of the cutting are closed at the end of the run.
-    fermer_decoupe();
+    chainer_courbes(table, curve_file);
+    // 9, 10.
+    init_matrice(0);
+    int32_t running = 1;
+    fio::write_list(fio::kConsoleOutput, " CELL X");
+    init_carreau(1, bases, running);
+    fio::write_list(fio::kConsoleOutput, " CELL Y");
+    init_carreau(2, bases, running);
+    // 11, 12.
+    ecrire_grille();
+    if (rep_para().dbug) ecrire_carreaux();
+    // 13.
+    ecrire_indice(rep_para().niveau);
 }
 
 void reset_curvetrack() {
     reset_rep_para();
     reset_bcl_car();
     reset_point_groups();
+    // The found cells' lists go to the free lists, which are then given back.
+    reset_cell_index();
     reset_liste();
     reset_gcompt();
 }

@@ -9,7 +9,8 @@
 namespace mvx::ct {
 
 WholeFile::WholeFile(std::string path, fio::Form form)
-    : path_(std::move(path)), temp_(path_ + ".tmp." + std::to_string(plat::process_id())), unit_(freeunit()) {
+    : path_(std::move(path)), temp_(plat::fresh_name_beside(path_)), unit_(freeunit()) {
+    if (temp_.empty()) arret_fichier(unit_, path_, fio::kWriteFailed);
     fio::OpenSpec spec;
     spec.file = temp_;
     spec.status = fio::Status::Replace;

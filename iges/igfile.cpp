@@ -306,13 +306,15 @@ void ig_read_global_section() {
     IgesFile& st = igfile();
     readst(kSectG, 1);
     st.column = 0;
+    // The declared parameter delimiter follows its own string (1H/ then
+    // '/'), so it ends parameter 1 and separates every parameter after it;
+    // the record delimiter takes effect after its parameter.
     fchar<80> s;
-    prchs(s);
-    const char pd = (st.state == 0 && !s.text().blank()) ? s.c[0] : ',';
+    ig_read_delimiter_param(s, true);
+    st.param_delim = (st.state == 0 && !s.text().blank()) ? s.c[0] : ',';
     s = fchar<80>();
-    prchs(s);
+    ig_read_delimiter_param(s, false);
     const char rd = (st.state == 0 && !s.text().blank()) ? s.c[0] : ';';
-    st.param_delim = pd;
     st.record_delim = rd;
     ig_read_string_param(st.global[kGProduct]);
     ig_read_string_param(st.global[kGFileName]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
 #include "iges/igfile.hpp"
 #include "iges/igpass.hpp"
@@ -306,6 +307,7 @@ void pass2() {
     IgRunState& rs = igrun();
     IgPasses& p = igpasses();
     ig_reset_for_conversion();
+    ig_reset_conversion_state();
     run(p.reset);
     if (rs.option == 1 || rs.option == 2) ig_write_unit_record();
     switch (rs.option) {

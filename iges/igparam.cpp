@@ -48,9 +48,16 @@ const fio::Format& number_format(char kind, int64_t w) {
     fatalerr1("lidsct", message, n);
 }
 
+// How a string parameter ends: as any other, or as one of the two Global
+// parameters that declare the delimiters. The first of these declares the
+// parameter delimiter, which follows its string and ends it; both also end
+// at a default ',' after their string, as files written with the default
+// delimiters around the declarations have them.
+enum class Ending { plain, declares_delimiter, global_delimiter };
+
 // prchtk with the length of the token scanned (0 for an empty parameter
 // or an ended list).
-int64_t next_token(char kind, ftext value) {
+int64_t next_token(char kind, ftext value, Ending ending = Ending::plain) {
     IgesFile& st = igfile();
     value.fill();
     st.state = 0;
@@ -103,9 +110,14 @@ int64_t next_token(char kind, ftext value) {
         ig_next_column();
         if (i <= value.len()) value[static_cast<int32_t>(i - 1)] = st.line.c[static_cast<size_t>(st.column - 1)];
     }
+    if (ending == Ending::declares_delimiter && length >= 1 && value.len() >= 1 && value[0] != ' ') {
+        st.param_delim = value[0];
+        stops[1] = st.param_delim;
+    }
+    stops[2] = ',';
     fchar<80> rest;
     int64_t dropped = 0;
-    ig_scan_to_delimiter(std::string_view(stops, 2), rest, dropped);
+    ig_scan_to_delimiter(std::string_view(stops, ending == Ending::plain ? 2 : 3), rest, dropped);
     return count;
 }
 
@@ -203,6 +215,10 @@ void ig_scan_to_delimiter(std::string_view stops, ftext token, int64_t& count) {
 void prchtk(char kind, ftext value) { next_token(kind, value); }
 
 void prchs(ftext value) { next_token('A', value); }
+
+void ig_read_delimiter_param(ftext value, const bool& declares) {
+    next_token('A', value, declares ? Ending::declares_delimiter : Ending::global_delimiter);
+}
 
 namespace {
 

@@ -25,6 +25,10 @@ bool ig_is_point_type(const IgDirEntry& record);
 // The next parameter as text: kind 'A' a string, 'I' an integer, 'F' a real.
 void prchtk(char kind, ftext value);
 void prchs(ftext value);
+// Global parameters 1 and 2, the delimiters. With DECLARES (parameter 1)
+// the string's character is the parameter delimiter from the character
+// after the string on. Each also ends at a default ',' after its string.
+void ig_read_delimiter_param(ftext value, const bool& declares);
 int32_t prchi();
 double prchr();
 float prchr_single();

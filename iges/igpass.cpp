@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
@@ -24,7 +25,7 @@ bool dependent(const std::array<int32_t, 4>& parts) { return parts[1] == 1 || pa
 
 bool convert(IgConversion c, int32_t n) {
     const IgConvertEntry& entry = igconvert();
-    return entry ? entry(c, n) : false;
+    return entry ? entry(c, n) : ig_convert_entity(c, n);
 }
 
 // An entity handed to a conversion: counted, its records rolled back when

@@ -18,7 +18,8 @@ namespace mvx {
 
 // The conversions the passes hand entities to.
 enum class IgConversion { cnvsrf, cnvcrv, cnvpnt, e144, e143, e108 };
-// One entry for all of them: true when the entity was converted.
+// One entry for all of them: true when the entity was converted. Empty,
+// the passes call the conversions themselves (ig_convert_entity).
 using IgConvertEntry = std::function<bool(IgConversion conversion, int32_t de)>;
 IgConvertEntry& igconvert();
 

@@ -76,11 +76,8 @@ void register_cleanup() {
 // Opens CHANNEL for writing on a fresh name beside TARGET; the status of
 // the open.
 int32_t open_beside(const std::string& target, C2Channel& channel, std::string& temp) {
-    static uint64_t counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(counter++);
-        if (!plat::exists(temp)) break;
-    }
+    temp = plat::fresh_name_beside(target);
+    if (temp.empty()) return -21;
     int32_t status = 0;
     c2open(channel, ctext(temp), 2, status);
     return status;

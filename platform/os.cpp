@@ -97,6 +97,55 @@ std::unique_ptr<File> File::create_exclusive(const std::string& path, bool* exis
     return std::unique_ptr<File>(new File(fp));
 }
 
+namespace {
+
+uint64_t g_fresh_counter = 0;
+
+std::string next_fresh_name(const std::string& target) {
+    return target + ".tmp." + std::to_string(process_id()) + "." + std::to_string(g_fresh_counter++);
+}
+
+}  // namespace
+
+void reset_fresh_names() { g_fresh_counter = 0; }
+
+std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string& fresh) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fresh = next_fresh_name(target);
+        bool existed = false;
+        if (auto file = File::create_exclusive(fresh, &existed)) return file;
+        if (!existed) break;
+    }
+    return nullptr;
+}
+
+std::string fresh_name_beside(const std::string& target) {
+    // Made empty and closed at once: nothing is written, so this close is
+    // not one of the stream closes that can lose data.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string fresh = next_fresh_name(target);
+        int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return fresh;
+        }
+        remember_errno();
+        if (errno != EEXIST) break;
+    }
+    return std::string();
+}
+
+bool replace_file_whole(const std::string& target, std::string_view content) {
+    std::string fresh;
+    auto file = create_fresh_beside(target, fresh);
+    if (!file) return false;
+    bool ok = file->write(content);
+    ok = file->close() && ok;
+    if (ok && rename_file(fresh, target)) return true;
+    remove_file(fresh);
+    return false;
+}
+
 size_t File::read(void* buf, size_t n) {
     if (!fp_ || n == 0) return 0;
     size_t got = std::fread(buf, 1, n, fp_);

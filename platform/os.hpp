@@ -80,6 +80,23 @@ bool rename_file(const std::string& from, const std::string& to);
 bool rename_file_no_replace(const std::string& from, const std::string& to);
 // true when the error says that a rename would cross file systems.
 bool error_is_cross_device(int err);
+
+// Files written whole: a new file beside TARGET under a name that no other
+// process or call uses ("<target>.tmp.<pid>.<n>", created exclusively), so
+// that renaming it over TARGET once it is complete replaces the target in
+// one step and a failed run leaves the old file or none, never a cut one.
+// FRESH receives the name; nullptr when none can be made (FRESH then holds
+// the last name tried).
+std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string& fresh);
+// The name of such a file, made and closed empty, for writers that open it
+// through another layer; empty when none can be made.
+std::string fresh_name_beside(const std::string& target);
+// CONTENT as the whole of TARGET through a fresh file; false after any
+// failed write, close or rename, TARGET then untouched and no fresh file
+// left behind.
+bool replace_file_whole(const std::string& target, std::string_view content);
+// Starts the numbering of fresh names again from 0 (for tests).
+void reset_fresh_names();
 // The C library's access test: mode 0 existence, bits 2 write and 4 read.
 bool access(const std::string& path, int mode);
 // Sets the modification time (tests of stale locks).

@@ -27,13 +27,7 @@ void out(const std::string& s) { plat::console_out(s); }
 // complete: a failed run leaves the old file or none, never a cut one.
 void write_output_file(const std::string& path, const std::string& content) {
     std::string fresh;
-    std::unique_ptr<plat::File> file;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        fresh = path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(attempt);
-        bool existed = false;
-        file = plat::File::create_exclusive(fresh, &existed);
-        if (!file && !existed) break;
-    }
+    std::unique_ptr<plat::File> file = plat::create_fresh_beside(path, fresh);
     if (!file) geninfo_error(kCreateFailed, 18);
     bool ok = file->write(content);
     ok = file->close() && ok;

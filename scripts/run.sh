@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and names the programs that stand; until a program
-# stands there is no job to run, and it says so.
+# stands there is no job to run, and it says so. Runs the job of each
+# program that stands on its example input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -44,4 +45,17 @@ if [ -x "$build/bin/ncpost" ]; then
   done
   echo "== journal records 30 and 36"
   env -i PATH="$PATH" "${ncpost_env[@]}" "$build/examples/ncpost/ncpost_example" journal
+fi
+
+# The section-curve tracker's job: a copy of examples/curvetrack as its
+# $TMP (the tree is only read), then what the run wrote there.
+if [ -x "$build/bin/curvetrack" ]; then
+  work="$build/examples/curvetrack"
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp examples/curvetrack/* "$work/"
+  echo "curvetrack on $work:"
+  (cd "$work" && env -i MVXTMPDIR="$(pwd)" "$OLDPWD/$build/bin/curvetrack")
+  echo "curvetrack wrote:"
+  (cd "$work" && for f in *; do [ -e "$OLDPWD/examples/curvetrack/$f" ] || printf '  %-14s %8d bytes\n' "$f" "$(stat -c %s "$f")"; done)
 fi

@@ -122,7 +122,6 @@ struct MessagesState {
     MsgTable txt = nullptr;  // the message table of getmessage
     ConditionLookup lookup = process_lookup;
     std::string condition_value;  // the last answer of process_lookup
-    uint32_t temp_counter = 0;
 };
 
 MessagesState& state() {
@@ -619,11 +618,6 @@ bool stored_line(std::string_view text, bool section_name, std::string& line) {
     return line.size() <= kPiece;
 }
 
-std::string directory_of(const std::string& file) {
-    size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
 int write_table(MsgTable t, const char* filename, bool parameters_only) {
     if (!t || !filename) return -1;
     std::string file = filename;
@@ -676,14 +670,7 @@ int write_table(MsgTable t, const char* filename, bool parameters_only) {
     // A new file of a name no one else uses, beside the target so that the
     // rename that puts it in place replaces the target in one step.
     std::string temp;
-    std::unique_ptr<plat::File> out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        temp = directory_of(file) + "messages.tmp." + std::to_string(plat::process_id()) + "." +
-               std::to_string(state().temp_counter++);
-        bool existed = false;
-        out = plat::File::create_exclusive(temp, &existed);
-        if (!out && !existed) break;
-    }
+    std::unique_ptr<plat::File> out = plat::create_fresh_beside(file, temp);
     if (!out) {
         report_fatal(sformat("Store messages : error opening file '%s'", temp.c_str()));
         return -1;

@@ -37,6 +37,7 @@ void reset_support() {
     plat::set_local_time_source({});
     plat::set_manual_clock(nullptr);
     plat::clear_file_faults();
+    plat::reset_fresh_names();
 }
 
 }  // namespace mvx::testing

@@ -83,17 +83,16 @@ bool write_transform(ftext word, const float& a, const float& b, const float& c,
         inverse_rotation_matrix(x, y, z, second);
     }
     const std::string target = file.str();
-    std::string temp;
-    int ios = fio::kFileExists;
-    for (int attempt = 0; attempt < 100 && ios == fio::kFileExists; ++attempt) {
-        temp = wzfile::temp_name_beside(target);
+    const std::string temp = plat::fresh_name_beside(target);
+    bool ok = !temp.empty();
+    if (ok) {
         fio::OpenSpec spec;
         spec.file = temp;
-        spec.status = fio::Status::New;
+        spec.status = fio::Status::Replace;
         spec.action = fio::Action::Write;
-        ios = fio::open(kTransformUnit, spec);
+        ok = fio::open(kTransformUnit, spec) == fio::kOk;
+        if (!ok) plat::remove_file(temp);
     }
-    bool ok = ios == fio::kOk;
     if (ok) {
         if (active)
             ok = fio::write_list(kTransformUnit, int32_t{1}) == fio::kOk && write_rows(first) && write_rows(second);

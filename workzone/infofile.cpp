@@ -195,6 +195,7 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     if (status == kOk) {
         st_.unit = u;
         st_.open_number = number;
+        st_.name = spec_.file_name(number);
     } else {
         lock_drop(number);
     }
@@ -202,10 +203,16 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     return status == kOk ? 1 : 0;
 }
 
+bool InfoFile::is_open(int32_t number) const {
+    return number != 0 && st_.open_number == number && st_.name == spec_.file_name(number);
+}
+
+bool InfoFile::holds(int32_t number) const { return st_.keep_number == number && is_open(number); }
+
 int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
     status = kOk;
     if (st_.keep_number != 0) {
-        if (st_.keep_number == number && st_.open_number == number && lock_still_held(number)) {
+        if (holds(number) && lock_still_held(number)) {
             unit = st_.unit;
         } else {
             // The kept file is another one, or another process broke its
@@ -217,7 +224,7 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             st_.keep_number = 0;
             if (st_.open_number != 0) {
                 FbUnit* u = fbunitptr(st_.unit);
-                if (u && u->is_open() && !st_.written && st_.open_number == number) u->mode = 1;
+                if (u && u->is_open() && !st_.written && is_open(number)) u->mode = 1;
                 close_file(ignored);
             }
             open_file(unit, number, status);
@@ -242,6 +249,7 @@ void InfoFile::close_file(int32_t& status) {
         if (fs && fs->size <= kFbHeaderSize) plat::remove_file(st_.path);
     }
     st_.path.clear();
+    st_.name.clear();
     st_.written = false;
     lock_drop(st_.open_number);
     st_.open_number = 0;
@@ -422,6 +430,7 @@ int32_t InfoFile::remove(int32_t number) {
     fbcloseunit(unit);
     plat::remove_file(st_.path);
     st_.path.clear();
+    st_.name.clear();
     st_.written = false;
     lock_drop(number);
     st_.open_number = 0;
@@ -429,7 +438,7 @@ int32_t InfoFile::remove(int32_t number) {
 }
 
 int32_t InfoFile::recreate(int32_t number) {
-    if (st_.keep_number != number || st_.open_number != number) return kNotOpen;
+    if (!holds(number)) return kNotOpen;
     const std::string path = st_.path;
     fbselect(st_.unit, &st_.unit_status);
     int32_t status = fbcloseunit(st_.unit);
@@ -442,6 +451,7 @@ int32_t InfoFile::recreate(int32_t number) {
     if (status != kOk) {
         st_.keep_number = 0;
         st_.path.clear();
+        st_.name.clear();
         lock_drop(number);
         st_.open_number = 0;
         return status;
@@ -584,7 +594,11 @@ int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, 
     if (position < 0) {
         int32_t from = static_cast<int32_t>(-(int64_t{position}) - 1);
         int32_t room = needed;
-        find_free_record(number, 100 + kind, room, from, 1);
+        if (spec_.find_free) {
+            spec_.find_free(number, 100 + kind, room, from);
+        } else {
+            find_free_record(number, 100 + kind, room, from, 1);
+        }
         position = from;
     }
     int32_t record = position;

@@ -70,12 +70,18 @@ struct InfoFileSpec {
     std::function<std::string(int32_t number)> file_name;
     std::function<std::string(int32_t number)> lock_name;
     size_t lock_slots;
+    // Where a write that asks for reuse looks for a deleted record with
+    // room (key, needed size, start position in; the record, or 0, and its
+    // capacity out); the file's own search, reserving the record, when
+    // empty. A module whose image answers that search sets it.
+    std::function<void(int32_t number, int32_t key, int32_t& size, int32_t& position)> find_free = {};
 };
 
 // The state of one information-file module.
 struct InfoFileState {
     std::string dir;   // directory of the last path built
     std::string path;  // path of the file last named; empty after a close
+    std::string name;  // file name of the open file
     int32_t unit = 0;
     int32_t open_number = 0;  // 0: none
     int32_t open_mode = 0;    // 3 update, 2 create, 1 read
@@ -118,6 +124,11 @@ public:
     int32_t keep_open(int32_t number, int32_t& status);
     void release(int32_t& status);
     void close_at_exit();
+    // File `number` is the open one, or the one kept open. Files are told
+    // apart by their names as well as their numbers, for a module whose
+    // names carry more than the number.
+    bool is_open(int32_t number) const;
+    bool holds(int32_t number) const;
 
     int32_t code_index(const char* code) const;
     // On the open unit: record `position` read with `kind`'s format; the

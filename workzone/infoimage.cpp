@@ -1,5 +1,6 @@
 #include "workzone/infoimage.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -98,7 +99,7 @@ void InfoImage::edit(int32_t number, int32_t& status) {
 void InfoImage::load(int32_t number, int32_t& status) {
     status = kOk;
     modified_ = false;
-    const bool kept = file_.state().keep_number == number;
+    const bool kept = file_.holds(number);
     int32_t unit = 0;
     if (!file_.open(unit, number, status)) {
         int32_t ignored = status;
@@ -256,10 +257,10 @@ void InfoImage::apply(int32_t& status) {
 // Keeps the image's file open for a write-back; false (the failure in
 // `status`) when it cannot be had.
 bool InfoImage::hold(int32_t& status) {
-    if (file_.state().keep_number == number_ && file_.state().open_number == number_) return true;
+    if (file_.holds(number_)) return true;
     int32_t rc = kOk;
     file_.keep_open(number_, rc);
-    if (rc == kOk && file_.state().keep_number == number_) return true;
+    if (rc == kOk && file_.holds(number_)) return true;
     if (status == kOk) status = rc == kOk ? kNotOpen : rc;
     return false;
 }
@@ -268,18 +269,18 @@ void InfoImage::write_back(int32_t& status) {
     status = kOk;
     if (number_ == 0) return;
     const int32_t number = number_;
-    const bool was_kept = file_.state().keep_number == number;
+    const bool was_kept = file_.holds(number);
     if (!hold(status)) return;
     apply(status);
     modified_ = false;
     if (!was_kept) {
         int32_t rc = kOk;
-        if (file_.state().keep_number == number) file_.release(rc);
+        if (file_.holds(number)) file_.release(rc);
         if (status == kOk) status = rc;
         return;
     }
     // Entry numbers follow the file again.
-    if (editing_ == number && file_.state().keep_number == number) {
+    if (editing_ == number && file_.holds(number)) {
         int32_t reload = kOk;
         load(number, reload);
         if (reload == kOk) {
@@ -296,7 +297,7 @@ void InfoImage::end(int32_t& status) {
     // process can change the records between the image and the file.
     if (modified_ && number_ != 0 && hold(status)) apply(status);
     int32_t rc = kOk;
-    if (number_ != 0 && file_.state().keep_number == number_) {
+    if (number_ != 0 && file_.holds(number_)) {
         file_.release(rc);
     } else if (!modified_) {
         rc = kNotOpen;
@@ -430,7 +431,8 @@ void InfoImage::write(int32_t& position, int32_t key, const char* value, int32_t
         int64_t m = -int64_t{position};
         int32_t chosen = 0;
         for (int32_t i = 0; i < count; ++i)
-            if (entries_[static_cast<size_t>(i)].key == -1 && entries_[static_cast<size_t>(i)].size >= needed && --m == 0) {
+            if (entries_[static_cast<size_t>(i)].key == -1 && !entries_[static_cast<size_t>(i)].reserved &&
+                entries_[static_cast<size_t>(i)].size >= needed && --m == 0) {
                 chosen = i + 1;
                 break;
             }
@@ -520,6 +522,20 @@ void InfoImage::entry_size(int32_t& position, int32_t& size) const {
     size = entries_[static_cast<size_t>(n - 1)].size;
 }
 
+void InfoImage::take_free(int32_t& position, int32_t& size, bool reserve) {
+    const int32_t end = std::min(file_count_, static_cast<int32_t>(entries_.size()));
+    for (int32_t i = position < 0 ? 0 : position; i < end; ++i) {
+        InfoEntry& e = entries_[static_cast<size_t>(i)];
+        if (e.key != -1 || e.reserved || e.size < size) continue;
+        if (reserve) e.reserved = true;
+        position = i + 1;
+        size = e.size;
+        return;
+    }
+    position = 0;
+    size = 0;
+}
+
 void InfoImage::dump() const {
     char head[64];
     std::snprintf(head, sizeof head, " : %d records\n\n", static_cast<int>(entries_.size()));
@@ -537,7 +553,7 @@ void InfoImage::dump() const {
             char code[24];
             std::snprintf(code, sizeof code, "'%.2d' : ", static_cast<int>(e.key));
             line = printf_line("[%3d] ", n, code + *e.data + "\n");
-        } else if (e.key - 100 <= typed) {
+        } else if (e.key - 100 >= 1 && e.key - 100 <= typed) {
             const std::string code = std::string("'") + kinds[static_cast<size_t>(e.key - 100)].code + "' : ";
             const std::string& d = *e.data;
             std::string value;
@@ -555,7 +571,8 @@ void InfoImage::dump() const {
             }
             line = printf_line("[%3d] ", n, code + value + "\n");
         } else {
-            line = printf_line("[%3d] '?", n, "?' (" + std::to_string(e.key) + ")\n");
+            const std::string code = spec_.unknown_code ? spec_.unknown_code() : std::string("??");
+            line = printf_line("[%3d] '", n, code + "' (" + std::to_string(e.key) + ")\n");
         }
         plat::console_out(line);
     }

@@ -36,6 +36,7 @@ struct InfoEntry {
     int32_t size = 0;          // payload capacity
     int32_t state = -1;        // -1 unchanged, -2 added, else the key written or deleted
     int32_t loaded_key = -1;   // key of the live record the entry stood for at loading; -1 none
+    bool reserved = false;     // a free entry handed to a writer of the file
     std::optional<std::string> data;  // fixed values in file order; a text without its filler
 };
 
@@ -49,6 +50,8 @@ struct InfoImageSpec {
     const char* too_long_message = nullptr;
     // The file's name in the dump's title.
     std::function<std::string(int32_t number)> dump_title;
+    // The code the dump shows for a key of no kind; "??" when empty.
+    std::function<std::string()> unknown_code = {};
     // The module's by-key operations on the file, used by the write-back
     // with the image out of the way.
     std::function<void(int32_t number, int32_t& position, int32_t key, const char* value, int32_t length)> write_file;
@@ -66,6 +69,8 @@ public:
     bool editing() const { return editing_ != 0; }
     int32_t loaded_number() const { return loaded_; }
     int32_t editing_number() const { return editing_; }
+    // The file the entries belong to (0 when none).
+    int32_t number() const { return number_; }
     const std::vector<InfoEntry>& entries() const { return entries_; }
     bool modified() const { return modified_; }
     bool rebuild() const { return rebuild_; }
@@ -91,6 +96,12 @@ public:
     void remove(int32_t& position, int32_t key);
     void find(int32_t& position, int32_t key) const;
     void entry_size(int32_t& position, int32_t& size) const;
+    // The reuse search of a write that goes to the file while the image is
+    // loaded: the first free entry from index `position` on that stands for
+    // a record of the file and has at least `size` bytes (position its
+    // number, size its capacity; both 0 when none). With `reserve` the
+    // entry is no longer offered, so that two writes never take one record.
+    void take_free(int32_t& position, int32_t& size, bool reserve);
     void dump() const;
 
 private:

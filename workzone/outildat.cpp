@@ -191,7 +191,7 @@ bool write_lines(C2Channel channel, float* p, ftext_array t) {
 // complete; P(1) := 0 when any step fails.
 void write_named(ctext name, float* p, ftext_array t) {
     const std::string target(name.trimmed());
-    const std::string temp = wzfile::create_temp_beside(target);
+    const std::string temp = plat::fresh_name_beside(target);
     C2Channel channel = -1;
     int32_t status = kCreateFailed;
     if (!temp.empty()) c2open(channel, ctext(temp), kChannelWrite, status);

@@ -39,47 +39,4 @@ bool read_lines(const std::string& path, size_t most, std::vector<std::string>& 
     return true;
 }
 
-std::string temp_name_beside(const std::string& path) {
-    static uint64_t counter = 0;
-    return path + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(counter++);
-}
-
-namespace {
-
-// A fresh file beside `path`, open; `temp` receives its name.
-std::unique_ptr<plat::File> open_temp_beside(const std::string& path, std::string& temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = temp_name_beside(path);
-        bool existed = false;
-        if (auto out = plat::File::create_exclusive(temp, &existed)) return out;
-        if (!existed) break;
-    }
-    temp.clear();
-    return nullptr;
-}
-
-}  // namespace
-
-std::string create_temp_beside(const std::string& path) {
-    std::string temp;
-    auto out = open_temp_beside(path, temp);
-    if (!out) return std::string();
-    if (!out->close()) {
-        plat::remove_file(temp);
-        return std::string();
-    }
-    return temp;
-}
-
-bool write_whole_file(const std::string& path, std::string_view content) {
-    std::string temp;
-    std::unique_ptr<plat::File> out = open_temp_beside(path, temp);
-    if (!out) return false;
-    bool ok = out->write(content);
-    ok = out->close() && ok;
-    if (ok && plat::rename_file(temp, path)) return true;
-    plat::remove_file(temp);
-    return false;
-}
-
 }  // namespace mvx::wzfile

@@ -37,18 +37,4 @@ std::string toolpath_file(int32_t n, const char* ext);
 // before it.
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines);
 
-// The next name not yet tried for a temporary file beside `path` (same
-// directory, so that the rename that puts it in place replaces the target
-// in one step).
-std::string temp_name_beside(const std::string& path);
-
-// Creates, empty, a fresh temporary file beside `path` and returns its
-// name; empty when none can be created.
-std::string create_temp_beside(const std::string& path);
-
-// Writes `content` to a fresh file beside `path` and renames it over
-// `path`. false when any step fails; the temporary file is then removed
-// and `path` is left as it was.
-bool write_whole_file(const std::string& path, std::string_view content);
-
 }  // namespace mvx::wzfile

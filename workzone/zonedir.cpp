@@ -6,35 +6,35 @@ namespace mvx {
 
 namespace {
 
-struct ZoneDirState {
-    std::string text;
-    bool set = false;
-};
-ZoneDirState g_zonedir;
+DirectoryOverride g_zonedir;
 
-std::string environment_zone() {
+}  // namespace
+
+std::string zone_environment_dir() {
     if (auto v = plat::env_get("MVXZONE")) return *v;
     return ".";
 }
 
-}  // namespace
-
-int32_t zone_dir_set(std::string_view dir) {
-    g_zonedir.text.assign(dir.substr(0, static_cast<size_t>(kZoneDirMax)));
-    g_zonedir.set = true;
-    return static_cast<int32_t>(g_zonedir.text.size());
+int32_t DirectoryOverride::set(std::string_view dir) {
+    text_.assign(dir.substr(0, static_cast<size_t>(kZoneDirMax)));
+    set_ = true;
+    return static_cast<int32_t>(text_.size());
 }
 
-std::string zone_dir_get() { return g_zonedir.set ? g_zonedir.text : environment_zone(); }
-
-int32_t zone_dir_reset() {
-    g_zonedir.set = false;
-    g_zonedir.text = environment_zone().substr(0, static_cast<size_t>(kZoneDirMax));
-    return static_cast<int32_t>(g_zonedir.text.size());
+int32_t DirectoryOverride::reset() {
+    set_ = false;
+    text_ = zone_environment_dir().substr(0, static_cast<size_t>(kZoneDirMax));
+    return static_cast<int32_t>(text_.size());
 }
 
-int32_t zone_dir_is_set() { return g_zonedir.set ? 1 : 0; }
+int32_t zone_dir_set(std::string_view dir) { return g_zonedir.set(dir); }
 
-void reset_zonedir() { g_zonedir = ZoneDirState{}; }
+std::string zone_dir_get() { return g_zonedir.get(); }
+
+int32_t zone_dir_reset() { return g_zonedir.reset(); }
+
+int32_t zone_dir_is_set() { return g_zonedir.is_set() ? 1 : 0; }
+
+void reset_zonedir() { g_zonedir.clear(); }
 
 }  // namespace mvx

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/decimal.hpp"
+#include "platform/os.hpp"
 #include "support/cscan.hpp"
 #include "support/environ.hpp"
 #include "support/expand.hpp"
@@ -107,7 +108,7 @@ int write_matrix_file(const char* path, const float* values, int pairs) {
             text += "\r\n";
         }
     for (int p = 0; p < pairs; ++p) text += fixed6(values[32 + 2 * p]) + fixed6(values[33 + 2 * p]) + "\r\n";
-    return wzfile::write_whole_file(path, text) ? kOk : kWriteError;
+    return plat::replace_file_whole(path, text) ? kOk : kWriteError;
 }
 
 // The name building of zonefilename.

@@ -38,7 +38,7 @@ float height_from_text(int32_t n, std::string_view text) {
 // that a failed write leaves the file that was there.
 void write_zma(int32_t n, float z) {
     const std::string name = wzfile::toolpath_file(n, ".zma");
-    const std::string temp = wzfile::guarded(std::string(), [&] { return wzfile::create_temp_beside(name); });
+    const std::string temp = wzfile::guarded(std::string(), [&] { return plat::fresh_name_beside(name); });
     if (temp.empty()) return;
     const int32_t unit = freeunit();
     int32_t err = 0;

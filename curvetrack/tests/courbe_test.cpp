@@ -17,33 +17,23 @@ using ct::Point;
 
 namespace {
 
-using Record = std::vector<float>;
-
-// The records of a framed file (each record of one block).
-std::vector<Record> records(const std::string& b) {
-    std::vector<Record> out;
-    size_t i = 1;
-    while (i < b.size() && static_cast<uint8_t>(b[i]) != 0x82) {
-        size_t n = static_cast<uint8_t>(b[i]);
-        Record r(n / 4);
-        std::memcpy(r.data(), b.data() + i + 1, n);
-        out.push_back(r);
-        i += n + 2;
-    }
-    return out;
-}
+using ct::testing::Record;
+using ct::testing::records;
 
 class CourbeTest : public ct::testing::RunFixture {
 protected:
     // Tracks the given groups with step 1.
     void track(const std::vector<std::vector<Point>>& groups) {
+        ct::ZSectionTable table;
+        track(groups, table);
+    }
+    void track(const std::vector<std::vector<Point>>& groups, ct::ZSectionTable& table) {
         put("opt01", "1\r\n");
         ct::init_par();
         ct::init_groupes();
         for (int32_t g = 1; g <= 4; ++g) {
             for (const Point& p : groups[static_cast<size_t>(g - 1)]) ct::charger_point2(g, p);
         }
-        ct::ZSectionTable table;
         ct::suivre_courbes(table, curve_path);
         curves = records(mvx::testing::read_file(curve_path));
         residue = records(get("residu.tmp"));
@@ -128,6 +118,30 @@ TEST_F(CourbeTest, UniquenessBandRefusesAStart) {
                                    {0.7f, -0.4f, 0}, {0.7f, 0.5f, 0}, end(-1), {0.7f, -0.4f, 0}, end(1),
                                    {0, 0, 0}, {1, 0, 0}, end(-1), {0, 0, 0}, end(1)};
     EXPECT_EQ(curves, want);
+}
+
+// A start that climbs 3 in height: with z-sections along it, the joined
+// points go between its two points in height order; with too few of them
+// to fill the height the start is refused.
+TEST_F(CourbeTest, AStartJoinedThroughTheZSections) {
+    const std::vector<std::vector<Point>> groups{{{0, 0, 0}, {1, 0, 3}}, {}, {}, {}};
+    auto table_of = [](const std::vector<float>& heights) {
+        ct::ZSectionTable t;
+        for (float z : heights) t.entries.push_back({0.9f, 99999.0f, 0.0f, 0.0f, z, 0.0f});
+        t.count = static_cast<int32_t>(heights.size());
+        return t;
+    };
+    ct::ZSectionTable t = table_of({2.5f, 1.5f, 0.5f});
+    track(groups, t);
+    EXPECT_EQ(curves, (std::vector<Record>{{0, 0},
+                                           {0, 0, 0}, {0.9f, 0, 0.5f}, {0.9f, 0, 1.5f}, {0.9f, 0, 2.5f}, {1, 0, 3},
+                                           end(-1), {0, 0, 0}, end(1)}));
+    // The points joined are taken.
+    EXPECT_EQ(t.entries[0][0], 99999.0f);
+
+    t = table_of({2.5f, 1.5f});
+    track(groups, t);
+    EXPECT_EQ(curves, (std::vector<Record>{{0, 0}}));
 }
 
 TEST_F(CourbeTest, EmptyGroups) {

@@ -57,6 +57,21 @@ inline std::string border_file(const std::vector<Point>& pts) {
     return framed(r, false);
 }
 
+// The records of a framed file (each record of one block).
+using Record = std::vector<float>;
+inline std::vector<Record> records(const std::string& b) {
+    std::vector<Record> out;
+    size_t i = 1;
+    while (i < b.size() && static_cast<uint8_t>(b[i]) != 0x82) {
+        size_t n = static_cast<uint8_t>(b[i]);
+        Record r(n / 4);
+        std::memcpy(r.data(), b.data() + i + 1, n);
+        out.push_back(r);
+        i += n + 2;
+    }
+    return out;
+}
+
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override {

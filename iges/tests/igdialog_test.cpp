@@ -304,4 +304,38 @@ TEST_F(IgDialog, ExtendedModeQuestionsAndTheThreeDFile) {
     EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
 }
 
+TEST_F(IgDialog, OffsetSurfacesOfAUnigraphicsFileAndTheirOverride) {
+    struct Case {
+        const char* value;  // nullptr: not set
+        const char* kind;
+        bool invalid;
+    } cases[] = {{nullptr, "111", false}, {"110", "110", false}, {"111", "111", false}, {"x", "110", true}};
+    IgesBuilder b;
+    b.global = "1H,,1H;,4HPROD,8Hpart.igs,11HUNIGRAPHICS,4HV1.0,32,38,6,308,15,4HRECV,1.0,2,2HMM,1,0.001,"
+               "15H20260101.120000,0.001,100.0,6HAUTHOR,3HORG,9,0;";
+    b.entities.push_back({140, "140,0.,0.,1.,2.,3;"});
+    b.entities.push_back({128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
+                               "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;", "00010000"});
+    for (const Case& c : cases) {
+        if (c.value) {
+            env.set("MVX_IGES_OFFSET", c.value);
+        } else {
+            env.unset("MVX_IGES_OFFSET");
+        }
+        auto r = run_in_child([&] {
+            open(b.build());
+            igrun().input_name = "in.igs";
+            console({"1", "", ""});
+            bool quit = true;
+            mvx::finit(quit);
+            mvx::pass2();
+            mvx::ig_print_summary();
+        });
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(read_file(dir / "in.mvx").rfind(std::string("    2     2 ") + c.kind + "    0.00 * (Offset surface 140 D1)", 0), 0u)
+            << (c.value ? c.value : "unset");
+        EXPECT_EQ(r.out.find("  invalid value - 110 assumed") != std::string::npos, c.invalid) << r.out;
+    }
+}
+
 }  // namespace

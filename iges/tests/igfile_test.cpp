@@ -267,6 +267,42 @@ TEST_F(IgFile, DelimitersTakeEffectAfterTheirParameters) {
     EXPECT_EQ(st.state, 2);
 }
 
+TEST_F(IgFile, TheDeclaredParameterDelimiterEndsItsOwnParameter) {
+    // Each declared delimiter follows its own string, as an IGES file
+    // writes it: the Global values and the entities read with them.
+    IgesBuilder b;
+    b.global = "1H//1H;/4HPROD/8Hpart.igs/6HSYSTEM/3H1.0/32/38/6/308/15/4HRECV/1.0/1/2HIN/1/0.001/"
+               "15H20260101.120000/0.001/100.0/6HAUTHOR/3HORG/9/0;";
+    b.entities.push_back({116, "116/1.5/2./3.;"});
+    ASSERT_TRUE(open(b.build()));
+    const auto& st = igfile();
+    EXPECT_EQ(st.param_delim, '/');
+    EXPECT_EQ(st.record_delim, ';');
+    EXPECT_EQ(st.global[mvx::kGSystem].str(), "SYSTEM");
+    EXPECT_EQ(st.global[mvx::kGReceiver].str(), "RECV");
+    EXPECT_EQ(st.global[mvx::kGOrganisation].str(), "ORG");
+    EXPECT_EQ(st.unit_flag, 1);
+    EXPECT_EQ(st.unit_factor, 25.4f);
+    at_entity(1);
+    EXPECT_EQ(mvx::prchi(), 116);
+    EXPECT_EQ(mvx::prchr(), 1.5);
+    EXPECT_EQ(mvx::prchr(), 2.0);
+    EXPECT_EQ(mvx::prchr(), 3.0);
+    mvx::prchi();
+    EXPECT_EQ(st.state, 2);
+    // With the default delimiters written out, the same values.
+    IgesBuilder d;
+    d.global = "1H,,1H;,4HPROD,8Hpart.igs,6HSYSTEM,3H1.0,32,38,6,308,15,4HRECV,1.0,1,2HIN,1,0.001,"
+               "15H20260101.120000,0.001,100.0,6HAUTHOR,3HORG,9,0;";
+    mvx::reset_igfile();
+    ASSERT_TRUE(open(d.build()));
+    EXPECT_EQ(st.param_delim, ',');
+    EXPECT_EQ(st.record_delim, ';');
+    EXPECT_EQ(st.global[mvx::kGOrganisation].str(), "ORG");
+    EXPECT_EQ(st.unit_flag, 1);
+    EXPECT_EQ(st.unit_factor, 25.4f);
+}
+
 TEST_F(IgFile, ReplaceCharAndSectionIndex) {
     std::string t = "a.b.c ";
     mvx::ig_replace_char(mvx::ftext(t), '.', ' ');

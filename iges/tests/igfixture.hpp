@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
 #include "iges/tests/igrecord.hpp"
 #include "iges/igparam.hpp"
@@ -113,6 +114,7 @@ protected:
         mvx::reset_igrun();
         mvx::reset_igpass();
         mvx::reset_igout();
+        mvx::reset_igconv();
         mvx::igconvert() = nullptr;
     }
 

@@ -605,20 +605,22 @@ TEST_F(Tables, StoreReplacesTheTargetThroughAFreshTemporaryFile) {
     MsgTable t = keep(load_messages(nullptr, target.c_str()));
     setentry(t, 0, "A = 2");
     // A file of the first temporary name belongs to someone else.
-    std::string foreign = dir_ / ("messages.tmp." + std::to_string(plat::process_id()) + ".0");
+    plat::reset_fresh_names();
+    const std::string foreign_name = "keep.cfg.tmp." + std::to_string(plat::process_id()) + ".0";
+    std::string foreign = dir_ / foreign_name;
     write_file(foreign, "not mine");
     ASSERT_EQ(storeparameters(t, target.c_str()), 0);
     EXPECT_EQ(read_file(target), "[s]\r\nA = 2\r\n");
     EXPECT_EQ(read_file(foreign), "not mine");
     auto names = plat::list_directory(dir_.path());
     std::sort(names.begin(), names.end());
-    EXPECT_THAT(names, ElementsAre(".", "..", "keep.cfg", "messages.tmp." + std::to_string(plat::process_id()) + ".0"));
+    EXPECT_THAT(names, ElementsAre(".", "..", "keep.cfg", foreign_name));
 
     // No directory for the temporary file: nothing is written.
     std::string nowhere = dir_ / "no/such/dir/x.cfg";
     EXPECT_EQ(storemessages(t, nowhere.c_str()), -1);
     ASSERT_EQ(g_fatals.size(), 1u);
-    EXPECT_THAT(g_fatals[0], ::testing::StartsWith("Store messages : error opening file '" + dir_ / "no/such/dir/messages.tmp."));
+    EXPECT_THAT(g_fatals[0], ::testing::StartsWith("Store messages : error opening file '" + dir_ / "no/such/dir/x.cfg.tmp."));
     EXPECT_EQ(storemessages(nullptr, target.c_str()), -1);
 }
 

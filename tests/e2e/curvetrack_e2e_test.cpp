@@ -48,6 +48,17 @@ std::string direct_file(const std::string& descriptor, int32_t count, const std:
     return h + descriptor + std::string(128, '\0') + records;
 }
 
+// A framed file of records of reals.
+std::string framed(const std::vector<std::vector<float>>& recs) {
+    std::string r = "\x4B";
+    for (const auto& v : recs) {
+        std::string data;
+        for (float f : v) data += real(f);
+        r += static_cast<char>(data.size()) + data + static_cast<char>(data.size());
+    }
+    return r + "\x82";
+}
+
 class CurvetrackRun : public ::testing::Test {
 public:
     struct Result {
@@ -96,20 +107,102 @@ TEST_F(CurvetrackRun, CutsBothDirections) {
     std::string base;
     for (int32_t v : {1, 2, 2, 1, 1, 2, 3, 2, 2, 0, 3, 4, 2, 3, 2, 5, 6, 3, 1, 3}) base += int32(v);
     EXPECT_EQ(hex(get("basex.res")), hex(direct_file(std::string("005I \0", 6), 4, base)));
-    EXPECT_EQ(get("indicex.res"), " 2 1 3\r\n 3 1 1\r\n");
-    EXPECT_EQ(get("indicey.res"), " 2 1 4\r\n");
+    // The index lines were read back into the cell index and removed.
+    EXPECT_FALSE(file_exists(tmp / "indicex.res"));
+    EXPECT_FALSE(file_exists(tmp / "indicey.res"));
+    EXPECT_NE(r.out.find("CUT Y\n"), std::string::npos);
+    EXPECT_NE(r.out.find(" CELL X\nNB :  1 3\n CELL Y\nNB :  2 3\n"), std::string::npos) << r.out;
+    // Grid 3 x 2: the first X section reaches cells (2, 1), (2, 2) and
+    // (2, 3), the last beyond the grid; the second (3, 1); the Y section
+    // (1, 2) to (3, 2).
+    std::string ints;
+    for (int32_t v : {1, 2, 4}) ints += int32(v);
+    EXPECT_EQ(hex(get("bcarx.rec")), hex(direct_file(std::string("001I \0", 6), 3, ints)));
+    ints.clear();
+    for (int32_t v : {1, 2, 3}) ints += int32(v);
+    EXPECT_EQ(hex(get("bcary.rec")), hex(direct_file(std::string("001I \0", 6), 3, ints)));
+    ints.clear();
+    for (int32_t v : {1, 1, 2, 2, 3, 3}) ints += int32(v);
+    EXPECT_EQ(hex(get("carreaux.rec")), hex(direct_file(std::string("002I \0", 6), 3, ints)));
+    EXPECT_EQ(hex(get("carreauy.rec")), hex(direct_file(std::string("002I \0", 6), 3, ints)));
+    std::vector<std::vector<float>> grid{{2, 0}};
+    const float E = 99999.0f;
+    for (float x : {0.0f, 10.0f, 20.0f, 30.0f}) {
+        grid.push_back({x, 2, 0});
+        grid.push_back({x, 22, 0});
+        grid.push_back({E, E, E});
+    }
+    for (float y : {2.0f, 12.0f, 22.0f}) {
+        grid.push_back({0, y, 0});
+        grid.push_back({30, y, 0});
+        grid.push_back({E, E, E});
+    }
+    EXPECT_EQ(hex(get("grille.res")), hex(framed(grid)));
+    EXPECT_EQ(get("matrice.dat"), " 0.000000E+00 2.000000 3 2 3 3\r\n");
+    EXPECT_EQ(get("indice.dat"), " 1\r\n");
+    // No curve: the section ends lie apart.
+    EXPECT_EQ(hex(get("c0")), hex(framed({{0, 0, 0}, {E, E, E}})));
+    EXPECT_EQ(hex(get("residu.tmp")), hex(framed({{2, 0}})));
+    EXPECT_FALSE(file_exists(tmp / "carx1.res"));
     EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
 }
 
-TEST_F(CurvetrackRun, CommandWords) {
+TEST_F(CurvetrackRun, TheCellDumpWithDebugLines) {
     standard_input();
-    Result r = run("3 25");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(get("decoupe.dat"), " 0.5000000 25\r\n");
-    EXPECT_EQ(r.out.find("DX,DY"), std::string::npos);
-    r = run("3 25 7");  // three words: the factor is derived
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(get("decoupe.dat"), " 0.5000000 20\r\n");
+    put("dbug.dat", "");
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("INIT CARREAU i j n:  2 1 1\nINIT CARREAU i j n:  2 2 2\nINIT CARREAU i j n:  3 1 3\n"),
+              std::string::npos)
+        << r.out;
+    const float E = 99999.0f;
+    // Cell 1 of the X sections: the first piece of the first section.
+    EXPECT_EQ(hex(get("carx1.res")), hex(framed({{2, 0}, {10, 0, 0}, {10, 12, 12.0f * 0.2f}, {E, E, E}})));
+    EXPECT_EQ(hex(get("carx3.res")), hex(framed({{2, 0}, {20, 0, 1}, {20, 5, 1}, {E, E, E}})));
+    EXPECT_TRUE(file_exists(tmp / "cary3.res"));
+    EXPECT_FALSE(file_exists(tmp / "carx4.res"));
+    EXPECT_FALSE(file_exists(tmp / "cary4.res"));
+}
+
+TEST_F(CurvetrackRun, AGridOverTheCellMatrixIsErrorHundredBeforeTracking) {
+    standard_input();
+    // A Y section far beyond the X sections, cells of side 0.5.
+    put("diff2.sav", section_file({{{0, 12, 0}, {30, 12, 3}}, {{0, 3000, 0}, {30, 3000, 3}}}));
+    Result r = run("1 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("procedure init_matrice variable matcar"), std::string::npos) << r.out;
+    EXPECT_TRUE(file_exists(tmp / "erreur.tmp"));
+    EXPECT_FALSE(file_exists(tmp / "c0"));
+    EXPECT_FALSE(file_exists(tmp / "grille.res"));
+    EXPECT_FALSE(file_exists(tmp / "indice.dat"));
+}
+
+TEST_F(CurvetrackRun, CommandWords) {
+    struct Case {
+        const char* args;
+        const char* decoupe;
+        const char* indice;
+        const char* curves;
+    };
+    const Case cases[] = {
+        {"", " 0.5000000 20\r\n", " 1\r\n", "c0"},
+        {"3", " 0.5000000 20\r\n", " 3\r\n", "c2"},
+        {"3 25", " 0.5000000 25\r\n", " 3\r\n", "c2"},
+        {"3 25 7", " 0.5000000 20\r\n", " 3\r\n", "c2"},  // three words: the factor is derived
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        remove("c0");
+        remove("c2");
+        standard_input();
+        Result r = run(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("decoupe.dat"), c.decoupe);
+        EXPECT_EQ(get("indice.dat"), c.indice);
+        EXPECT_TRUE(file_exists(tmp / c.curves));
+        EXPECT_EQ(r.out.find("DX,DY") == std::string::npos, std::string(c.args) == "3 25");
+        EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
+    }
 }
 
 TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
@@ -142,20 +235,10 @@ TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos);
-        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "erreur.tmp"})
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "erreur.tmp", "c0", "grille.res",
+                              "matrice.dat", "indice.dat"})
             EXPECT_FALSE(file_exists(tmp / f)) << f;
     }
-}
-
-// A framed file of records of reals.
-std::string framed(const std::vector<std::vector<float>>& recs) {
-    std::string r = "\x4B";
-    for (const auto& v : recs) {
-        std::string data;
-        for (float f : v) data += real(f);
-        r += static_cast<char>(data.size()) + data + static_cast<char>(data.size());
-    }
-    return r + "\x82";
 }
 
 // X sections from a rising boundary up to y = 3, Y sections from x = -1 to
@@ -174,13 +257,15 @@ TEST_F(CurvetrackRun, TracksCurvesThroughBothDirections) {
               std::string::npos)
         << r.out;
     const float E = 99999.0f;
-    EXPECT_EQ(hex(get("c1")), hex(framed({{0, 0},
-                                          {0, 0, 0}, {0.5f, 0.25f, 0}, {1, 0.5f, 0}, {1.5f, 0.75f, 0}, {2, 1, 0},
-                                          {2.5f, 1.25f, 0}, {3, 1.5f, 0}, {E, E, -1}, {0, 0, 0}, {E, E, 1},
-                                          {0, 3, 0}, {1, 3, 0}, {2, 3, 0}, {3, 3, 0}, {E, E, 1}, {0, 3, 0}, {E, E, -1},
-                                          {-1, 0.25f, 0}, {-1, 0.75f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0},
-                                          {E, E, -1},
-                                          {-1, 0.25f, 0}, {-1, 1.25f, 0}, {E, E, 1}, {-1, 0.25f, 0}, {E, E, -1}})));
+    // The tracked curves, chained: the boundary (taken reversed, its
+    // attribute being -1) goes on through the two Y-section curves, the
+    // second of which repeats the end it was reached at; the tops stay
+    // alone. Neither chain closes.
+    EXPECT_EQ(hex(get("c1")), hex(framed({{0, 0, 0},
+                                          {E, E, E},
+                                          {3, 1.5f, 0}, {0, 0, 0}, {-1, 0.25f, 0}, {-1, 1.25f, 0}, {-1, 0.25f, 0},
+                                          {E, E, 1},
+                                          {0, 3, 0}, {3, 3, 0}, {E, E, 1}})));
     EXPECT_EQ(hex(get("residu.tmp")),
               hex(framed({{2, 0}, {0, 0, 0}, {3, 1.5f, 0}, {0, 3, 0}, {3, 3, 0}, {-1, 0.25f, 0}})));
     EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
@@ -195,7 +280,8 @@ TEST_F(CurvetrackRun, EmptyGroups) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" NIV:    0     X1 X2 Y1 Y2 Z      -1     -1     -1     -1      0\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(get("c0"), framed({{0, 0}}));
+    // No curve: the rewritten file holds its two leading records only.
+    EXPECT_EQ(get("c0"), framed({{0, 0, 0}, {99999.0f, 99999.0f, 99999.0f}}));
     EXPECT_EQ(get("residu.tmp"), framed({{2, 0}}));
 }
 

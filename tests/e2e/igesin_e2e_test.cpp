@@ -124,4 +124,25 @@ TEST_F(IgesinRun, AnOutputThatCannotBeMadeAtTheEndOfInputStopsTheRun) {
     EXPECT_NE(out().find("\"part.mvx\" - Text 86\nStop - Program terminated.\n"), std::string::npos) << out();
 }
 
+TEST_F(IgesinRun, AnInchFileWithItsOwnDelimitersConvertsItsCurves) {
+    using igtest::field8;
+    const std::string g = "1H//1H;/4HPROD/8Hpart.igs/6HSYSTEM/3H1.0/32/38/6/308/15/4HRECV/1.0/1/2HIN/1/0.001/"
+                          "15H20260101.120000/0.001/100.0/6HAUTHOR/3HORG;";
+    std::string p = "110/0./0./0./1./2./3.;";
+    p.resize(64, ' ');
+    const std::string file =
+        rec("Own delimiters", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) +
+        rec(field8(110) + field8(1) + field8(0) + field8(0) + field8(0) + field8(0) + field8(0) + field8(0) +
+                "00000000", 'D', 1) +
+        rec(field8(110) + field8(0) + field8(0) + field8(1) + field8(0) + std::string(24, ' ') + field8(0), 'D', 2) +
+        rec(p + " " + field8(1).substr(1), 'P', 1) + rec("S      1G      2D      2P      1", 'T', 1);
+    write_file(dir / "part.igs", file);
+    ASSERT_EQ(run({"part", "C", "", "", "Q"}), 0) << out();
+    EXPECT_EQ(read_file(dir / "part.crv"),
+              kUnitRecord + "    2     1   1    0.00 * (E110 D1         no inv)\r\n"
+                            "  0.00000000000000E+00  0.00000000000000E+00  0.00000000000000E+00 \r\n"
+                            "  0.10000000000000E+01  0.20000000000000E+01  0.30000000000000E+01 \r\n");
+    EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
+}
+
 }  // namespace

@@ -31,6 +31,7 @@ public:
         reset_journal_mem();
         reset_journal();
         reset_zoneinfo();
+        reset_fileinfo();
         reset_zonedir();
         reset_fbfile();
         reset_lock();

@@ -286,10 +286,7 @@ TEST_F(ParFile, AFailedWriteKeepsTheOldFileAndClearsParameterOne) {
         FileOp op;
         int nth;
     };
-    // The first close is that of the fresh file's creation, the second
-    // that of the written lines.
-    for (Case c : {Case{FileOp::Write, 1}, Case{FileOp::Write, 77}, Case{FileOp::Close, 1}, Case{FileOp::Close, 2},
-                   Case{FileOp::Rename, 1}}) {
+    for (Case c : {Case{FileOp::Write, 1}, Case{FileOp::Write, 77}, Case{FileOp::Close, 1}, Case{FileOp::Rename, 1}}) {
         par(1) = 1.0f;
         faults.fail(c.op, c.nth, ENOSPC);
         mvx::write_par_named(ctext(named()), p, t());

@@ -8,6 +8,7 @@
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
 #include "workzone/crenom.hpp"
+#include "workzone/fileinfo.hpp"
 #include "workzone/journal.hpp"
 #include "workzone/journalmem.hpp"
 #include "workzone/litran.hpp"
@@ -37,6 +38,7 @@ public:
         reset_journal_mem();
         reset_journal();
         reset_zoneinfo();
+        reset_fileinfo();
         reset_liunite();
         reset_zonedir();
         reset_reperes();

@@ -3,12 +3,10 @@
 // process, against a bare loop that formats the same block lines with
 // snprintf into one buffer and writes it at once. Once, before timing,
 // the block lines of both are compared. Target: ncpost at least half the
-// bare loop's speed. The peak memory of the process is measured by
-// scripts/bench_ncpost.sh.
+// bare loop's speed. Then the peak resident size of the process on 1 and
+// 3 million points (through /usr/bin/time; target: flat).
 //
 //   ncpost_bench [--points=N] [benchmark options]
-//   ncpost_bench --points=N --peak-memory   (the peak resident size of
-//                ncpost on N points, through /usr/bin/time)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,7 +101,7 @@ std::string command() {
     const std::string& d = g_dir;
     return "cd '" + d + "/zone' && exec env -i MVXZONE='" + d + "/zone' MVXTMPDIR='" + d + "/tmp' MVXHOME='" + d +
            "/home' ENVPATH='" + d + "/home/config' TXTPATH='" + d + "/tmp' MVXLANG=en MVXUNITS=mm MVXDATAOUT='" + d +
-           "/out' '" + MVX_NCPOST + "' > /dev/null";
+           "/out' '" + MVX_BIN_DIR + "/ncpost' > /dev/null";
 }
 
 // The block lines of the points after the first two (whose blocks carry
@@ -176,26 +174,12 @@ BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     std::vector<char*> args;
-    bool peak_memory = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view a(argv[i]);
         if (a.substr(0, 9) == "--points=")
             g_points = std::atol(argv[i] + 9);
-        else if (a == "--peak-memory")
-            peak_memory = true;
         else
             args.push_back(argv[i]);
-    }
-    if (peak_memory) {
-        make_zone();
-        const std::string report = g_dir + "/peak.txt";
-        if (mvx::plat::run_command("/usr/bin/time -o '" + report + "' -f %M sh -c \"" + command() + "\"") != 0) {
-            std::fprintf(stderr, "ncpost failed on the generated tool path\n");
-            return 1;
-        }
-        std::printf("%ld points: ncpost's peak resident size %s kB\n", g_points,
-                    mvx::testing::read_file(report).substr(0, mvx::testing::read_file(report).find('\n')).c_str());
-        return 0;
     }
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
@@ -217,6 +201,23 @@ int main(int argc, char** argv) {
     if (g_ncpost_seconds > 0)
         std::printf("ncpost %.3f s, bare loop %.3f s: ncpost at %.2f of the bare loop's speed (target 0.5)\n",
                     g_ncpost_seconds, g_bare_seconds, g_bare_seconds / g_ncpost_seconds);
+    for (long n : {1000000L, 3000000L}) {
+        if (!mvx::plat::exists("/usr/bin/time")) {
+            std::printf("no /usr/bin/time: the peak memory is not measured\n");
+            break;
+        }
+        if (n != g_points) {
+            g_points = n;
+            make_zone();
+        }
+        const std::string report = g_dir + "/peak.txt";
+        if (mvx::plat::run_command("/usr/bin/time -o '" + report + "' -f %M sh -c \"" + command() + "\"") != 0) {
+            std::fprintf(stderr, "ncpost failed on the generated tool path\n");
+            return 1;
+        }
+        const std::string kb = mvx::testing::read_file(report);
+        std::printf("%ld points: ncpost's peak resident size %s kB\n", n, kb.substr(0, kb.find('\n')).c_str());
+    }
     benchmark::Shutdown();
     return 0;
 }
