@@ -10,6 +10,7 @@
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
 
+using mvx::testing::crlf_lines;
 using mvx::testing::file_exists;
 using mvx::testing::list_names;
 using mvx::testing::read_file;
@@ -36,18 +37,6 @@ const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",
                              " 1M6",        " 0",    "0 G0 9999 0",  "0 G1", "0",   "0 0", " 0",      "0",
                              "0",           "0",     "0 1",  " 0",   "0",   "0 0", " 0",   "0",        "0",
                              "0",           "1 1",   "0",    "0",    "0",   "0",   "0"};
-
-Lines crlf_lines(const std::string& s) {
-    Lines r;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t e = s.find("\r\n", i);
-        if (e == std::string::npos) e = s.size();
-        r.push_back(s.substr(i, e - i));
-        i = e + 2;
-    }
-    return r;
-}
 
 class NcpostRun : public ::testing::Test {
 protected:
