@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <vector>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
