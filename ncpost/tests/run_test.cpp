@@ -8,6 +8,7 @@
 
 #include "ncfixture.hpp"
 #include "platform/os.hpp"
+#include "support/trterror.hpp"
 #include "workzone/basesurf.hpp"
 #include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
@@ -115,8 +116,7 @@ TEST_F(Run, PointsWithoutStartMoves) {
     const std::vector<Call> want{{10, 20, 5, 2000, 0, 1, 0, 6}, {15, 20, 4, 800, 0, 0, 0, 6}, {0, 0, 0, 0, 0, 0, 1, 6}};
     EXPECT_EQ(run(), want);
     EXPECT_FALSE(mvx::testing::file_exists(dir / "erreur.tmp"));
-    // The first point's output position at the safety height is the last
-    // valid one before it is written.
+    EXPECT_EQ(mvx::mvxsccs().str(), "@(#)machine7\t8.87 02/14/00 MOLVEX VERSION");
     EXPECT_EQ(pp::ppfich().set_name.str(), "#######");
 }
 
