@@ -271,6 +271,27 @@ std::vector<std::string> key_texts(int32_t k) {
     return r;
 }
 
+// A 9998 marker splits the program with line 24 mode 1, only when option 7
+// of key 37 lets line 24 on.
+TEST_F(Run, SplitEventsNeedOption7) {
+    write_file(zone + "/outil7.res",
+               "      0.00         0         0     0\r\n"
+               "    10.000    20.000     5.000   800\r\n"
+               "  99999.00  99999.00  99999.00  9998\r\n"
+               "    15.000    20.000     5.000   800\r\n");
+    definition({{24, " 1"}, {28, "0 0"}});
+    for (const auto& [options, files] : {std::pair{"0 0 0 0 0 0 1", 2}, std::pair{"0 0 0 0 0 0 0", 1}}) {
+        SCOPED_TRACE(options);
+        for (const std::string& f : mvx::testing::list_names(dir / "out")) mvx::plat::remove_file(dir / "out/" + f);
+        key(37, options);
+        mvx::reset_journal();
+        pp::reset_ncpost_state();
+        pp::machine7_main();
+        EXPECT_EQ(static_cast<int>(mvx::testing::list_names(dir / "out").size()), files);
+        EXPECT_EQ(static_cast<int>(key_texts(36).size()), files);
+    }
+}
+
 TEST_F(Run, EachFileLeavesItsRecordsAndTheNextRunReplacesThem) {
     // A split by block number: two files.
     definition({{7, "1 40 0"}, {28, "0 0"}});
