@@ -12,6 +12,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genlookup.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/tests/genfixture.hpp"
@@ -60,22 +61,6 @@ VariableValue value_of(int32_t type, std::initializer_list<ValueElement> element
     v.count = count == -2 ? static_cast<int32_t>(v.elements.size()) : count;
     return v;
 }
-ValueElement I(int32_t n) {
-    ValueElement e;
-    e.i[0] = n;
-    return e;
-}
-ValueElement R(float x) {
-    ValueElement e;
-    e.r[0] = x;
-    return e;
-}
-ValueElement T(const std::string& s) {
-    ValueElement e;
-    e.text = s;
-    return e;
-}
-
 std::string show(const VariableValue& v) {
     std::string s = std::string(value_type_name(v.type)) + "[" + std::to_string(v.count) + "]";
     for (const auto& e : v.elements) {
@@ -270,6 +255,30 @@ TEST_F(Vars, ReservedNames) {
     }
     EXPECT_EQ(in_run_message([] { SetUserVariable("WZ_PROJ", value_of(kTypeInt, {I(1)}), kClassUser); }),
               "\n\tError -13 : Invalid operation\n\n\tProtected variable : cannot modify it\n\n");
+}
+
+// A name the tool-path layer answers is reserved; one it does not know is
+// the template's own.
+void fixture_variable(const std::string& name, const std::string&, int32_t, VariableValue& out) {
+    out = VariableValue{};
+    if (name == "TP_DIAM") out = value_of(kTypeDist, {R(10.0f)});
+}
+void fixture_mach_dir(const std::string&, int32_t, VariableValue& out) { out = VariableValue{}; }
+const ToolpathLayer kFixtureLayer = {fixture_variable, fixture_mach_dir};
+
+TEST_F(Vars, ToolpathNamesOfTheLayerAreReserved) {
+    set_toolpath_layer(&kFixtureLayer);
+    EXPECT_EQ(in_run([] {
+                  SetUserVariable("TP_DIAM", value_of(kTypeInt, {I(1)}), kClassUser);
+                  plat::console_err("set");
+              }),
+              "error -13");
+    EXPECT_EQ(in_run([] {
+                  SetUserVariable("TP_MINE", value_of(kTypeInt, {I(1)}), kClassUser);
+                  plat::console_err("set");
+              }),
+              "set");
+    set_toolpath_layer(nullptr);
 }
 
 TEST_F(Vars, SlotsAndProtections) {
