@@ -1,6 +1,8 @@
 #include "platform/decimal.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +84,38 @@ RoundedDecimal non_finite(double x) {
     return r;
 }
 
+// The rounding of |x| to DECIMALS (0 to 19) digits done exactly in
+// integers: |x| = m x 2^-k, so |x| x 10^d = m x 10^d / 2^k, whose quotient
+// and remainder give the digits and decide the rounding, ties away from
+// zero. False (nothing done) when the value is outside what 128 bits hold;
+// the digit strings above then do it. Every number an NC line or a report
+// prints takes this path, so it must not cost two conversions of 25 digits.
+bool round_in_integers(double ax, int decimals, std::string& digits) {
+    if (decimals < 0 || decimals > 19) return false;
+    int e2 = 0;
+    const double f = std::frexp(ax, &e2);  // ax = f x 2^e2, 0.5 <= f < 1
+    const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+    const int k = 53 - e2;  // ax = m x 2^-k
+    if (k < 0 || k > 120) return false;
+    unsigned __int128 scaled = m;
+    for (int i = 0; i < decimals; ++i) scaled *= 10u;
+    unsigned __int128 q = k == 0 ? scaled : scaled >> k;
+    if (k > 0) {
+        const unsigned __int128 rest = scaled - (q << k);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+        if (rest >= half) ++q;
+    }
+    char buf[48];
+    size_t n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
+        q /= 10u;
+    } while (q != 0);
+    digits.assign(buf, n);
+    std::reverse(digits.begin(), digits.end());
+    return true;
+}
+
 }  // namespace
 
 RoundedDecimal round_to_decimals(double x, int decimals) {
@@ -94,6 +128,7 @@ RoundedDecimal round_to_decimals(double x, int decimals) {
         r.digits = "0";
         return r;
     }
+    if (round_in_integers(ax, decimals, r.digits)) return r;
     int exp10 = 0;
     std::string probe;
     e_digits(ax, 25, probe, exp10);

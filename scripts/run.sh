@@ -19,6 +19,34 @@ if [ ${#standing[@]} -eq 0 ]; then
 fi
 echo "Programs built: ${standing[*]}"
 
+# The NC post-processor on the example work zone (examples/ncpost): the
+# zone is copied to a scratch directory, where the run writes its NC
+# programs, ncfile.lis, posoutil.res and the journal records.
+if [ -x "$build/bin/ncpost" ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  cp -r examples/ncpost/zone examples/ncpost/tmp "$scratch/"
+  mkdir -p "$scratch/home/config" "$scratch/out"
+  : > "$scratch/home/config/environ.cfg"
+  ncpost_env=(MVXZONE="$scratch/zone" MVXTMPDIR="$scratch/tmp" MVXHOME="$scratch/home"
+              ENVPATH="$scratch/home/config" TXTPATH="$scratch/tmp" MVXLANG=en MVXUNITS=mm
+              MVXDATAOUT="$scratch/out")
+  echo
+  echo "== ncpost on examples/ncpost (console)"
+  bin=$(cd "$build/bin" && pwd)
+  status=0
+  (cd "$scratch/zone" && env -i PATH="$PATH" "${ncpost_env[@]}" "$bin/ncpost") || status=$?
+  echo "(exit status $status)"
+  echo "== ncfile.lis"
+  cat "$scratch/zone/ncfile.lis"
+  for f in "$scratch"/out/*; do
+    echo "== $(basename "$f")"
+    cat "$f"
+  done
+  echo "== journal records 30 and 36"
+  env -i PATH="$PATH" "${ncpost_env[@]}" "$build/examples/ncpost/ncpost_example" journal
+fi
+
 # The section-curve tracker's job: a copy of examples/curvetrack as its
 # $TMP (the tree is only read), then what the run wrote there.
 if [ -x "$build/bin/curvetrack" ]; then

@@ -173,6 +173,18 @@ bool file_exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+std::vector<std::string> crlf_lines(const std::string& text) {
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = text.find("\r\n", i);
+        if (e == std::string::npos) e = text.size();
+        r.push_back(text.substr(i, e - i));
+        i = e + 2;
+    }
+    return r;
+}
+
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;

@@ -108,5 +108,7 @@ void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 // Bytes as two-digit hexadecimal words separated by blanks.
 std::string hex(const std::string& bytes);
+// The lines of a text whose lines end with CR LF, without their ends.
+std::vector<std::string> crlf_lines(const std::string& text);
 
 }  // namespace mvx::testing

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
 using mvx::plat::format_c_fixed;
 using mvx::plat::format_fixed;
@@ -83,4 +86,49 @@ TEST(DecimalRounding, NegativeDecimalsRoundToTensAndMore) {
 TEST(DecimalRounding, NonFiniteValues) {
     EXPECT_EQ(format_fixed(INFINITY, 2), "Inf");
     EXPECT_EQ(format_fixed(-INFINITY, 2), "-Inf");
+}
+
+namespace {
+
+// The digits of |x| rounded to D decimals, ties away from zero, from the
+// exact decimal expansion that printf writes.
+std::string reference_digits(double x, int d) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.130f", std::fabs(x));
+    std::string s(buf);
+    const size_t point = s.find('.');
+    std::string kept = s.substr(0, point) + s.substr(point + 1, static_cast<size_t>(d));
+    const char next = s[point + 1 + static_cast<size_t>(d)];
+    if (next >= '5') {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    const size_t nz = kept.find_first_not_of('0');
+    return nz == std::string::npos ? "0" : kept.substr(nz);
+}
+
+}  // namespace
+
+TEST(DecimalRounding, AgreesWithTheExactExpansionOnManyValues) {
+    // Values as the numerical modules hold them (single precision), at
+    // the widths they print, ties included (x.5, x.125, x.0625).
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const float v = static_cast<float>(static_cast<int32_t>(next() % 2000000u) - 1000000) /
+                        static_cast<float>(1u << (next() % 12));
+        const int d = static_cast<int>(next() % 8);
+        const mvx::plat::RoundedDecimal r = mvx::plat::round_to_decimals(v, d);
+        ASSERT_EQ(r.digits, reference_digits(v, d)) << v << " " << d;
+        ASSERT_EQ(r.exponent, -d);
+    }
+    for (double v : {0.5, 1.5, 2.5, 0.125, 0.0625, 1e-30, 123456789.0, 4503599627370497.0})
+        for (int d : {0, 1, 2, 3, 9, 19}) EXPECT_EQ(mvx::plat::round_to_decimals(v, d).digits, reference_digits(v, d)) << v << " " << d;
 }
