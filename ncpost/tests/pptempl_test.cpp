@@ -201,3 +201,21 @@ TEST_F(Templates, TemplateErrorLeavesNoLinesAndNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an environment table to hold them the values cannot reach the
+// template: the run stops before the template runs, with the loader's
+// message.
+TEST_F(Templates, WithoutAnEnvironmentTableTheRunStops) {
+    load({}, {"#83 head.tpl 1 0"});
+    write_file("head.tpl", "x\n");
+    env.set("MVXHOME", dir / "nohome");
+    auto child = run_in_child([] { pp::header_template(pp::numbloc().block); });
+    EXPECT_NE(child.exit_code, 0);
+    EXPECT_NE((child.out + child.err).find("nohome/config/environ.cfg"), std::string::npos) << child.out << child.err;
+    EXPECT_EQ(lines(), Lines{});
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+}  // namespace
