@@ -9,7 +9,6 @@
 #include "support/charfuns.hpp"
 #include "support/environ.hpp"
 #include "support/errfuns.hpp"
-#include "support/wfbdel.hpp"
 #include "support/fichfuns.hpp"
 #include "support/forfile.hpp"
 #include "support/openc2.hpp"
@@ -91,18 +90,6 @@ void intread_answer(ctext key, ftext answer, int32_t& status) {
         status = 0;
         return;
     }
-}
-
-void intread_job(const int32_t& kind, int32_t& job) {
-    (void)kind;
-    int32_t del = 0;
-    wfbdel(ctext(kAnswersFile), del);
-    job = 0;
-}
-
-void intread_done(const int32_t& job, const int32_t& state) {
-    (void)job;
-    (void)state;
 }
 
 void fgetenv(ctext name, ftext value, int32_t& status) {

@@ -13,14 +13,7 @@ namespace mvx {
 // answer (blank for a key the file lacks), else the status of the failure
 // (no answers file: the caller asks the console).
 void intread_answer(ctext key, ftext answer, int32_t& status);
-// Whether a pending job of KIND is to be run: job 0 interactive, a
-// positive number the job's record, negative a trigger without a job.
-// The batch jobs of the work zone come with the work-zone data; until then
-// every run is interactive and only the answers file of an earlier run is
-// removed.
-void intread_job(const int32_t& kind, int32_t& job);
-// Marks the batch job done (state 2); nothing without a batch job.
-void intread_done(const int32_t& job, const int32_t& state);
+// The batch jobs that write the answers file: iges/igjob.hpp.
 
 // Environment wrappers: status 0, -43 undefined (the buffer holds the
 // name), -32 a text that does not fit.

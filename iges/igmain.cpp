@@ -6,8 +6,10 @@
 #include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igjob.hpp"
 #include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
+#include "iges/igstats.hpp"
 #include "iges/igsurf.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
@@ -279,6 +281,7 @@ void finit(bool& quit) {
     igfile().record = 0;
     igfile().column = 0;
     igpass().errors = 0;
+    ig_clear_statistics();
     {
         const std::string report = output_path("mvxigspt.dat");
         rs.report_unit = 0;
@@ -322,9 +325,13 @@ void pass2() {
         trtsrf();
         trtcrv();
         trtpnt();
-        run(p.lstats);
+        lstats();
+        ig_print_statistics();
         break;
-    case 4: run(p.lstats); break;
+    case 4:
+        lstats();
+        ig_print_statistics();
+        break;
     default: fatalerr1("pass2", "Unknown option %", rs.option);
     }
 }
@@ -338,8 +345,9 @@ void ig_print_summary() {
         blank_line();
         ig_suspend_output(1);
     }
+    const bool report_open = rs.report_unit != 0;
     commit_conversion_files();
-    run(igpasses().summary);
+    ig_print_counts(report_open);
 }
 
 int iges_main() {
@@ -349,6 +357,7 @@ int iges_main() {
     if (job < 0) return 0;
     rs.job = job;
     rs.run_mode = job == 0 ? kIgInteractive : kIgBatch;
+    int status = 0;
     bool ok = false;
     pass1(ok);
     if (ok) {
@@ -359,13 +368,14 @@ int iges_main() {
             pass2();
             ig_print_summary();
             if (rs.run_mode == kIgBatch) {
-                intread_done(job, 2);
+                // A job that cannot be marked done would run again.
+                if (!intread_done(job, 2)) status = 1;
                 break;
             }
         }
         ig_close_iges_input();
     }
-    return 0;
+    return status;
 }
 
 }  // namespace mvx

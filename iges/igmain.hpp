@@ -9,12 +9,9 @@
 
 namespace mvx {
 
-// The parts of pass two and of a conversion's end that are filled in as
-// they are built; an empty entry does nothing.
+// What pass two runs before the passes; an empty entry does nothing.
 struct IgPasses {
     std::function<void()> reset;    // per-conversion state of the conversions
-    std::function<void()> lstats;   // statistics and their report
-    std::function<void()> summary;  // the counts after a conversion
 };
 IgPasses& igpasses();
 

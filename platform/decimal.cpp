@@ -1,6 +1,5 @@
 #include "platform/decimal.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -76,44 +75,34 @@ std::string keep_digits(double ax, int keep, int& exp10, bool& carried) {
     return kept;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+
+// The rounding of |x| (finite, not zero) to `decimals` decimals as an
+// integer count of 10^-decimals, when it can be had without the decimal
+// expansion: |x| x 10^decimals is then exact in a double (the fused
+// product leaves no remainder) and below 2^52, so that its fraction is
+// exact too and decides the rounding as the exact value would. Most
+// printed numbers (reals of a few decimals) take this way.
+bool scaled_exactly(double ax, int decimals, uint64_t& whole) {
+    if (decimals < 0 || decimals > kMaxExactPower) return false;
+    const double scale = kExactPowers[decimals];
+    const double p = ax * scale;
+    if (!(p < 0x1p52) || std::fma(ax, scale, -p) != 0.0) return false;
+    double w = std::floor(p);
+    if (p - w >= 0.5) w += 1.0;  // a tie goes away from zero
+    whole = static_cast<uint64_t>(w);
+    return true;
+}
+
 RoundedDecimal non_finite(double x) {
     RoundedDecimal r;
     r.finite = false;
     r.negative = std::signbit(x);
     r.digits = std::isnan(x) ? "NaN" : "Inf";
     return r;
-}
-
-// The rounding of |x| to DECIMALS (0 to 19) digits done exactly in
-// integers: |x| = m x 2^-k, so |x| x 10^d = m x 10^d / 2^k, whose quotient
-// and remainder give the digits and decide the rounding, ties away from
-// zero. False (nothing done) when the value is outside what 128 bits hold;
-// the digit strings above then do it. Every number an NC line or a report
-// prints takes this path, so it must not cost two conversions of 25 digits.
-bool round_in_integers(double ax, int decimals, std::string& digits) {
-    if (decimals < 0 || decimals > 19) return false;
-    int e2 = 0;
-    const double f = std::frexp(ax, &e2);  // ax = f x 2^e2, 0.5 <= f < 1
-    const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
-    const int k = 53 - e2;  // ax = m x 2^-k
-    if (k < 0 || k > 120) return false;
-    unsigned __int128 scaled = m;
-    for (int i = 0; i < decimals; ++i) scaled *= 10u;
-    unsigned __int128 q = k == 0 ? scaled : scaled >> k;
-    if (k > 0) {
-        const unsigned __int128 rest = scaled - (q << k);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
-        if (rest >= half) ++q;
-    }
-    char buf[48];
-    size_t n = 0;
-    do {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
-        q /= 10u;
-    } while (q != 0);
-    digits.assign(buf, n);
-    std::reverse(digits.begin(), digits.end());
-    return true;
 }
 
 }  // namespace
@@ -128,7 +117,10 @@ RoundedDecimal round_to_decimals(double x, int decimals) {
         r.digits = "0";
         return r;
     }
-    if (round_in_integers(ax, decimals, r.digits)) return r;
+    if (uint64_t whole = 0; scaled_exactly(ax, decimals, whole)) {
+        r.digits = std::to_string(whole);
+        return r;
+    }
     int exp10 = 0;
     std::string probe;
     e_digits(ax, 25, probe, exp10);

@@ -164,7 +164,9 @@ size_t File::write(const void* buf, size_t n) {
     return put;
 }
 
-int File::getc() { return fp_ ? std::fgetc(fp_) : -1; }
+// A stream belongs to one thread: the per-character lock of fgetc buys
+// nothing and costs most of a line read.
+int File::getc() { return fp_ ? getc_unlocked(fp_) : -1; }
 
 bool File::seek(int64_t offset, Whence whence) {
     if (!fp_) return false;

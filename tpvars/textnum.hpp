@@ -19,5 +19,7 @@ using mvx::scan_reals;
 std::string format_f(double x);
 // "%12.4f".
 std::string format_12_4(double x);
+// "%14.5f".
+std::string format_14_5(double x);
 
 }  // namespace mvx::tpvars

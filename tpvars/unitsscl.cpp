@@ -414,6 +414,7 @@ int EntryPointList::Read(const char* text, const char** rest) { return read_item
 void EntryPointList::Assign(const EntryPointList& other) {
     if (&other == this) return;
     items = other.items;
+    countUnknown = other.countUnknown;
 }
 
 }  // namespace mvx::tpvars

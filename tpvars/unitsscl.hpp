@@ -177,10 +177,16 @@ class EntryPointList : public TextItem {
 public:
     int Read(const char* text, const char** rest) override;
     std::string Write() const override;
-    void Clear() { items.clear(); }
+    void Clear() {
+        items.clear();
+        countUnknown = false;
+    }
     void Assign(const EntryPointList& other);
-    int32_t Count() const { return static_cast<int32_t>(items.size()); }
+    // -1 for an empty list whose count is not known (a tool path of mixed
+    // values), else the number of points.
+    int32_t Count() const { return countUnknown && items.empty() ? -1 : static_cast<int32_t>(items.size()); }
     std::vector<EntryPoint> items;
+    bool countUnknown = false;
 };
 
 // Tests: the default units and scale and the change counter back to 1,

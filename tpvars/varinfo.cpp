@@ -6,6 +6,7 @@
 #include "support/forfile.hpp"
 #include "support/messages.hpp"
 #include "tpvars/builtinvars.hpp"
+#include "tpvars/mvxvartab.hpp"
 #include "tpvars/textnum.hpp"
 
 namespace mvx::tpvars {
@@ -24,11 +25,8 @@ VarInfoState& state() {
 constexpr int32_t kNameRoom = 128;     // the resolved name of the texts file
 constexpr size_t kEntryLimit = 127;    // entries as the walk hands them out
 
-std::optional<std::string> variable_name(int32_t id) {
-    const BuiltinVariable* v = BuiltinVariableById(id);
-    if (!v) return std::nullopt;
-    return std::string(v->name);
-}
+// The name of the variable table's entry, user rows included.
+std::optional<std::string> variable_name(int32_t id) { return VariableNameOfId(id); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

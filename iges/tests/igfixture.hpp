@@ -15,6 +15,7 @@
 #include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
+#include "iges/igjob.hpp"
 #include "platform/fortran.hpp"
 #include "support/chtexg.hpp"
 #include "testutil/reset.hpp"
@@ -110,6 +111,7 @@ protected:
     // The support library and the translator's own records.
     static void reset_all() {
         mvx::testing::reset_support();
+        mvx::reset_igjob();
         mvx::reset_igfile();
         mvx::reset_igrun();
         mvx::reset_igpass();

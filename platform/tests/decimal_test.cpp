@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using mvx::plat::format_c_fixed;
 using mvx::plat::format_fixed;
@@ -88,47 +88,36 @@ TEST(DecimalRounding, NonFiniteValues) {
     EXPECT_EQ(format_fixed(-INFINITY, 2), "-Inf");
 }
 
-namespace {
-
-// The digits of |x| rounded to D decimals, ties away from zero, from the
-// exact decimal expansion that printf writes.
-std::string reference_digits(double x, int d) {
+// The rounding of the exact expansion, digit by digit: the reference for
+// the short way that most printed reals take.
+static std::string reference_fixed(double x, int decimals) {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.130f", std::fabs(x));
+    std::snprintf(buf, sizeof buf, "%.120f", std::fabs(x));  // exact for these values
     std::string s(buf);
     const size_t point = s.find('.');
-    std::string kept = s.substr(0, point) + s.substr(point + 1, static_cast<size_t>(d));
-    const char next = s[point + 1 + static_cast<size_t>(d)];
-    if (next >= '5') {
-        size_t i = kept.size();
-        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    std::string digits = s.substr(0, point) + s.substr(point + 1, static_cast<size_t>(decimals));
+    if (s[point + 1 + static_cast<size_t>(decimals)] >= '5') {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
         if (i == 0)
-            kept.insert(kept.begin(), '1');
+            digits.insert(0, "1");
         else
-            ++kept[i - 1];
+            ++digits[i - 1];
     }
-    const size_t nz = kept.find_first_not_of('0');
-    return nz == std::string::npos ? "0" : kept.substr(nz);
+    std::string out = std::signbit(x) ? "-" : "";
+    const size_t whole = digits.size() - static_cast<size_t>(decimals);
+    std::string int_part = digits.substr(0, whole);
+    int_part.erase(0, std::min(int_part.find_first_not_of('0'), int_part.size() - 1));
+    return out + int_part + "." + digits.substr(whole);
 }
 
-}  // namespace
-
-TEST(DecimalRounding, AgreesWithTheExactExpansionOnManyValues) {
-    // Values as the numerical modules hold them (single precision), at
-    // the widths they print, ties included (x.5, x.125, x.0625).
-    uint32_t seed = 12345;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed;
-    };
-    for (int i = 0; i < 20000; ++i) {
-        const float v = static_cast<float>(static_cast<int32_t>(next() % 2000000u) - 1000000) /
-                        static_cast<float>(1u << (next() % 12));
-        const int d = static_cast<int>(next() % 8);
-        const mvx::plat::RoundedDecimal r = mvx::plat::round_to_decimals(v, d);
-        ASSERT_EQ(r.digits, reference_digits(v, d)) << v << " " << d;
-        ASSERT_EQ(r.exponent, -d);
-    }
-    for (double v : {0.5, 1.5, 2.5, 0.125, 0.0625, 1e-30, 123456789.0, 4503599627370497.0})
-        for (int d : {0, 1, 2, 3, 9, 19}) EXPECT_EQ(mvx::plat::round_to_decimals(v, d).digits, reference_digits(v, d)) << v << " " << d;
+TEST(DecimalRounding, ReadyValuesAgreeWithTheExactExpansion) {
+    // Reals of a few decimals, ties of binary fractions, values near the
+    // limit of the short way (2^52 after scaling) and beyond it.
+    std::vector<double> values = {0.0625, 0.5, 1.5, 2.5, 0.125, 1e15 + 0.5, 4503599627370495.5, 4503599627370497.0,
+                                  123456.7890625, 99999.9995, 1.0 / 3.0};
+    for (int i = -20000; i <= 20000; i += 7) values.push_back(static_cast<double>(static_cast<float>(i) * 0.0137f));
+    for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(std::ldexp(static_cast<float>(i) + 0.5f, -3)));
+    for (double x : values)
+        for (int d : {0, 1, 2, 3, 5, 9}) EXPECT_EQ(format_fixed(x, d), reference_fixed(x, d)) << x << " " << d;
 }

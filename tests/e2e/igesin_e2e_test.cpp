@@ -2,12 +2,16 @@
 // own, a fresh directory and environment per test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "iges/tests/igrecord.hpp"
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
+#include "workzone/zonedir.hpp"
+#include "workzone/zoneinfo.hpp"
 
 using mvx::testing::file_exists;
 using mvx::testing::read_file;
@@ -60,6 +64,143 @@ protected:
     mvx::testing::TempDir dir;
     mvx::testing::ScopedEnv env;
 };
+
+// A file of entities at level 7, in inches.
+std::string level7_file(const std::vector<std::pair<int, std::string>>& entities) {
+    using igtest::field8;
+    const std::string g = "1H,,1H;,4HPROD,8Hpart.igs,6HSYSTEM,3H1.0,32,38,6,308,15,4HRECV,1.0,1,2HIN,1,0.001,"
+                          "15H20260101.120000,0.001,100.0,6HAUTHOR,3HORG;";
+    std::string d, p;
+    int k = 0, np = 0;
+    for (const auto& [type, params] : entities) {
+        const int de = 2 * k + 1;
+        ++k;
+        const int first = np + 1;
+        for (size_t i = 0; i < params.size(); i += 64) {
+            std::string text = params.substr(i, 64);
+            text.resize(64, ' ');
+            p += rec(text + " " + field8(de).substr(1), 'P', ++np);
+        }
+        d += rec(field8(type) + field8(first) + field8(0) + field8(0) + field8(7) + field8(0) + field8(0) +
+                     field8(0) + "00000000", 'D', de) +
+             rec(field8(type) + field8(0) + field8(0) + field8(np - first + 1) + field8(0) + std::string(24, ' ') +
+                     field8(0), 'D', de + 1);
+    }
+    char t[80];
+    std::snprintf(t, sizeof t, "S      1G      2D%7dP%7d", 2 * k, np);
+    return rec("Level 7", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) + d + p + rec(t, 'T', 1);
+}
+
+std::string point_and_line() { return level7_file({{116, "116,1.,2.,3.;"}, {110, "110,0.,0.,0.,1.,2.,3.;"}}); }
+
+// Batch runs: the test directory is the work zone and $TMP; the jobs are
+// written with the work zone's own writers.
+class IgesinBatch : public IgesinRun {
+protected:
+    void SetUp() override {
+        IgesinRun::SetUp();
+        env.set("MVXZONE", dir.path());
+        reset_zone();
+    }
+    void TearDown() override { reset_zone(); }
+    static void reset_zone() {
+        mvx::reset_zoneinfo();
+        mvx::reset_zonedir();
+    }
+    void job(const std::string& text) {
+        int32_t p = 0;
+        mvx::zoneinfo_write_surface_f(p, text.data(), static_cast<int32_t>(text.size()));
+        ASSERT_GT(p, 0);
+        reset_zone();
+    }
+    std::vector<std::string> jobs() {
+        reset_zone();
+        std::vector<std::string> out;
+        int32_t p = 0;
+        for (;;) {
+            std::string t(512, ' ');
+            mvx::zoneinfo_read_surface_f(p, mvx::ftext(t));
+            if (p <= 0) break;
+            out.emplace_back(mvx::ctext(t).trimmed());
+        }
+        reset_zone();
+        return out;
+    }
+    int batch() {
+        write_file(dir / "int.tmp", "");
+        return run({});
+    }
+};
+
+TEST_F(IgesinBatch, ASurfaceJobAndThenACurveJob) {
+    write_file(dir / "part.igs", point_and_line());
+    job("1 part.mvx 0.0 0 2 0 part.igs 1");
+    job("2 curves.crv 0.0 0 2 0 part.igs 1");
+    ASSERT_EQ(batch(), 0) << out();
+    // No summary, no dialogue: only the blank lines the passes write in
+    // both modes.
+    EXPECT_EQ(out(), "\n\n");
+    EXPECT_EQ(read_file(dir / "part.mvx").rfind(kUnitRecord, 0), 0u);
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+    EXPECT_EQ(read_file(dir / "intread.tmp"), "SURFIN  part.igs\r\nSURFOUT part.mvx\r\nTYPE S\r\nSELECT\r\n");
+    EXPECT_EQ(jobs(), (std::vector<std::string>{"1 part.mvx 0.0 0 2 0 part.igs 2", "2 curves.crv 0.0 0 2 0 part.igs 1"}));
+    ASSERT_EQ(batch(), 0) << out();
+    EXPECT_EQ(read_file(dir / "curves.crv").rfind(kUnitRecord, 0), 0u);
+    EXPECT_EQ(jobs()[1], "2 curves.crv 0.0 0 2 0 part.igs 2");
+    // No job left: the trigger goes, nothing is read or written.
+    mvx::plat::remove_file(dir / "curves.crv");
+    ASSERT_EQ(batch(), 0) << out();
+    EXPECT_EQ(out(), "");
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+    EXPECT_FALSE(file_exists(dir / "curves.crv"));
+}
+
+TEST_F(IgesinBatch, ADamagedInputLeavesTheJobPendingAndTheOldOutput) {
+    write_file(dir / "part.igs", point_and_line().substr(0, 300));
+    write_file(dir / "part.mvx", "old\r\n");
+    job("1 part.mvx 0.0 0 2 0 part.igs 1");
+    EXPECT_EQ(batch(), 1) << out();
+    EXPECT_NE(out().find("Stop - Program terminated.\n"), std::string::npos) << out();
+    EXPECT_EQ(read_file(dir / "part.mvx"), "old\r\n");
+    EXPECT_EQ(jobs(), (std::vector<std::string>{"1 part.mvx 0.0 0 2 0 part.igs 1"}));
+}
+
+TEST_F(IgesinRun, OptionsOneTwoAndStatisticsThenQuit) {
+    write_file(dir / "part.igs", point_and_line());
+    ASSERT_EQ(run({"part", "S", "", "", "C", "", "", "T", "", "Q"}), 0) << out();
+    const std::string o = out();
+    EXPECT_NE(o.find("   part.igs --> part.mvx\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("   part.igs --> part.crv\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("    Text 98     0 /    0\n    Text 99     0 /    0\n\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("    Text 100    "), std::string::npos) << o;
+    EXPECT_NE(o.find(" /    1"), std::string::npos) << o;
+    EXPECT_NE(o.find("Text 93\n-------\n                                             --Dependant---\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("Level | 110 116\n---------------\n    7 |   1   1\n\n"), std::string::npos) << o;
+    EXPECT_TRUE(file_exists(dir / "part.mvx"));
+    EXPECT_TRUE(file_exists(dir / "part.crv"));
+}
+
+// Without the pass of untrimmed surfaces (extended mode), their count line
+// shows what the last conversion that ran it left: zeros at first.
+TEST_F(IgesinRun, ExtendedModeWithoutUntrimmedSurfacesShowsTheLastCounts) {
+    write_file(dir / "part.igs", level7_file({{116, "116,1.,2.,3.;"}, {110, "110,0.,0.,0.,1.,2.,3.;"},
+                                              {128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
+                                                     "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;"}}));
+    const std::vector<std::string> extended = {"S*", "", "", "", "", "", "no", "", "", ""};
+    std::vector<std::string> answers = {"part"};
+    answers.insert(answers.end(), extended.begin(), extended.end());
+    answers.push_back("Q");
+    ASSERT_EQ(run(answers), 0) << out();
+    EXPECT_NE(out().find("    Text 98     0 /    0\n    Text 99     0 /    0\n\n"), std::string::npos) << out();
+    answers = {"part", "S", "", ""};
+    answers.insert(answers.end(), extended.begin(), extended.end());
+    answers.push_back("Q");
+    ASSERT_EQ(run(answers), 0) << out();
+    const std::string o = out();
+    const size_t second = o.rfind("Text 129");
+    ASSERT_NE(second, std::string::npos) << o;
+    EXPECT_NE(o.find("    Text 99     1 /    1\n", second), std::string::npos) << o;
+}
 
 TEST_F(IgesinRun, BannerGlobalLinesAndTheUnitRecordOfAFileWithoutEntities) {
     write_file(dir / "part.igs", no_entities(1));

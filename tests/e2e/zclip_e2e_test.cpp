@@ -1,0 +1,202 @@
+// zclip as a whole: the demonstration zone of the tree copied into a
+// fresh directory, run with an environment of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "testutil/testutil.hpp"
+
+using mvx::testing::file_exists;
+using mvx::testing::list_names;
+using mvx::testing::read_file;
+using mvx::testing::write_file;
+
+namespace {
+
+const std::string kExample = std::string(MVX_SOURCE_DIR) + "/examples/zclip";
+
+// The clip of the demonstration path at 13.5 (3.5 above the part's top).
+const std::string kClipped =
+    "     12.50         0         0     0\r\n"
+    "     0.000     0.000     5.000     1\r\n"
+    "    10.000     0.000    10.000     1\r\n"
+    "    17.000     0.000    13.500     1\r\n"
+    "  99999.00  99999.00  99999.00     5\r\n"
+    "    46.250     0.000    13.500     2\r\n"
+    "    50.000     0.000    12.000     1\r\n"
+    "    60.000     0.000     8.000     1\r\n"
+    "    69.982     0.000    13.500     3\r\n"
+    "    70.013     0.000    13.500     3\r\n"
+    "    80.000     0.000     6.000     1\r\n";
+
+const std::string kOld = "old clipped file\r\n";
+
+// The point file of N points: header, then x, y, z, code in the writer's
+// columns.
+std::string point_file(const std::vector<std::vector<float>>& points, const std::string& header = "     12.50         0         0     0") {
+    std::string s = header + "\r\n";
+    char line[64];
+    for (const auto& p : points) {
+        std::snprintf(line, sizeof line, "%10.3f%10.3f%10.3f%6d\r\n", p[0], p[1], p[2], static_cast<int>(p[3]));
+        s += line;
+    }
+    return s;
+}
+
+// A frame file: a title, then the columns of M1 and of M2, four values
+// each: here translations by T and -T.
+std::string translation_frame(float tx, float ty, float tz) {
+    auto matrix = [](float x, float y, float z) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "1 0 0 %g\r\n0 1 0 %g\r\n0 0 1 %g\r\n0 0 0 1\r\n", x, y, z);
+        return std::string(buf);
+    };
+    return "translation\r\n" + matrix(tx, ty, tz) + matrix(-tx, -ty, -tz);
+}
+
+class ZclipRun : public ::testing::Test {
+public:
+    void SetUp() override {
+        for (const char* d : {"zone", "tmp", "home", "home/config"}) mvx::plat::make_directory(dir / d);
+        write_file(dir / "home/config/environ.cfg", "");
+        for (const std::string& f : list_names(kExample + "/zone")) put("zone/" + f, read_file(kExample + "/zone/" + f));
+        put("tmp/outil.par", read_file(kExample + "/tmp/outil.par"));
+    }
+    int run() {
+        const std::string d = dir.path();
+        return mvx::plat::run_command("cd '" + d + "' && /usr/bin/env -i MVXZONE='" + d + "/zone' MVXTMPDIR='" + d +
+                                      "/tmp' MVXHOME='" + d + "/home' ENVPATH='" + d +
+                                      "/home/config' MVXUNITS=mm '" + MVX_PROGRAM + "' > out.txt 2> err.txt");
+    }
+    void put(const std::string& name, const std::string& content) { write_file(dir / name, content); }
+    std::string get(const std::string& name) { return read_file(dir / name); }
+    std::string out() { return get("out.txt"); }
+
+    mvx::testing::TempDir dir;
+};
+
+TEST_F(ZclipRun, ClipsTheDemonstrationPath) {
+    put("tmp/outil.res", kOld);
+    ASSERT_EQ(run(), 0) << out() << get("err.txt");
+    EXPECT_EQ(get("tmp/outil.res"), kClipped);
+    EXPECT_EQ(out(), "3.500000\nZMAX 13.50000\nlecture\nfin de lecture 10\n");
+    EXPECT_EQ(get("err.txt"), "");
+    // Nothing else is left in $TMP: no marker, no fresh file.
+    EXPECT_EQ(list_names(dir / "tmp"), (std::vector<std::string>{"outil.par", "outil.res"}));
+}
+
+TEST_F(ZclipRun, FramesOfTheMachineAndOfThePath) {
+    // Machine z = base z + 10: the part's top is at 20 there and the limit
+    // at 23.5. The path's frame: base = path + (100, 0, 5), so machine =
+    // path + (100, 0, 15) and the limit lies at z = 8.5 of the path; the
+    // crossings come back in the path's own coordinates.
+    put("zone/transfo.dat", translation_frame(0, 0, -10));
+    put("zone/outil7.mul", translation_frame(100, 0, 5));
+    ASSERT_EQ(run(), 0) << out() << get("err.txt");
+    EXPECT_NE(out().find("ZMAX 23.50000\n"), std::string::npos) << out();
+    const std::string res = get("tmp/outil.res");
+    EXPECT_EQ(res.substr(0, 3 * 38),
+              "     12.50         0         0     0\r\n"
+              "     0.000     0.000     5.000     1\r\n"
+              "     7.000     0.000     8.500     1\r\n")
+        << res;
+    EXPECT_NE(res.find("  99999.00  99999.00  99999.00     5\r\n"), std::string::npos);
+    EXPECT_NE(res.find("    58.750     0.000     8.500     1\r\n    60.000     0.000     8.000     1\r\n"),
+              std::string::npos)
+        << res;
+}
+
+TEST_F(ZclipRun, TheCurrentPathClippedInPlace) {
+    // Tool path 0: the path read is $TMP/outil.res itself, replaced only
+    // once it has been read whole.
+    std::string par = get("tmp/outil.par");
+    const size_t at = par.find("       7.00000   :   2");
+    ASSERT_NE(at, std::string::npos);
+    par.replace(at, 14, "       0.00000");
+    put("tmp/outil.par", par);
+    put("tmp/outil.res", get("zone/outil7.res"));
+    ASSERT_EQ(run(), 0) << out();
+    EXPECT_EQ(get("tmp/outil.res"), kClipped);
+}
+
+TEST_F(ZclipRun, AFullBatchGivesASecondEmptyOne) {
+    std::vector<std::vector<float>> points(999001, std::vector<float>{1, 2, 3, 4});
+    put("zone/outil7.res", point_file(points));
+    ASSERT_EQ(run(), 0) << get("err.txt");
+    EXPECT_EQ(out(), "3.500000\nZMAX 13.50000\nlecture\nlecture\nfin de lecture 0\n");
+    EXPECT_EQ(get("tmp/outil.res"), get("zone/outil7.res"));
+}
+
+TEST_F(ZclipRun, YBeforeXAndBlankLines) {
+    put("zone/outil7.res", "  12.5 1\r\n  2 1 3 7\r\n\r\n   \r\n 4,3,20,8\n");
+    ASSERT_EQ(run(), 0) << out();
+    EXPECT_EQ(get("tmp/outil.res"),
+              "     12.50         0         0     0\r\n"
+              "     1.000     2.000     3.000     7\r\n"
+              "     2.235     3.235    13.500     8\r\n");
+}
+
+TEST_F(ZclipRun, AZoneWithoutADatabaseMeasuresTheLimitFromZero) {
+    for (const char* f : {"basepart.bas", "basevisu.bas", "baseface.bas"}) mvx::plat::remove_file(dir / ("zone/" + std::string(f)));
+    ASSERT_EQ(run(), 0) << out();
+    EXPECT_EQ(out(), "3.500000\nbasepart.bas not found: the limit is measured from z = 0\nZMAX 3.500000\n"
+                     "lecture\nfin de lecture 10\n");
+    // The whole path lies above 3.5: only the marker stays.
+    EXPECT_EQ(get("tmp/outil.res"), "     12.50         0         0     0\r\n  99999.00  99999.00  99999.00     5\r\n");
+}
+
+TEST_F(ZclipRun, BadInputStopsNamingItAndKeepsTheOldFile) {
+    struct Case {
+        const char* what;
+        void (*spoil)(ZclipRun&);
+        std::string named;
+    };
+    const Case cases[] = {
+        {"no parameters", [](ZclipRun& t) { mvx::plat::remove_file(t.dir / "tmp/outil.par"); }, "outil.par"},
+        {"no point file", [](ZclipRun& t) { mvx::plat::remove_file(t.dir / "zone/outil7.res"); }, "/zone/outil7.res"},
+        {"a bad header", [](ZclipRun& t) { t.put("zone/outil7.res", "header\r\n 1 2 3 4\r\n"); }, "/zone/outil7.res"},
+        {"a damaged middle line",
+         [](ZclipRun& t) { t.put("zone/outil7.res", point_file({{0, 0, 1, 1}, {0, 0, 20, 1}}) + " 1 2 x 4\r\n 1 2 3 4\r\n"); },
+         "/zone/outil7.res line 4"},
+        {"a line with three values", [](ZclipRun& t) { t.put("zone/outil7.res", " 1 0\r\n 1 2 3\r\n"); },
+         "/zone/outil7.res line 2"},
+        {"a line cut short by a slash", [](ZclipRun& t) { t.put("zone/outil7.res", " 1 0\r\n 1 2 3 4\r\n 1 2 /\r\n"); },
+         "/zone/outil7.res line 3"},
+        {"an unreadable database", [](ZclipRun& t) { t.put("zone/basepart.bas", "not a database\r\n"); }, "basepart.bas"},
+        {"no counted entity",
+         [](ZclipRun& t) {
+             std::string b = t.get("zone/basepart.bas");
+             b.replace(b.size() - 48 + 8, 4, std::string(4, '\0'));  // the entity's state: 0
+             t.put("zone/basepart.bas", b);
+         },
+         "basepart.bas"},
+        {"an unreadable path frame", [](ZclipRun& t) { t.put("zone/outil7.mul", "frame\r\nx y\r\n"); }, "/zone/outil7.mul"},
+        {"an unreadable machine frame", [](ZclipRun& t) { t.put("zone/transfo.dat", "frame\r\n"); }, "/zone/transfo.dat"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const char* f : {"tmp/erreur.tmp", "tmp/mvxerror.prg", "zone/outil7.mul", "zone/transfo.dat"})
+            mvx::plat::remove_file(dir / f);
+        put("tmp/outil.res", kOld);
+        c.spoil(*this);
+        EXPECT_EQ(run(), 1) << c.what;
+        const std::string o = out();
+        EXPECT_NE(o.find("*** The following error(s) occurred ***"), std::string::npos) << c.what << "\n" << o;
+        const size_t at = o.find("Error number   10 : ");
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << o;
+        const std::string line = o.substr(at, o.find('\n', at) - at);
+        EXPECT_NE(line.find(c.named), std::string::npos) << c.what << ": " << line;
+        EXPECT_NE(o.find("in program : @(#)limz\t1.3 01/10/00 MOLVEX VERSION\n"), std::string::npos) << o;
+        EXPECT_TRUE(o.ends_with("Stop - Program terminated.\n")) << c.what << "\n" << o;
+        EXPECT_TRUE(file_exists(dir / "tmp/erreur.tmp")) << c.what;
+        EXPECT_NE(get("tmp/mvxerror.prg").find(line), std::string::npos) << c.what;
+        EXPECT_EQ(get("tmp/outil.res"), kOld) << c.what;
+        for (const std::string& f : list_names(dir / "tmp"))
+            EXPECT_EQ(f.find(".tmp."), std::string::npos) << c.what << ": " << f;
+    }
+}
+
+}  // namespace

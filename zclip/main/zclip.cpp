@@ -1,0 +1,11 @@
+// zclip: clips the current tool path at its height limit.
+#include "platform/os.hpp"
+#include "support/profile.hpp"
+#include "zclip/limz.hpp"
+
+int main() {
+    mvx::set_program_profile(mvx::Program::zclip);
+    const int status = mvx::limz_main();
+    mvx::plat::console_flush();
+    mvx::plat::exit_process(status);
+}
