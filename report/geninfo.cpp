@@ -12,6 +12,8 @@
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
+#include "report/wzvars.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
 
@@ -53,11 +55,19 @@ void end_run(bool after_error) {
         g.temp_file.reset();
     }
     release_run_lock();
-    close_file_output();
+    // Complete after a normal end; after an error the old file stays.
+    close_file_output(!after_error);
+    // A report still open is finished as ENDPS would; after an error it is
+    // dropped and the old one stays.
+    if (after_error)
+        discard_postscript();
+    else if (ps_state().file)
+        close_postscript(g.zone_text);
+    // The images the reads of the run hold are given back, held zone or not.
+    end_workzone_readers();
     if (!g.held_zone) {
         ClearUserVariables();
-        // The work-zone readers of the run end here once they are built.
-        g.journal_open = g.zone_open = g.batch_info_open = false;
+        g.journal_open = g.batch_info_open = false;
         const bool restored = restore_workzone();
         g.zone_text.clear();
         // After an error the entry is ending anyway: no second report.
@@ -279,8 +289,8 @@ void geninfo_close_zone(const std::string&) {
     GeninfoState& g = gen();
     g.held_zone = false;
     ClearUserVariables();
-    // The work-zone readers of the held zone end here once they are built.
-    g.journal_open = g.zone_open = g.batch_info_open = false;
+    end_workzone_readers();
+    g.journal_open = g.batch_info_open = false;
     if (!restore_workzone()) geninfo_error(kUndefined, 37);
 }
 

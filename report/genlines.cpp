@@ -5,12 +5,16 @@
 #include <cstring>
 #include <new>
 
+#include "report/gencmds.hpp"
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
+#include "report/genexec.hpp"
 #include "report/genoutput.hpp"
+#include "report/genrefs.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -29,21 +33,6 @@ const char* const kKeywords[kKeywordCount] = {
 void out(const std::string& s) { plat::console_out(s); }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
-// The characters that end the name of a reference.
-bool ends_reference_name(char c) {
-    static const char kDelimiters[] = " /,;:'`\n?!*-+=[]{}\"~@#^$&|\\<>\t\r()%";
-    return c == '\0' || std::strchr(kDelimiters, c) != nullptr;
-}
-
-// The end of the reference that starts with its marker at `at`: the
-// marker and its name. The tool path, index and format written after a
-// name are read with the references of template text.
-size_t reference_end(const std::string& line, size_t at) {
-    size_t p = at + 1;
-    while (p < line.size() && !ends_reference_name(line[p])) ++p;
-    return p;
-}
 
 // Each of the three escapes becomes its marker.
 void replace_escapes(std::string& line) {
@@ -83,21 +72,7 @@ bool keyword_at(const std::string& line, const char* keyword, size_t& at) {
     return true;
 }
 
-// Appends a piece to the result and, at the top level, sends it on: the
-// console echo and the temporary file, markers restored.
-void append_piece(const std::string& piece, int32_t& added) {
-    GeninfoState& g = gen();
-    if (piece.empty()) return;
-    const int32_t n = static_cast<int32_t>(piece.size());
-    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
-    g.result += piece;
-    added += n;
-    if (g.depth != 0) return;
-    std::string emitted = piece;
-    restore_escaped_chars(emitted);
-    output_text(emitted);
-    if (g.postscript_mode == 0) write_temp_piece(emitted);
-}
+void append_piece(const std::string& piece, int32_t& added) { added += append_result_piece(piece); }
 
 void debug_keyword_state(const char* what, int32_t from, int32_t to, int32_t level) {
     out(sformat("Evaluation %s : %s -> %s (level %d)\n", what, from == 0 ? "VRAI" : "FAUX", to == 0 ? "VRAI" : "FAUX",
@@ -275,9 +250,28 @@ int find_command(const std::string& line, size_t& at) {
     return -1;
 }
 
-int32_t eval_command(int index, size_t, const std::string&) {
+namespace {
+
+// Commands that act on the system outside the run act only on lines of a
+// template: a value evaluated as text may come from a file or from the
+// environment.
+void template_lines_only(int index) {
+    GeninfoState& g = gen();
+    if (!g.evaluated_text) return;
+    g.extra_text = std::string(kKeywords[index]) + " is not allowed in an evaluated text";
+    geninfo_error(kBadOperation, 39);
+}
+
+}  // namespace
+
+int32_t eval_command(int index, size_t at, const std::string& zone_text) {
     GeninfoState& g = gen();
     if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
+    // The first argument: after the keyword and the blanks and tabs that
+    // follow it.
+    const std::string line = g.line;
+    size_t arg = at + std::strlen(kKeywords[index]);
+    while (arg < line.size() && is_blank_or_tab(line[arg])) ++arg;
     int32_t added = 0;
     switch (index) {
         case kElse: {
@@ -299,30 +293,101 @@ int32_t eval_command(int index, size_t, const std::string&) {
         case kEndFile:
             if (skip_command(7)) break;
             if (!g.file_output) geninfo_error(kSyntax, 20);
-            if (!g.file_output->close()) {
-                g.file_output.reset();
-                g.extra_text = g.file_output_name;
-                geninfo_error(kWriteError, 18);
-            }
-            g.file_output.reset();
+            close_file_output(true);
             break;
+        case kPostScript:
+        case kPsData:
+        case kNewPage:
+        case kPortrait:
+        case kLandscape:
+        case kGotoLine:
+        case kPageFoot:
         case kEndPs:
-            // The PostScript output ends here once the PostScript writer is
-            // built in.
-            skip_command(7);
+        case kBmpToJpeg:
+        case kJpeg:
+            eval_postscript_command(index, std::string(g.line), at + std::strlen(kKeywords[index]), zone_text);
+            break;
+        case kSet:
+        case kSetEval: {
+            if (skip_command(7)) break;
+            size_t after;
+            bool dollar = false;
+            target_name(line, arg, false, &dollar, after);
+            if (dollar) template_lines_only(index);
+            eval_SET(line, arg, index == kSetEval ? &zone_text : nullptr);
+            break;
+        }
+        case kIf:
+            if (!skip_command(6)) eval_IF(line, arg, zone_text);
+            break;
+        case kDo:
+            if (!skip_command(5)) eval_DO(line, arg, zone_text);
+            break;
+        case kEndDo:
+            if (!skip_command(5)) eval_ENDDO();
+            break;
+        case kSwitch:
+            if (!skip_command(3)) eval_SWITCH(line, arg, zone_text);
+            break;
+        case kCase: eval_CASE(line, arg, zone_text); break;
+        case kNoCase: eval_NOCASE(); break;
+        case kEndSwitch: eval_ENDSWITCH(); break;
+        case kSetOper:
+            if (!skip_command(7)) eval_SETOPER(line, arg, zone_text);
+            break;
+        case kUnset:
+            if (!skip_command(7)) eval_UNSET(line, arg);
+            break;
+        case kMerge:
+            if (!skip_command(7)) eval_MERGE(line, arg, zone_text);
+            break;
+        case kCount:
+            if (!skip_command(7)) eval_COUNT(line, arg, zone_text);
+            break;
+        case kStrTab:
+            if (!skip_command(7)) eval_STRTAB(line, arg, zone_text);
+            break;
+        case kStrTime:
+            if (!skip_command(7)) eval_STRTIME(line, arg);
+            break;
+        case kStrTpNum:
+            if (!skip_command(7)) eval_STRTPNUM(line, arg, zone_text);
+            break;
+        case kInclude:
+            if (!skip_command(7)) added = eval_INCLUDE(line, arg, zone_text);
+            break;
+        case kFile:
+            if (skip_command(7)) break;
+            template_lines_only(index);
+            eval_FILE(line, arg, zone_text);
+            break;
+        case kExecute:
+            if (skip_command(7)) break;
+            template_lines_only(index);
+            eval_EXECUTE(line, arg, zone_text);
             break;
         default:
-            // The other commands come with their handlers, which take the
-            // line from `at` and the offset of their first argument (the
-            // keyword and the blanks and tabs after it); each asks the skip
-            // state itself.
             break;
     }
-    g.total_written += added;
+    // The bytes that reached the temporary file were counted as written.
     return added;
 }
 
 // ---------------------------------------------------------- text lines
+
+int32_t append_result_piece(const std::string& piece) {
+    GeninfoState& g = gen();
+    if (piece.empty()) return 0;
+    const int32_t n = static_cast<int32_t>(piece.size());
+    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
+    g.result += piece;
+    if (g.depth != 0) return n;
+    std::string emitted = piece;
+    restore_escaped_chars(emitted);
+    output_text(emitted);
+    if (g.postscript_mode == 0) write_temp_piece(emitted);
+    return n;
+}
 
 int32_t evaluate_line(const std::string& zone_text) {
     GeninfoState& g = gen();
@@ -350,17 +415,15 @@ int32_t evaluate_line(const std::string& zone_text) {
             break;
         }
         append_piece(line.substr(p, next - p), added);
-        const size_t end = reference_end(line, next);
-        std::string name = line.substr(next, end - next);
+        std::string name, format, separator;
+        int32_t tool = g.current_tool, index = 0;
+        const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index, zone_text);
         std::string value;
         if (line[next] == '$') {
-            string_to_upper(name);
             expand_environment_reference(name, value, kLineLimit, zone_text);
             if (g.debug_mode != 0) out(sformat("Eval Env[%s] = '%s'\n", name.c_str(), value.c_str()));
         } else {
-            // Variables are formatted with the references of template text;
-            // until then the reference stands as written.
-            value = name;
+            value = EvalKeyWord(name, format, separator, zone_text, tool, index, kLineLimit);
         }
         append_piece(value, added);
         if (end < line.size() && line[end] == '\n') {
@@ -461,7 +524,10 @@ void evaluate_string(const std::string& text, std::string& out_text, int32_t siz
     }
     if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
     g.escape_restore = false;
+    const bool evaluated = g.evaluated_text;
+    g.evaluated_text = true;
     evaluate_line(zone_text);
+    g.evaluated_text = evaluated;
     g.escape_restore = true;
     std::string result = std::move(g.result);
     if (appended && !result.empty() && result.back() == '\n') result.pop_back();

@@ -52,6 +52,10 @@ int32_t evaluate_line(const std::string& zone_text);
 // Runs a command; the number of result characters it added.
 int32_t eval_command(int index, size_t at, const std::string& zone_text);
 
+// Appends a piece of result text; at the top level it also goes to the
+// console and the temporary file, markers restored. Its length.
+int32_t append_result_piece(const std::string& piece);
+
 void restore_escaped_chars(std::string& text);
 // The text, markers restored, to the FILE output; a failed write is error
 // -26 with message 18 and the file's name.

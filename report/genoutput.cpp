@@ -6,6 +6,7 @@
 #include "report/generror.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
+#include "report/psout.hpp"
 #include "support/environ.hpp"
 #include "support/status.hpp"
 
@@ -13,9 +14,10 @@ namespace mvx::report {
 
 void output_text(const std::string& text) {
     GeninfoState& g = gen();
-    // The PostScript writer takes the text in PostScript mode; until it is
-    // there, such text goes nowhere.
-    if (g.postscript_mode != 0) return;
+    if (g.postscript_mode != 0) {
+        ps_write_text(text);
+        return;
+    }
     if (g.debug_mode != 0 || g.silent_mode != 0) return;
     plat::console_out(text);
 }

@@ -36,12 +36,18 @@ void release_run_lock() {
     g.lock_held = false;
 }
 
-void close_file_output() {
+void close_file_output(bool keep) {
     GeninfoState& g = gen();
-    if (g.file_output) {
-        g.file_output->close();
-        g.file_output.reset();
-    }
+    if (!g.file_output) return;
+    const bool closed = g.file_output->close();
+    g.file_output.reset();
+    const std::string fresh = std::move(g.file_output_fresh);
+    g.file_output_fresh.clear();
+    if (keep && closed && (fresh.empty() || plat::rename_file(fresh, g.file_output_name))) return;
+    if (!fresh.empty()) plat::remove_file(fresh);
+    if (!keep) return;
+    g.extra_text = g.file_output_name;
+    geninfo_error(kWriteError, 18);
 }
 
 namespace {
@@ -155,6 +161,8 @@ std::string evaluate_template(const char* template_path, const std::string& zone
         g.if_level = 0;
         g.if_state.assign(1, 0);
         g.else_seen.assign(1, false);
+        g.do_levels.clear();
+        g.switch_levels.clear();
         g.zone_text = zone_text;
         InitSystemVariables();
     }
@@ -170,6 +178,7 @@ std::string evaluate_template(const char* template_path, const std::string& zone
     if (g.depth == 0) result = read_back_temp_file();
     g.line.clear();
     if (g.depth == 0 && g.if_level != 0) geninfo_error(kSyntax, 16);
+    if (g.depth == 0 && !g.do_levels.empty()) geninfo_error(kSyntax, 15);
     return result;
 }
 

@@ -20,7 +20,9 @@ std::string evaluate_template(const char* template_path, const std::string& zone
 
 // Gives geninfo.lck back when the run holds it.
 void release_run_lock();
-// Closes the output of the FILE command when one is open.
-void close_file_output();
+// Closes the output of the FILE command when one is open. Kept, it is
+// renamed over its name (a failure is error -26 with message 18 and the
+// name); otherwise it is removed and the old file stays.
+void close_file_output(bool keep = true);
 
 }  // namespace mvx::report

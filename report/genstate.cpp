@@ -1,5 +1,7 @@
 #include "report/genstate.hpp"
 
+#include "report/psout.hpp"
+
 namespace mvx::report {
 
 GeninfoState& gen() {
@@ -7,6 +9,9 @@ GeninfoState& gen() {
     return state;
 }
 
-void reset_geninfo() { gen() = GeninfoState{}; }
+void reset_geninfo() {
+    reset_psout();
+    gen() = GeninfoState{};
+}
 
 }  // namespace mvx::report

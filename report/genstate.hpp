@@ -61,9 +61,37 @@ struct GeninfoState {
     std::vector<int32_t> if_state = {0};
     std::vector<bool> else_seen = {false};
 
+    // DO levels: the loop variable and list (without '&'), where the body
+    // starts, the element reached, the element count (-1: no values, the
+    // body is skipped), OUTIL_COURANT at the DO, the list as it was then.
+    struct DoLevel {
+        std::string variable;
+        std::string list;
+        int64_t position = 0;
+        int32_t line_number = 0;
+        int32_t index = 0;
+        int32_t count = -1;
+        int32_t saved_tool = 0;
+        VariableValue value;
+    };
+    std::vector<DoLevel> do_levels;
+
+    // SWITCH levels: 1 looking for a matching CASE, 2 in the matching CASE
+    // or NOCASE, 3 done or nothing to match; the value switched on.
+    struct SwitchLevel {
+        int state = 0;
+        VariableValue value;
+    };
+    std::vector<SwitchLevel> switch_levels;
+
     // The second output opened by FILE.
     std::unique_ptr<plat::File> file_output;
     std::string file_output_name;
+    std::string file_output_fresh;  // the name it is written under
+
+    // The line being evaluated comes from a text (a value), not from a
+    // template file or text.
+    bool evaluated_text = false;
 
     // The work zone.
     bool held_zone = false;
@@ -86,6 +114,7 @@ struct GeninfoState {
     bool dos_line_ends = false;
     bool escape_restore = true;
     char default_unit = 'm';  // first character of DEFAULT_UNIT
+    char unit_letter = '\0';  // 'm' or '"' forced by the last format read
 
     // The run's copies of the PostScript characters and gray levels.
     char ps_vertical = '|';

@@ -1,5 +1,6 @@
 #include "report/genvars.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,8 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genlookup.hpp"
+#include "report/psout.hpp"
 #include "report/wzlists.hpp"
 #include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
@@ -104,7 +107,20 @@ int day_of_week(int year, int month, int day) {
     return (year + year / 4 - year / 100 + year / 400 + t[month - 1] + day) % 7;
 }
 
-// "Thu Jan 04 09:05:03 2024".
+}  // namespace
+
+void LiteralTyping::see(char c, bool nothing_kept) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || std::isspace(static_cast<unsigned char>(c))) return;
+    if (c == '-' && nothing_kept) {
+        if (numeric) real = true;
+    } else if (c == '.' && numeric) {
+        real = true;
+        numeric = false;
+    } else {
+        not_numeric();
+    }
+}
+
 std::string date_time_text() {
     plat::LocalTime t = plat::local_time();
     if (!t.valid || t.month < 1 || t.month > 12) return "";
@@ -112,7 +128,7 @@ std::string date_time_text() {
                    kMonthNames[t.month - 1], t.day, t.hour, t.minute, t.second, t.year);
 }
 
-VariableValue single(int32_t type) {
+VariableValue single_value(int32_t type) {
     VariableValue v;
     v.type = type;
     v.count = 1;
@@ -121,22 +137,24 @@ VariableValue single(int32_t type) {
 }
 
 VariableValue char_value(const std::string& text) {
-    VariableValue v = single(kTypeChar);
+    VariableValue v = single_value(kTypeChar);
     v.elements[0].text = text;
     return v;
 }
 
 VariableValue int_value(int32_t n) {
-    VariableValue v = single(kTypeInt);
+    VariableValue v = single_value(kTypeInt);
     v.elements[0].i[0] = n;
     return v;
 }
 
 VariableValue real_value(float x) {
-    VariableValue v = single(kTypeReal);
+    VariableValue v = single_value(kTypeReal);
     v.elements[0].r[0] = x;
     return v;
 }
+
+namespace {
 
 // The part box of the work zone in the frame of GEOM_REPERE, computed each
 // time that variable is stored; it joins with the work-zone variables.
@@ -214,20 +232,24 @@ void builtin_side_effects(const std::string& name, int32_t& type, std::vector<Va
         if (trace) out(sformat("InitUserVariable : comments are now %s\n", g.cmt_use ? "used" : "not used"));
     } else if (name == "PS_VERTICAL") {
         g.ps_vertical = char_only(58);
+        ps_set_vertical_char(g.ps_vertical);
         if (trace) out(sformat("InitUserVariable : PostScript's vertical character is '%c'\n", g.ps_vertical));
     } else if (name == "PS_HORIZONTAL") {
         g.ps_horizontal = char_only(58);
+        ps_set_horizontal_char(g.ps_horizontal);
         if (trace) out(sformat("InitUserVariable : PostScript's horizontal character is '%c'\n", g.ps_horizontal));
     } else if (name == "PS_MODE") {
         if (!setting_int(type, e, n) || n < 0 || n > 2) geninfo_error(kSyntax, 60);
         store_int(n);
-        g.postscript_mode = n;
+        ps_set_mode(n);
         if (trace) out(sformat("InitUserVariable : PostScript mode set to %d\n", n));
     } else if (name == "PS_BEGIN") {
         g.ps_begin = char_only(70);
+        ps_set_begin_char(g.ps_begin);
         if (trace) out(sformat("InitUserVariable : PostScript's data begin is '%c'\n", g.ps_begin));
     } else if (name == "PS_END") {
         g.ps_end = char_only(70);
+        ps_set_end_char(g.ps_end);
         if (trace) out(sformat("InitUserVariable : PostScript data end is '%c'\n", g.ps_end));
     } else if (name == "PS_GFG" || name == "PS_GBG" || name == "PS_TFG" || name == "PS_TBG") {
         double x;
@@ -245,6 +267,10 @@ void builtin_side_effects(const std::string& name, int32_t& type, std::vector<Va
         for (auto& el : elements) el = ValueElement{}, el.r[0] = level;
         float& target = name == "PS_GFG" ? g.ps_gfg : name == "PS_GBG" ? g.ps_gbg : name == "PS_TFG" ? g.ps_tfg : g.ps_tbg;
         target = level;
+        if (name == "PS_GFG") ps_set_gfg_gray(level);
+        else if (name == "PS_GBG") ps_set_gbg_gray(level);
+        else if (name == "PS_TFG") ps_set_tfg_gray(level);
+        else ps_set_tbg_gray(level);
     }
 }
 
@@ -268,8 +294,11 @@ bool reserved_name(const std::string& name) {
     if (name.starts_with("WZ_")) return in(kZoneNames) || two_digits_at(name, 3);
     if (name.starts_with("JO_")) return in(kJournalNames) || two_digits_at(name, 3);
     if (name.starts_with("BA_")) return name == "BA_xx" || two_digits_at(name, 3);
-    // TP_ names belong to the tool-path variable layer, which answers for
-    // them once its table is built in.
+    if (name.starts_with("TP_")) {
+        VariableValue v;
+        toolpath_layer().variable(name, gen().zone_text, gen().current_tool, v);
+        return v.type != kTypeNone;
+    }
     return false;
 }
 
@@ -389,12 +418,15 @@ int32_t value_type_size(int32_t type) {
 
 // ------------------------------------------------------- the table
 
-void GetUserVariable(const std::string& name, int32_t, VariableValue& out) {
+void GetUserVariable(const std::string& name, int32_t tool, VariableValue& out) {
     GeninfoState& g = gen();
     out = VariableValue{};
-    // The machining direction comes from the tool-path layer alone, once
-    // its table is built in; never from this table.
-    if (name == "MACH_DIR") return;
+    // The machining direction comes from the tool-path layer alone, never
+    // from this table.
+    if (name == "MACH_DIR") {
+        toolpath_layer().mach_dir(g.zone_text, tool, out);
+        return;
+    }
     int i = slot_of(name);
     if (i >= 0) out = g.slots[i].value;
     if (g.debug_mode > 1)

@@ -60,6 +60,27 @@ int32_t toolpath_number_from_real(float x);
 void set_current_tool_from_text(const std::string& text);
 void set_current_batch_from_text(const std::string& text);
 
+// Values of one element (count 1).
+VariableValue single_value(int32_t type);
+VariableValue char_value(const std::string& text);
+VariableValue int_value(int32_t n);
+VariableValue real_value(float x);
+
+// The typing of a literal as SET and IF read it: numeric while every
+// character is a digit, white space or a leading '-' (one met before any
+// character was kept); a real candidate once a '.' or a leading '-' is
+// met while numeric, until the first character of another kind.
+struct LiteralTyping {
+    bool numeric = true;
+    bool real = false;
+    void see(char c, bool nothing_kept);
+    void not_numeric() { numeric = real = false; }
+};
+
+// The local date and time: "Thu Jan 04 09:05:03 2024"; empty when the
+// clock gives none.
+std::string date_time_text();
+
 // The first string of FILE_TYPE when it is a char value; false otherwise.
 bool file_type_text(std::string& out);
 

@@ -60,22 +60,6 @@ VariableValue value_of(int32_t type, std::initializer_list<ValueElement> element
     v.count = count == -2 ? static_cast<int32_t>(v.elements.size()) : count;
     return v;
 }
-ValueElement I(int32_t n) {
-    ValueElement e;
-    e.i[0] = n;
-    return e;
-}
-ValueElement R(float x) {
-    ValueElement e;
-    e.r[0] = x;
-    return e;
-}
-ValueElement T(const std::string& s) {
-    ValueElement e;
-    e.text = s;
-    return e;
-}
-
 std::string show(const VariableValue& v) {
     std::string s = std::string(value_type_name(v.type)) + "[" + std::to_string(v.count) + "]";
     for (const auto& e : v.elements) {

@@ -1,0 +1,293 @@
+#include "report/genexec.hpp"
+
+#include <cctype>
+#include <limits>
+#include <memory>
+
+#include "platform/os.hpp"
+#include "report/generror.hpp"
+#include "report/genlines.hpp"
+#include "report/genlookup.hpp"
+#include "report/genoutput.hpp"
+#include "report/genrefs.hpp"
+#include "report/genrun.hpp"
+#include "report/genstate.hpp"
+#include "report/genvars.hpp"
+#include "support/expand.hpp"
+#include "support/mvxerr.hpp"
+#include "support/status.hpp"
+
+namespace mvx::report {
+
+using namespace tpvars;
+
+namespace {
+
+void out(const std::string& s) { plat::console_out(s); }
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The name after the '=' of INCLUDE or FILE: one opening double quote
+// skipped, up to the next one or the end of the line.
+std::string file_name_argument(const std::string& line, size_t position, int no_name_message) {
+    const size_t eq = line.find('=', position);
+    if (eq == std::string::npos) geninfo_error(kSyntax, no_name_message);
+    size_t p = eq + 1;
+    while (p < line.size() && is_space(line[p])) ++p;
+    if (p < line.size() && line[p] == '"') ++p;
+    size_t end = line.find('"', p);
+    if (end == std::string::npos) {
+        end = line.size();
+        if (end > p && line[end - 1] == '\n') --end;
+    }
+    return line.substr(p, end - p);
+}
+
+bool holds_reference(const std::string& text) { return text.find_first_of("$&") != std::string::npos; }
+
+// Single-quoted: ' is written '\''.
+std::string single_quoted_body(const std::string& value) {
+    std::string q;
+    for (char c : value) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q.push_back(c);
+    }
+    return q;
+}
+
+std::string double_quoted_body(const std::string& value) {
+    std::string q;
+    for (char c : value) {
+        if (c == '$' || c == '`' || c == '"' || c == '\\') q.push_back('\\');
+        q.push_back(c);
+    }
+    return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- INCLUDE
+
+std::string evaluate_include_file(const std::string& path, const std::string& zone) {
+    GeninfoState& g = gen();
+    // What the including template is in the middle of.
+    struct Saved {
+        int source_kind;
+        std::unique_ptr<plat::File> template_file;
+        std::string template_text;
+        size_t text_position;
+        int64_t source_position;
+        std::string result, line;
+        int32_t result_capacity, line_number;
+        std::unique_ptr<plat::File> file_output;
+        std::string file_output_name, file_output_fresh;
+        bool html_mode, cmt_use, evaluated_text;
+        char cmt_char;
+        int32_t silent_mode;
+    } saved{g.source_kind,
+            std::move(g.template_file),
+            std::move(g.template_text),
+            g.text_position,
+            g.source_position,
+            std::move(g.result),
+            std::move(g.line),
+            g.result_capacity,
+            g.line_number,
+            std::move(g.file_output),
+            std::move(g.file_output_name),
+            std::move(g.file_output_fresh),
+            g.html_mode,
+            g.cmt_use,
+            g.evaluated_text,
+            g.cmt_char,
+            g.silent_mode};
+    auto restore = [&] {
+        g.source_kind = saved.source_kind;
+        g.template_file = std::move(saved.template_file);
+        g.template_text = std::move(saved.template_text);
+        g.text_position = saved.text_position;
+        g.source_position = saved.source_position;
+        g.result = std::move(saved.result);
+        g.line = std::move(saved.line);
+        g.result_capacity = saved.result_capacity;
+        g.line_number = saved.line_number;
+        g.file_output = std::move(saved.file_output);
+        g.file_output_name = std::move(saved.file_output_name);
+        g.file_output_fresh = std::move(saved.file_output_fresh);
+        g.html_mode = saved.html_mode;
+        g.cmt_char = saved.cmt_char;
+        g.silent_mode = saved.silent_mode;
+        g.evaluated_text = saved.evaluated_text;
+        --g.depth;
+    };
+    g.source_kind = kSourceFile;
+    g.text_position = 0;
+    g.source_position = 0;
+    g.cmt_char = '#';
+    if (!g.cmt_use) SetUserVariable("CMT_USE", int_value(1), kClassSystemUnchecked);
+    g.cmt_use = true;
+    g.html_mode = false;
+    g.silent_mode = 1;
+    g.evaluated_text = false;
+    ++g.depth;
+    std::string result;
+    try {
+        result = evaluate_template(path.c_str(), zone);
+        // Its FILE output belongs to it and ends with it.
+        close_file_output(true);
+    } catch (...) {
+        // The run ends: the included template's FILE output goes, the
+        // includer's is ended by the run's clean-up.
+        close_file_output(false);
+        if (g.template_file) g.template_file->close();
+        restore();
+        throw;
+    }
+    const bool html = g.html_mode, comments = g.cmt_use;
+    restore();
+    if (g.debug_mode >= 2) {
+        if (html != saved.html_mode)
+            out(sformat("\n(Evaluation of file %s) HTML Detection : %d <- %d\n", path.c_str(), saved.html_mode, html));
+        if (comments != saved.cmt_use)
+            out(sformat("\n(Evaluation of file %s) Strip Comments : %d <- %d\n", path.c_str(), saved.cmt_use,
+                        comments));
+    }
+    if (comments != saved.cmt_use) SetUserVariable("CMT_USE", int_value(saved.cmt_use ? 1 : 0), kClassSystemUnchecked);
+    g.cmt_use = saved.cmt_use;
+    return result;
+}
+
+int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string& zone) {
+    GeninfoState& g = gen();
+    std::string name = file_name_argument(line, position, 27);
+    if (holds_reference(name)) {
+        if (g.debug_mode >= 2) out(sformat("INCLUDE (expand) : '%s'\n", name.c_str()));
+        name = expand_text(name, zone);
+        if (name.empty()) geninfo_error(kTooLong, 23);
+    }
+    expfic_string(name, std::numeric_limits<int32_t>::max());
+    if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 29);
+    std::string result = evaluate_include_file(name, zone);
+    // Its text joins the result of the line; at the top level it goes to
+    // the console and the temporary file once, here.
+    const int32_t added = append_result_piece(result);
+    if (g.debug_mode != 0) out(sformat("Evaluation INCLUDE '%s' : %d characters\n", name.c_str(), added));
+    return added;
+}
+
+// ------------------------------------------------------------------- FILE
+
+void eval_FILE(const std::string& line, size_t position, const std::string& zone) {
+    GeninfoState& g = gen();
+    std::string name = file_name_argument(line, position, 26);
+    if (holds_reference(name)) {
+        if (g.debug_mode >= 2) out(sformat("FILE (expand) : '%s'\n", name.c_str()));
+        if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 23);
+        // A path is used whole: a cut one would name another file.
+        std::string evaluated;
+        ++g.depth;
+        evaluate_string(name, evaluated, std::numeric_limits<int32_t>::max(), zone);
+        --g.depth;
+        name = evaluated;
+    }
+    expfic_string(name, std::numeric_limits<int32_t>::max());
+    close_file_output(true);
+    std::string fresh;
+    auto file = plat::create_fresh_beside(name, fresh);
+    if (!file) {
+        g.extra_text = name;
+        geninfo_error(kCreateFailed, 18);
+    }
+    g.file_output = std::move(file);
+    g.file_output_name = name;
+    g.file_output_fresh = fresh;
+    if (g.debug_mode != 0) out(sformat("Evaluation FILE : '%s'\n", name.c_str()));
+}
+
+// ---------------------------------------------------------------- EXECUTE
+
+std::string expand_command(const std::string& command, const std::string& zone) {
+    GeninfoState& g = gen();
+    enum { kOutside, kDouble, kSingle } quote = kOutside;
+    std::string line = command;
+    std::string result;
+    size_t p = 0;
+    while (p < line.size()) {
+        const char c = line[p];
+        if (c == '&' || c == '$') {
+            std::string name, format, separator;
+            int32_t tool = g.current_tool, index = 0;
+            const size_t end = GetKeyWord(line, p, &name, &format, &separator, &tool, index, zone);
+            std::string value;
+            bool inserts = true;
+            if (c == '$') {
+                expand_environment_reference(name, value, kLineLimit, zone);
+            } else {
+                const std::string variable = name.substr(1);
+                VariableValue v;
+                GetVariable(variable, &zone, tool, v);
+                if (v.type != kTypeNone)
+                    value = EvalKeyWord(name, format, separator, zone, tool, index, kLineLimit);
+                else if (v.count != -1 && variable != "WZ_TPLIST" && variable != "WZ_BALIST")
+                    inserts = false;  // echoed back as written: "2>&1", "&&"
+            }
+            if (!inserts) {
+                result += line.substr(p, end - p);
+            } else {
+                restore_escaped_chars(value);
+                if (quote == kOutside)
+                    result += "'" + single_quoted_body(value) + "'";
+                else if (quote == kDouble)
+                    result += double_quoted_body(value);
+                else
+                    result += single_quoted_body(value);
+            }
+            p = end > p ? end : p + 1;
+            continue;
+        }
+        if (c == '\\' && quote != kSingle && p + 1 < line.size()) {
+            result += line.substr(p, 2);
+            p += 2;
+            continue;
+        }
+        if (c == '"' && quote != kSingle) quote = quote == kDouble ? kOutside : kDouble;
+        if (c == '\'' && quote != kDouble) quote = quote == kSingle ? kOutside : kSingle;
+        result.push_back(c);
+        ++p;
+    }
+    restore_escaped_chars(result);
+    return result;
+}
+
+void eval_EXECUTE(const std::string& line, size_t position, const std::string& zone) {
+    GeninfoState& g = gen();
+    std::string rest = position < line.size() ? line.substr(position) : "";
+    if (!rest.empty() && rest.back() == '\n') rest.pop_back();
+    std::string target = "RET_CODE";
+    const size_t eq = rest.find('=');
+    if (eq != std::string::npos) {
+        target.clear();
+        for (size_t k = 0; k < eq; ++k)
+            if (!is_space(rest[k]) && rest[k] != '&')
+                target.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(rest[k]))));
+        rest.erase(0, eq + 1);
+    }
+    if (rest.find_first_not_of(" \t") == std::string::npos) geninfo_error(kSyntax, 56);
+    // The redirection is the template's own, not one a value brings.
+    const bool redirected = rest.find('>') != std::string::npos;
+    std::string command = rest;
+    if (command.find('&') != std::string::npos) {
+        const std::string evaluated = expand_command(command, zone);
+        if (!evaluated.empty()) command = evaluated;
+    } else {
+        restore_escaped_chars(command);
+    }
+    const int code = plat::run_command(redirected ? command : command + " > /dev/null");
+    if (g.debug_mode != 0)
+        out(sformat("Evaluation EXECUTE : commande '%s' -> code de retour %d\n", command.c_str(), code));
+    SetUserVariable(target, int_value(code), kClassUser);
+}
+
+}  // namespace mvx::report

@@ -1,0 +1,23 @@
+// The commands that reach beyond the template: INCLUDE evaluates another
+// template in place, FILE opens a second output, EXECUTE runs a command
+// line and stores its exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mvx::report {
+
+// The number of result characters the included template gave.
+int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string& zone);
+std::string evaluate_include_file(const std::string& path, const std::string& zone);
+void eval_FILE(const std::string& line, size_t position, const std::string& zone);
+void eval_EXECUTE(const std::string& line, size_t position, const std::string& zone);
+
+// The command text with its references evaluated: every value a
+// reference inserts is quoted for the shell where it stands (outside
+// quotes, inside double or single quotes), so that it is one argument
+// and never shell syntax; the rest is passed as written.
+std::string expand_command(const std::string& command, const std::string& zone);
+
+}  // namespace mvx::report

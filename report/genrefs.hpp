@@ -1,0 +1,30 @@
+// References in template text: '&NAME' and '$NAME' with an optional tool
+// path and element index, "(tool,index)", and a format between slashes
+// that sets width, decimals, unit and list separator; the formatter that
+// turns a variable's value into text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "report/genstate.hpp"
+
+namespace mvx::report {
+
+// Parses the reference at or after `start` and returns the offset after
+// it. Every out but the index may be left out; with no name out nothing
+// is read. The index is 0 for all elements, k for element k. The unit
+// letter of the format is kept in the run state for the formatter.
+size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std::string* format,
+                  std::string* separator, int32_t* tool, int32_t& index, const std::string& zone);
+
+// The text of the value of the name (its marker first) read for the tool
+// path; at most one element beyond `room` characters is written.
+std::string EvalKeyWord(const std::string& name, const std::string& format, const std::string& separator,
+                        const std::string& zone, int32_t tool, int32_t index, int32_t room);
+
+// A char value of the blank-separated words of the text; the whole text
+// as its one element when it has none.
+void split_words(const std::string& text, VariableValue& out);
+
+}  // namespace mvx::report
