@@ -2,6 +2,7 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -401,5 +402,34 @@ TEST_F(NcpostTemplates, ATemplateErrorLeavesTheProgramWhole) {
     for (const std::string& l : nc()) EXPECT_NE(l, "text") << all;
     EXPECT_EQ(nc().back(), "M30");
     EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    expect_nothing_left();
+}
+
+// A template that loads the tool path (a TP_ value) and sets GEOM_REPERE
+// moves the frames of the process: the blocks after it are those of the
+// same run without a template, in a zone whose tool-path frame is not the
+// identity.
+TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
+    write_file(zone + "/outil7.mul",
+               "1\r\n1 0 0 5.0\r\n0 1 0 2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n"
+               "1 0 0 -5.0\r\n0 1 0 -2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n0 10\r\n0 5\r\n0 1\r\n");
+    // A machining angle, which the tool-path load turns its frame by.
+    write_file(zone + "/outil7.par", par_file({{1, 1}, {2, 7}, {3, 3}, {4, 5}, {18, 1}, {23, 800}, {24, 300},
+                                              {25, 2000}, {26, 5}, {39, 30}}));
+    const Result plain = run(zone);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    Lines expected = nc();
+    mvx::plat::remove_file(zone + "/ncfile.lis");
+
+    write_file(zone + "/head.tpl", "SET GEOM_REPERE = MACHINE\nr &TP_CRAD(7)\n");
+    definition({}, {"#83 head.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    Lines lines = nc();
+    // The template's one line comes after the header comments.
+    auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("r "); });
+    ASSERT_NE(it, lines.end()) << read_file(out + "/0701.blc") << r.out;
+    lines.erase(it);
+    EXPECT_EQ(lines, expected) << r.out << read_file(out + "/0701.blc");
     expect_nothing_left();
 }
