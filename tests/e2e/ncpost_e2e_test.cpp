@@ -10,6 +10,7 @@
 
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
+#include "workzone/journal.hpp"
 
 using mvx::testing::crlf_lines;
 using mvx::testing::file_exists;
@@ -389,8 +390,17 @@ TEST_F(NcpostTemplates, AMissingTemplateIsNamedAndTheRunGoesOn) {
 
 // A template with an error: the NC file is written without its lines, a
 // result file left by an earlier run that stopped is not copied in, the
-// counter is in the zone and nothing of the template run is left.
+// file's journal records and the counter are in the zone and nothing of
+// the template run is left.
 TEST_F(NcpostTemplates, ATemplateErrorLeavesTheProgramWhole) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    {
+        const std::string set = "SET-A";
+        int32_t position = 0;
+        mvx::journal_write_key_f(7, position, 31, set.data(), static_cast<int32_t>(set.size()));
+        mvx::reset_journal();
+    }
     write_file(zone + "/bad.tpl", "text\nENDIF\n");
     write_file(tmp / "f1234.tmp", "STALE\r\n");
     definition({}, {"#83 bad.tpl 1 0"});
@@ -402,6 +412,13 @@ TEST_F(NcpostTemplates, ATemplateErrorLeavesTheProgramWhole) {
     for (const std::string& l : nc()) EXPECT_NE(l, "text") << all;
     EXPECT_EQ(nc().back(), "M30");
     EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    for (const int32_t key : {30, 36}) {
+        mvx::fchar<80> value;
+        int32_t position = 0;
+        mvx::journal_read_key_f(7, position, key, value);
+        EXPECT_FALSE(value.text().blank()) << "key " << key;
+    }
+    mvx::reset_journal();
     expect_nothing_left();
 }
 
