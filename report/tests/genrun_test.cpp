@@ -120,6 +120,34 @@ TEST_F(Runs, SetByProgramMarkIsOffDuringTheRun) {
     EXPECT_EQ(setbyprogram(0), 1);
 }
 
+// FILE_TYPE set by the template itself: the line ends follow it, from
+// DOS to UNIX and back, for the whole output of the run.
+TEST_F(Runs, FileTypeSetInTheTemplate) {
+    env.unset("MVX_GENINFO_DOS");
+    struct Case {
+        const char* name;
+        std::string tpl, out;
+    };
+    const Case cases[] = {
+        {"default DOS", "a\nb\n", "a\r\nb\r\n"},
+        {"away from DOS", "SET FILE_TYPE = UNIX\na\nb\n", "a\nb\n"},
+        {"away and back", "SET FILE_TYPE = UNIX\na\nSET FILE_TYPE = DOS\nb\n", "a\r\nb\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("t.tpl", c.tpl);
+        auto child = run_silently([] {
+            char tpl[20], zone[20], output[20];
+            text_to_fixed("t.tpl", ftext(tpl));
+            text_to_fixed(".", ftext(zone));
+            text_to_fixed("out.txt", ftext(output));
+            geninfo_file_f(ctext(tpl, 20), ctext(zone, 20), ctext(output, 20));
+        });
+        EXPECT_EQ(child.exit_code, 0);
+        EXPECT_EQ(read_file("out.txt"), c.out);
+    }
+}
+
 struct CrLfCase {
     const char* name;
     bool changed;  // FILE_TYPE to be read again (it reads "DOS")

@@ -12,6 +12,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genlookup.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/tests/genfixture.hpp"
@@ -254,6 +255,30 @@ TEST_F(Vars, ReservedNames) {
     }
     EXPECT_EQ(in_run_message([] { SetUserVariable("WZ_PROJ", value_of(kTypeInt, {I(1)}), kClassUser); }),
               "\n\tError -13 : Invalid operation\n\n\tProtected variable : cannot modify it\n\n");
+}
+
+// A name the tool-path layer answers is reserved; one it does not know is
+// the template's own.
+void fixture_variable(const std::string& name, const std::string&, int32_t, VariableValue& out) {
+    out = VariableValue{};
+    if (name == "TP_DIAM") out = value_of(kTypeDist, {R(10.0f)});
+}
+void fixture_mach_dir(const std::string&, int32_t, VariableValue& out) { out = VariableValue{}; }
+const ToolpathLayer kFixtureLayer = {fixture_variable, fixture_mach_dir};
+
+TEST_F(Vars, ToolpathNamesOfTheLayerAreReserved) {
+    set_toolpath_layer(&kFixtureLayer);
+    EXPECT_EQ(in_run([] {
+                  SetUserVariable("TP_DIAM", value_of(kTypeInt, {I(1)}), kClassUser);
+                  plat::console_err("set");
+              }),
+              "error -13");
+    EXPECT_EQ(in_run([] {
+                  SetUserVariable("TP_MINE", value_of(kTypeInt, {I(1)}), kClassUser);
+                  plat::console_err("set");
+              }),
+              "set");
+    set_toolpath_layer(nullptr);
 }
 
 TEST_F(Vars, SlotsAndProtections) {
