@@ -43,16 +43,6 @@ void recorder(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t
     calls.push_back({x, y, z, feed, new_pass, engagement, end, pp::pptec().safety_height});
 }
 
-std::string par_file(const std::map<int, double>& values) {
-    std::string r;
-    for (int i = 1; i <= 140; ++i) {
-        auto it = values.find(i);
-        char line[64];
-        std::snprintf(line, sizeof line, "%14.5f   : %3d p\r\n", it == values.end() ? 0.0 : it->second, i);
-        r += line;
-    }
-    return r;
-}
 
 void reset_workzone() {
     mvx::reset_crenom();
@@ -88,8 +78,8 @@ protected:
         reset_workzone();
         const std::map<int, double> par{{1, 1},   {2, 7},    {3, 3},    {4, 5},   {18, 1},
                                         {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
-        write_file(dir / "outil.par", par_file(par));
-        write_file(zone + "/outil7.par", par_file(par));
+        write_file(dir / "outil.par", mvx::testing::parameter_file(par));
+        write_file(zone + "/outil7.par", mvx::testing::parameter_file(par));
         write_file(zone + "/outil7.res",
                    "      0.00         0         0     0\r\n"
                    "    10.000    20.000     5.000 -1001\r\n"

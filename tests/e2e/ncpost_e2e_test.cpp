@@ -24,16 +24,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A parameter file: 140 lines, value, "   : ", number.
-std::string par_file(const std::map<int, double>& values) {
-    std::string r;
-    for (int i = 1; i <= 140; ++i) {
-        auto it = values.find(i);
-        char line[64];
-        std::snprintf(line, sizeof line, "%14.5f   : %3d p\r\n", it == values.end() ? 0.0 : it->second, i);
-        r += line;
-    }
-    return r;
-}
 
 const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",   "0",   "1 10 N 0", "0 10",
                              " 1M6",        " 0",    "0 G0 9999 0",  "0 G1", "0",   "0 0", " 0",      "0",
@@ -55,8 +45,8 @@ protected:
         write_file(tmp / "textg.fr", cat);
         const std::map<int, double> par{{1, 1},   {2, 7},    {3, 3},    {4, 5},   {18, 1},
                                         {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
-        write_file(tmp / "outil.par", par_file(par));
-        write_file(zone + "/outil7.par", par_file(par));
+        write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
+        write_file(zone + "/outil7.par", mvx::testing::parameter_file(par));
         points({"    10.000    20.000     5.000 -1001", "    15.000    20.000     5.000   800"});
         definition({});
     }
@@ -246,8 +236,8 @@ protected:
         NcpostRun::SetUp();
         const std::map<int, double> par{{1, 1},    {2, 7},    {3, 3},     {4, 5},  {18, 1}, {20, 2},
                                         {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
-        write_file(tmp / "outil.par", par_file(par));
-        write_file(zone + "/outil7.par", par_file(par));
+        write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
+        write_file(zone + "/outil7.par", mvx::testing::parameter_file(par));
     }
     void split_definition(const std::string& line7, const Lines& extra = {}) {
         definition({{7, line7}, {8, "1 90 N 0"}, {9, "0 1"}, {28, "0 0"}}, extra);
