@@ -421,8 +421,8 @@ TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
                "1\r\n1 0 0 5.0\r\n0 1 0 2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n"
                "1 0 0 -5.0\r\n0 1 0 -2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n0 10\r\n0 5\r\n0 1\r\n");
     // A machining angle, which the tool-path load turns its frame by.
-    write_file(zone + "/outil7.par", par_file({{1, 1}, {2, 7}, {3, 3}, {4, 5}, {18, 1}, {23, 800}, {24, 300},
-                                              {25, 2000}, {26, 5}, {39, 30}}));
+    write_file(zone + "/outil7.par", mvx::testing::parameter_file({{1, 1}, {2, 7}, {3, 3}, {4, 5}, {18, 1}, {23, 800},
+                                                                  {24, 300}, {25, 2000}, {26, 5}, {39, 30}}));
     const Result plain = run(zone);
     ASSERT_EQ(plain.status, 0) << plain.out;
     Lines expected = nc();
