@@ -48,13 +48,7 @@ const std::string kJobs[] = {
     "1 part.mvx 0.0 0 2 0 part.igs 1",
 };
 
-bool write_iges(const std::string& path) {
-    const std::string file = iges_demo_file();
-    auto f = plat::File::open(path, "wb");
-    if (!f) return false;
-    const bool written = f->write(file.data(), file.size()) == file.size();
-    return f->close() && written;
-}
+bool write_iges(const std::string& path) { return plat::replace_file_whole(path, iges_demo_file()); }
 
 }  // namespace
 

@@ -112,26 +112,17 @@ int32_t write_line(int32_t unit, const std::optional<std::string>& line) {
 }  // namespace
 
 void ig_open_whole(const int32_t& unit, const std::string& target, int32_t& status) {
-    static int serial = 0;
     status = 0;
     if (plat::is_directory(target)) {
         status = 2;
         return;
     }
     remove_fresh_files_at_exit();
-    std::string fresh;
-    std::unique_ptr<plat::File> f;
-    for (int tries = 0; tries < 100 && !f; ++tries) {
-        fresh = target + ".tmp." + std::to_string(plat::process_id()) + "." + std::to_string(++serial);
-        bool existed = false;
-        f = plat::File::create_exclusive(fresh, &existed);
-        if (!f && !existed) break;
-    }
-    if (!f) {
+    const std::string fresh = plat::fresh_name_beside(target);
+    if (fresh.empty()) {
         status = 1;
         return;
     }
-    f->close();
     fio::OpenSpec spec;
     spec.file = fresh;
     spec.status = fio::Status::Old;

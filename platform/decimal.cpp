@@ -1,9 +1,10 @@
 #include "platform/decimal.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,18 +12,71 @@ namespace mvx::plat {
 
 namespace {
 
-// Significant digits of |x| (x finite, not zero) and the decimal exponent
-// of the first one, from printf's "%.*e", which rounds correctly to the
-// digits asked. `digits` gets exactly precision + 1 characters.
-void e_digits(double ax, int precision, std::string& digits, int& exp10) {
-    std::vector<char> buf(static_cast<size_t>(precision) + 32);
-    int n = std::snprintf(buf.data(), buf.size(), "%.*e", precision, ax);
-    std::string s(buf.data(), static_cast<size_t>(n));
-    size_t e = s.find('e');
-    digits.clear();
-    digits.push_back(s[0]);
-    if (precision > 0) digits.append(s, 2, e - 2);
-    exp10 = std::atoi(s.c_str() + e + 1);
+// |x| = m x 2^q with m odd (x finite, not zero): the decimal expansion of
+// |x| is then known to end exactly where the rounding ties can be told.
+struct Binary {
+    uint64_t m;
+    int q;
+};
+
+Binary binary_of(double ax) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int q = -1074;
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        q = biased - 1075;
+    }
+    const int tz = std::countr_zero(m);
+    return {m >> tz, q + tz};
+}
+
+constexpr uint64_t kPowersOfFive[] = {1,
+                                      5,
+                                      25,
+                                      125,
+                                      625,
+                                      3125,
+                                      15625,
+                                      78125,
+                                      390625,
+                                      1953125,
+                                      9765625,
+                                      48828125,
+                                      244140625,
+                                      1220703125,
+                                      6103515625,
+                                      30517578125,
+                                      152587890625,
+                                      762939453125,
+                                      3814697265625,
+                                      19073486328125,
+                                      95367431640625,
+                                      476837158203125,
+                                      2384185791015625};
+constexpr int kMaxPowerOfFive = 22;
+
+// Whether the exact value of |x| is a tie between two decimals whose last
+// digit is at 10^(place+1): its expansion then ends with a 5 at 10^place.
+// A fraction m x 2^q (q < 0) is m x 5^-q x 10^q, an odd multiple of 5 that
+// ends at 10^q. An integer m x 2^q ends with a 5 at 10^q exactly when m
+// holds 5^(q+1), since its factor 2 must then be 10^q's alone.
+bool ends_with_five_at(const Binary& b, int place) {
+    if (b.q != place) return false;
+    if (b.q < 0) return true;
+    return b.q + 1 <= kMaxPowerOfFive && b.m % kPowersOfFive[b.q + 1] == 0;
+}
+
+// The decimal exponent of the first significant digit of |x| is one of
+// lo..hi (bounds kept one wider than needed against the rounding of the
+// logarithm).
+void exponent_bounds(const Binary& b, int& lo, int& hi) {
+    const int top = b.q + (64 - std::countl_zero(b.m));  // 2^(top-1) <= |x| < 2^top
+    constexpr double kLog10Of2 = 0.30102999566398119521;
+    lo = static_cast<int>(std::floor((top - 1) * kLog10Of2)) - 1;
+    hi = static_cast<int>(std::floor(top * kLog10Of2)) + 1;
 }
 
 // Adds one unit to the last digit; may grow the string by one digit.
@@ -39,38 +93,81 @@ bool increment(std::string& digits) {
     return true;
 }
 
-// Keeps the first `keep` significant digits of |x| (keep may be <= 0),
-// rounding ties away from zero on the exact value. Returns the kept digits
-// (possibly empty when nothing is kept and the value rounds to zero) and
-// whether rounding carried into a new leading digit.
-// exp10 is the decimal exponent of the first significant digit of |x|.
-std::string keep_digits(double ax, int keep, int& exp10, bool& carried) {
-    carried = false;
+// to_chars rounds the exact binary value correctly to the digits asked,
+// ties to even; it differs from ties away from zero only on an exact tie,
+// which the callers tell from the binary form and then write out with one
+// digit more (the 5, exact) to round away themselves.
+
+// Writes |x| by to_chars into a buffer of `size` characters, on the stack
+// for the usual fields; `use` gets the text.
+template <class Use>
+void with_chars(double ax, std::chars_format form, int precision, size_t size, Use use) {
+    char small[128];
+    std::vector<char> large;
+    char* buf = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        buf = large.data();
+    }
+    auto res = std::to_chars(buf, buf + size, ax, form, precision);
+    use(buf, res.ptr);
+}
+
+// |x| with exactly `precision` + 1 significant digits: the digits and the
+// decimal exponent of the first one.
+void scientific_digits(double ax, int precision, std::string& digits, int& exp10) {
+    with_chars(ax, std::chars_format::scientific, precision, static_cast<size_t>(precision) + 16,
+               [&](const char* first, const char* last) {
+                   const char* e = std::find(first, last, 'e');
+                   digits.assign(1, first[0]);
+                   if (precision > 0) digits.append(first + 2, static_cast<size_t>(e - (first + 2)));
+                   exp10 = 0;
+                   std::from_chars(e + (e[1] == '+' ? 2 : 1), last, exp10);
+               });
+}
+
+// All integer digits of |x| and exactly `decimals` (>= 0) decimals, no point.
+std::string fixed_digits(double ax, int decimals) {
     std::string digits;
-    // Fast path: a few guard digits decide the rounding unless they read
-    // exactly "5000...": only then is the exact expansion needed.
-    const int guard = 20;
-    int precision = (keep > 0 ? keep : 0) + guard;
-    e_digits(ax, precision, digits, exp10);
-    if (keep < 0) {
-        return std::string();
-    }
-    std::string rest = digits.substr(static_cast<size_t>(keep));
-    bool ambiguous = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
-    if (ambiguous) {
-        // 767 significant digits hold any double exactly.
-        e_digits(ax, 780, digits, exp10);
-        rest = digits.substr(static_cast<size_t>(keep));
-    }
-    std::string kept = digits.substr(0, static_cast<size_t>(keep));
-    bool up = rest[0] >= '5';  // exact tie (5 then zeros) rounds away from zero
-    if (up) {
-        if (kept.empty()) {
+    with_chars(ax, std::chars_format::fixed, decimals, static_cast<size_t>(decimals) + 330,
+               [&](const char* first, const char* last) {
+                   const size_t n = static_cast<size_t>(last - first);
+                   if (decimals == 0) {
+                       digits.assign(first, n);
+                   } else {
+                       const size_t int_len = n - static_cast<size_t>(decimals) - 1;
+                       digits.reserve(n - 1);
+                       digits.assign(first, int_len);
+                       digits.append(first + int_len + 1, static_cast<size_t>(decimals));
+                   }
+               });
+    return digits;
+}
+
+// The digits of |x| rounded to `decimals` (>= 0) decimals, ties away from zero.
+std::string round_fixed(double ax, int decimals) {
+    if (!ends_with_five_at(binary_of(ax), -decimals - 1)) return fixed_digits(ax, decimals);
+    std::string digits = fixed_digits(ax, decimals + 1);
+    digits.pop_back();
+    increment(digits);
+    return digits;
+}
+
+// The digits of |x| rounded to 10^-decimals for decimals < 0 (tens,
+// hundreds, ...), ties away from zero. The integer digits of |x| are exact
+// (below 2^53 from its integer part, above it |x| is an integer), and a
+// fraction only adds to the dropped part, so the first dropped digit
+// decides.
+std::string round_above_units(double ax, int decimals) {
+    std::string whole = ax < 0x1p53 ? std::to_string(static_cast<uint64_t>(ax)) : fixed_digits(ax, 0);
+    const size_t drop = static_cast<size_t>(-decimals);
+    if (whole.size() < drop) return "0";
+    std::string kept = whole.substr(0, whole.size() - drop);
+    if (whole[whole.size() - drop] >= '5') {
+        if (kept.empty())
             kept = "1";
-            carried = true;
-        } else {
-            carried = increment(kept);
-        }
+        else
+            increment(kept);
     }
     return kept;
 }
@@ -121,17 +218,7 @@ RoundedDecimal round_to_decimals(double x, int decimals) {
         r.digits = std::to_string(whole);
         return r;
     }
-    int exp10 = 0;
-    std::string probe;
-    e_digits(ax, 25, probe, exp10);
-    int keep = exp10 + 1 + decimals;
-    bool carried = false;
-    int e2 = 0;
-    std::string kept = keep_digits(ax, keep, e2, carried);
-    if (e2 != exp10) {  // printf carried into a new digit at high precision
-        keep = e2 + 1 + decimals;
-        kept = keep_digits(ax, keep, e2, carried);
-    }
+    std::string kept = decimals >= 0 ? round_fixed(ax, decimals) : round_above_units(ax, decimals);
     size_t nz = kept.find_first_not_of('0');
     r.digits = nz == std::string::npos ? "0" : kept.substr(nz);
     return r;
@@ -153,11 +240,26 @@ RoundedDecimal round_to_significant(double x, int significant, int* decimal_expo
         return r;
     }
     int exp10 = 0;
-    bool carried = false;
-    std::string kept = keep_digits(ax, significant, exp10, carried);
-    if (carried) {
+    std::string kept;
+    // A tie has its 5 at 10^(exp10 - significant): only values whose first
+    // digit may stand at q + significant need the longer look.
+    const Binary b = binary_of(ax);
+    int lo = 0;
+    int hi = 0;
+    exponent_bounds(b, lo, hi);
+    bool tie = false;
+    if (b.q + significant >= lo && b.q + significant <= hi) {
+        scientific_digits(ax, significant, kept, exp10);
+        tie = kept.back() == '5' && ends_with_five_at(b, exp10 - significant);
+    }
+    if (tie) {
         kept.pop_back();
-        ++exp10;
+        if (increment(kept)) {
+            kept.pop_back();
+            ++exp10;
+        }
+    } else {
+        scientific_digits(ax, significant - 1, kept, exp10);
     }
     r.digits = kept;
     r.exponent = exp10 - (significant - 1);

@@ -487,34 +487,56 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
         digits = r.digits;
         expo = e10 + 1 - k;
     }
-    std::string lead;  // optional zero before the point
-    std::string body;
-    if (k <= 0) {
-        lead = "0";
-        body = "." + std::string(static_cast<size_t>(-k), '0') + digits;
-    } else {
-        body = digits.substr(0, static_cast<size_t>(k)) + "." + digits.substr(static_cast<size_t>(k));
-    }
+    // The exponent part: letter, sign and at least two digits, or with
+    // three digits the sign alone; Ee gives exactly e digits.
     int aexp = expo < 0 ? -expo : expo;
     char esign = expo < 0 ? '-' : '+';
+    char ed[12];
+    const size_t ed_len = static_cast<size_t>(std::to_chars(ed, ed + sizeof ed, aexp).ptr - ed);
     std::string ex;
     if (e > 0) {
-        std::string ed = std::to_string(aexp);
-        if (static_cast<int>(ed.size()) > e) return stars(w);
-        ex = std::string(1, letter) + esign + std::string(static_cast<size_t>(e) - ed.size(), '0') + ed;
+        if (ed_len > static_cast<size_t>(e)) return stars(w);
+        ex += letter;
+        ex += esign;
+        ex.append(static_cast<size_t>(e) - ed_len, '0');
     } else if (aexp <= 99) {
-        ex = std::string(1, letter) + esign + (aexp < 10 ? "0" : "") + std::to_string(aexp);
+        ex += letter;
+        ex += esign;
+        if (aexp < 10) ex += '0';
     } else if (aexp <= 999) {
-        ex = std::string(1, esign) + std::to_string(aexp);
+        ex += esign;
     } else {
         return stars(w);
     }
-    std::string sign = sign_of(negative, plus);
-    std::string full = sign + lead + body + ex;
-    if (w == 0 || static_cast<int>(full.size()) <= w) return fit(full, w);
-    std::string shorter = sign + body + ex;
-    if (!lead.empty() && static_cast<int>(shorter.size()) <= w) return fit(shorter, w);
-    return stars(w);
+    ex.append(ed, ed_len);
+    // Sign, optional zero before the point (left out when the field has no
+    // room for it), the digits with the point, the exponent.
+    const bool has_sign = negative || plus;
+    const size_t lead_len = k <= 0 ? 1 : 0;
+    const size_t body_len = 1 + digits.size() + (k <= 0 ? static_cast<size_t>(-k) : 0);
+    const size_t full = (has_sign ? 1 : 0) + lead_len + body_len + ex.size();
+    size_t len = full;
+    if (w != 0 && static_cast<int>(full) > w) {
+        if (lead_len == 0 || static_cast<int>(full) - 1 > w) return stars(w);
+        len = full - 1;
+    }
+    std::string out;
+    const size_t pad = w > 0 ? static_cast<size_t>(w) - len : 0;
+    out.reserve(pad + len);
+    out.append(pad, ' ');
+    if (has_sign) out.push_back(negative ? '-' : '+');
+    if (k <= 0) {
+        if (len == full) out.push_back('0');
+        out.push_back('.');
+        out.append(static_cast<size_t>(-k), '0');
+        out += digits;
+    } else {
+        out.append(digits, 0, static_cast<size_t>(k));
+        out.push_back('.');
+        out.append(digits, static_cast<size_t>(k), std::string::npos);
+    }
+    out += ex;
+    return out;
 }
 
 std::string edit_general(double x, int w, int d, int e, int k, bool plus) {

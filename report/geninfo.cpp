@@ -67,7 +67,6 @@ void end_run(bool after_error) {
     end_workzone_readers();
     if (!g.held_zone) {
         ClearUserVariables();
-        g.journal_open = g.batch_info_open = false;
         const bool restored = restore_workzone();
         g.zone_text.clear();
         // After an error the entry is ending anyway: no second report.
@@ -103,14 +102,13 @@ EntryArgs buffer_entry(bool text_source, const char* source, const char* zone, c
 }
 
 // The states that belong to one work zone start afresh: current tool path
-// and batch 1, built-ins to create, readers, lists and reference mark
-// unloaded.
+// and batch 1, built-ins to create, lists and reference mark unloaded (the
+// images of the readers end with every run).
 void start_zone_states() {
     GeninfoState& g = gen();
     g.current_tool = 1;
     g.current_batch = 1;
     g.builtins_initialised = false;
-    g.journal_open = g.zone_open = g.batch_info_open = false;
     g.tplist_loaded = g.balist_loaded = false;
     g.refmark_tool = 0;
 }
@@ -290,7 +288,6 @@ void geninfo_close_zone(const std::string&) {
     g.held_zone = false;
     ClearUserVariables();
     end_workzone_readers();
-    g.journal_open = g.batch_info_open = false;
     if (!restore_workzone()) geninfo_error(kUndefined, 37);
 }
 

@@ -136,12 +136,15 @@ struct GeninfoState {
 
     // Per-zone states, cleared by every entry without a held zone.
     bool builtins_initialised = false;
-    bool journal_open = false;
+    // The images the reads hold: the tool path and the batch (0: none),
+    // whether zone.inf.
+    int32_t journal_image = 0;
     bool zone_open = false;
-    bool batch_info_open = false;
+    int32_t batch_image = 0;
     bool tplist_loaded = false;
     bool balist_loaded = false;
     int32_t refmark_tool = 0;
+    int refmark_result = 0;
 };
 
 GeninfoState& gen();

@@ -11,6 +11,7 @@
 #include "report/genlookup.hpp"
 #include "report/psout.hpp"
 #include "report/wzlists.hpp"
+#include "report/wzvars.hpp"
 #include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
@@ -155,10 +156,6 @@ VariableValue real_value(float x) {
 }
 
 namespace {
-
-// The part box of the work zone in the frame of GEOM_REPERE, computed each
-// time that variable is stored; it joins with the work-zone variables.
-void set_part_dimensions(const std::string&) {}
 
 // The side effects of storing a value under a built-in name. `type` and
 // `elements` become what is stored.

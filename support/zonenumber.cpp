@@ -160,9 +160,9 @@ std::optional<std::string> draw_zone_number(const std::string& zonefile) {
         report_fatal(sformat("Error writing '%s' file\n", counter->c_str()));
         return std::nullopt;
     }
-    auto zone = plat::File::open(zonefile, "wb");
-    bool made = zone && zone->write(record);
-    made = zone && zone->close() && made;
+    // Whole or not at all: a torn zone file would name no number, and the
+    // zone could never draw another.
+    const bool made = plat::replace_file_whole(zonefile, record);
     lock.release();
     if (!made) {
         report_fatal(sformat("Error creating '%s' file\n", zonefile.c_str()));

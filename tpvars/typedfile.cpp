@@ -74,11 +74,14 @@ int TypedFile::WholeFileRead(int32_t chunk, bool append) {
 }
 
 int TypedFile::WholeFileWrite() {
-    const std::string temp = path_ + ".tmp" + std::to_string(plat::process_id());
-    std::unique_ptr<Stream> out = FileOpen(temp, "w");
-    if (!out) return kBadName;
-    bool ok = out->write(std::string_view(contents_));
-    ok = out->close() && ok;
+    // A fresh file beside the target, made new so that no other file of
+    // that name is written through; renamed over the target once whole.
+    std::string temp;
+    std::unique_ptr<plat::File> fresh = plat::create_fresh_beside(path_, temp);
+    if (!fresh) return kBadName;
+    Stream out(std::move(fresh), true);
+    bool ok = out.write(std::string_view(contents_));
+    ok = out.close() && ok;
     ok = ok && plat::rename_file(temp, path_);
     if (!ok) {
         plat::remove_file(temp);

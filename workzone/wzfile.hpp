@@ -1,6 +1,7 @@
 // Text-file helpers of the work-zone modules: whole files read as lines,
-// reals scanned at the start of a line, and whole files written under a
-// fresh name and renamed over their target. Not for use outside
+// the name of a tool path's file, and the guard that keeps an exhausted
+// memory from leaving a service as an exception. Files written whole go
+// through the platform's fresh-file routines. Not for use outside
 // workzone/.
 #pragma once
 

@@ -142,6 +142,18 @@ TEST_F(ChainageTest, ALastCurveCutShortStopsNamingTheFile) {
     }
 }
 
+// Chaining run on its own takes the marker under its own name; a curve
+// file that is not there stops it, the marker left behind.
+TEST_F(ChainageTest, AMissingCurveFileStopsWithTheMarkerNamingTheChaining) {
+    auto r = mvx::testing::run_in_child([&] {
+        ct::ZSectionTable table;
+        ct::chainer_courbes(table, path("c0"));
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(path("c0")), std::string::npos) << r.err;
+    EXPECT_NE(get("erreur.tmp").find("@(#)chainage\t1.7 4/1/99 MOLVEX  \"\r\n"), std::string::npos) << get("erreur.tmp");
+}
+
 TEST_F(ChainageTest, ChainsCloseOrStayOpen) {
     struct Case {
         const char* what;

@@ -193,8 +193,9 @@ TEST_F(CourbeTest, AFileThatCannotBeWrittenStopsNamingIt) {
         EXPECT_NE(r.err.find(path(name) + ": "), std::string::npos) << r.err;
         mvx::plat::remove_file(path(std::string(name) + "/keep"));
         mvx::plat::remove_directory(path(name));
-        // The stop came after the marker was taken: it stays behind.
-        EXPECT_TRUE(has("erreur.tmp"));
+        // The stop came after the marker was taken: it stays behind,
+        // naming the tracking.
+        EXPECT_NE(get("erreur.tmp").find("@(#)courbe9\t1.4 4/28/98 MOLVEX  \"\r\n"), std::string::npos);
         mvx::plat::remove_file(path("erreur.tmp"));
     }
 }

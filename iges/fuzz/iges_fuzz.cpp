@@ -7,8 +7,6 @@
 // in a normal end, never in a read outside a buffer or a loop that does
 // not end.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "iges/igconv.hpp"
@@ -30,13 +28,15 @@ struct Stopped {};
 // A catalogue of its own, found through the process environment alone.
 void set_up() {
     const auto& scratch = mvx::fuzzing::Scratch::get();
-    std::ofstream cat(scratch.path("textg.en"), std::ios::binary | std::ios::trunc);
-    for (int i = 1; i <= 200; ++i) cat << "Text " << i << "\r\n";
+    std::string cat;
+    for (int i = 1; i <= 200; ++i) cat += "Text " + std::to_string(i) + "\r\n";
+    mvx::plat::replace_file_whole(scratch.path("textg.en"), cat);
     const std::string dir = scratch.path("");
     // An environment table of its own, so that a variable the conversions
     // look up is simply undefined.
-    std::filesystem::create_directories(scratch.path("home/config"));
-    std::ofstream(scratch.path("home/config/environ.cfg"), std::ios::binary | std::ios::trunc).flush();
+    mvx::plat::make_directory(scratch.path("home"));
+    mvx::plat::make_directory(scratch.path("home/config"));
+    mvx::plat::replace_file_whole(scratch.path("home/config/environ.cfg"), "");
     mvx::plat::env_set("MVXHOME", scratch.path("home"));
     mvx::plat::env_set("ENVPATH", scratch.path("home/config"));
     mvx::plat::env_set("TXTPATH", dir);

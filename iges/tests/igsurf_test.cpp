@@ -193,6 +193,30 @@ TEST_F(IgSurf, AStopLeavesTheOldFileAndNoFreshOne) {
 
 namespace {
 
+// The fresh file is drawn by the platform's one routine and its
+// numbering: a file that already holds a fresh name is somebody else's
+// and stays as it is; the next name is taken, and gone once the target
+// is replaced.
+TEST_F(IgSurf, TheFreshFileIsThePlatformsAndSkipsANameInUse) {
+    const std::string target = dir / "out.mvx";
+    auto fresh = [&](int n) { return target + ".tmp." + std::to_string(mvx::plat::process_id()) + "." + std::to_string(n); };
+    mvx::plat::reset_fresh_names();
+    start();
+    EXPECT_TRUE(mvx::plat::exists(fresh(0)));
+    mvx::wrti1(6);
+    EXPECT_EQ(finish(), "     6 \r\n");
+    EXPECT_FALSE(mvx::plat::exists(fresh(0)));
+
+    mvx::plat::reset_fresh_names();
+    mvx::testing::write_file(fresh(0), "not ours\r\n");
+    start();
+    EXPECT_TRUE(mvx::plat::exists(fresh(1)));
+    mvx::wrti1(7);
+    EXPECT_EQ(finish(), "     7 \r\n");
+    EXPECT_EQ(read_file(fresh(0)), "not ours\r\n");
+    EXPECT_FALSE(mvx::plat::exists(fresh(1)));
+}
+
 class IgSurfFault : public IgesFixture {};
 
 // A write, close or rename that fails: the run stops naming the file, the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
 #include "envfixture.hpp"
@@ -235,6 +236,27 @@ TEST_F(TmpDir, FailuresAreFatal) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(file_exists(conf + "/workzone.num.lck"));
+}
+
+// The zone file is written whole or not at all: a torn one would name no
+// number, and the zone could never draw another.
+TEST_F(TmpDir, AZoneFileWhoseWriteFailsIsNotLeftBehind) {
+    for (plat::FileOp op : {plat::FileOp::Write, plat::FileOp::Close}) {
+        // The lock's stamp and the counter come first.
+        const int nth = op == plat::FileOp::Write ? 3 : 4;
+        auto r = run_in_child([&] {
+            reset_mvxerr();
+            plat::inject_file_fault(op, nth, ENOSPC);
+            Wgetenv("TMP");
+        });
+        EXPECT_EQ(r.exit_code, 255);
+        EXPECT_EQ(r.err, "Error creating '" + zone + "/workzone.num' file\n\n");
+        EXPECT_FALSE(file_exists(zone + "/workzone.num"));
+        EXPECT_EQ(plat::list_directory(zone).size(), 2u);  // "." and ".." only
+    }
+    // The next run draws a number of its own.
+    EXPECT_EQ(answer(), root + "/0000002d");
+    EXPECT_EQ(read_file(zone + "/workzone.num"), "0000002d\r\n");
 }
 
 }  // namespace

@@ -407,6 +407,17 @@ TEST_F(TypedFiles, SavingAndWholeFileFailures) {
     mvx::plat::clear_file_faults();
     EXPECT_EQ(read_file(niv), "      2.0000       0.0000       0.0000\r\n");
     EXPECT_EQ(fresh.GetState(), kStateModified);
+    // Neither the failed save nor the good one leaves a fresh file behind,
+    // and a file that happens to bear a likely temporary name is not written.
+    const std::string bystander = niv + ".tmp" + std::to_string(mvx::plat::process_id());
+    write_file(bystander, "keep");
+    fresh.Assign(LevelList{});
+    EXPECT_EQ(fresh.Save(), 0);
+    EXPECT_EQ(read_file(bystander), "keep");
+    EXPECT_EQ(read_file(niv), "");
+    mvx::plat::remove_file(bystander);
+    for (const std::string& e : mvx::plat::list_directory(zone))
+        EXPECT_EQ(e.find("outil3.niv."), std::string::npos) << e;
 
     // By name: a modified file is not saved; a copy goes under a new name.
     RawTextFile raw(&niv, 1, 1);

@@ -102,6 +102,18 @@ TEST_F(JournalTest, KeyWrittenAtZeroIsReadOnceWithItsNumber) {
     EXPECT_EQ(text.view(), "12.5   outil.zma    ");
 }
 
+TEST_F(JournalTest, ABufferWithoutRoomForTheNulTakesNothing) {
+    EXPECT_EQ(put(5, 0, 41, "12.5   outil.zma"), 1);
+    char buffer[4] = {'k', 'e', 'e', 'p'};
+    int32_t position = 0;
+    EXPECT_EQ(journal_read_key(5, position, 41, buffer, 0), 0);
+    EXPECT_EQ(position, kOverflow);
+    EXPECT_EQ(std::string(buffer, 4), "keep");
+    // The record is still there for a buffer that has room.
+    position = 0;
+    EXPECT_EQ(get(5, position, 41), "12.5   outil.zma");
+}
+
 TEST_F(JournalTest, NumericKeysUseTheirLastTwoDigits) {
     EXPECT_EQ(put(5, 0, 100, "hundred"), 1);
     EXPECT_EQ(put(5, 0, 108, "one-o-eight"), 2);
