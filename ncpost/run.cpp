@@ -36,7 +36,7 @@ namespace mvx::ncpost {
 
 namespace {
 
-constexpr const char* kIdentification = "@(#)machine7\t8.87 02/14/00 MOLVEX VERSION \"";
+constexpr const char* kIdentification = "@(#)machine7\t8.87 02/14/00 MOLVEX VERSION";
 constexpr float kNoStartPoint = 9999999.0f;
 // A box that no counted point has grown keeps the minima and maxima it was
 // reset to.

@@ -8,6 +8,7 @@
 
 #include "ncfixture.hpp"
 #include "platform/os.hpp"
+#include "support/trterror.hpp"
 #include "workzone/basesurf.hpp"
 #include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
@@ -115,8 +116,7 @@ TEST_F(Run, PointsWithoutStartMoves) {
     const std::vector<Call> want{{10, 20, 5, 2000, 0, 1, 0, 6}, {15, 20, 4, 800, 0, 0, 0, 6}, {0, 0, 0, 0, 0, 0, 1, 6}};
     EXPECT_EQ(run(), want);
     EXPECT_FALSE(mvx::testing::file_exists(dir / "erreur.tmp"));
-    // The first point's output position at the safety height is the last
-    // valid one before it is written.
+    EXPECT_EQ(mvx::mvxsccs().str(), "@(#)machine7\t8.87 02/14/00 MOLVEX VERSION");
     EXPECT_EQ(pp::ppfich().set_name.str(), "#######");
 }
 
@@ -269,6 +269,27 @@ std::vector<std::string> key_texts(int32_t k) {
     }
     mvx::reset_journal();
     return r;
+}
+
+// A 9998 marker splits the program with line 24 mode 1, only when option 7
+// of key 37 lets line 24 on.
+TEST_F(Run, SplitEventsNeedOption7) {
+    write_file(zone + "/outil7.res",
+               "      0.00         0         0     0\r\n"
+               "    10.000    20.000     5.000   800\r\n"
+               "  99999.00  99999.00  99999.00  9998\r\n"
+               "    15.000    20.000     5.000   800\r\n");
+    definition({{24, " 1"}, {28, "0 0"}});
+    for (const auto& [options, files] : {std::pair{"0 0 0 0 0 0 1", 2}, std::pair{"0 0 0 0 0 0 0", 1}}) {
+        SCOPED_TRACE(options);
+        for (const std::string& f : mvx::testing::list_names(dir / "out")) mvx::plat::remove_file(dir / "out/" + f);
+        key(37, options);
+        mvx::reset_journal();
+        pp::reset_ncpost_state();
+        pp::machine7_main();
+        EXPECT_EQ(static_cast<int>(mvx::testing::list_names(dir / "out").size()), files);
+        EXPECT_EQ(static_cast<int>(key_texts(36).size()), files);
+    }
 }
 
 TEST_F(Run, EachFileLeavesItsRecordsAndTheNextRunReplacesThem) {
