@@ -2,6 +2,7 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
+#include "workzone/journal.hpp"
 
 using mvx::testing::crlf_lines;
 using mvx::testing::file_exists;
@@ -53,9 +55,10 @@ protected:
         int status;
         std::string out;
     };
-    Result run() {
+    // A run from DIR (the temporary directory unless given).
+    Result run(const std::string& dir = "") {
         const std::string t = tmp.path();
-        std::string cmd = "cd '" + t + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
+        std::string cmd = "cd '" + (dir.empty() ? t : dir) + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
                           "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
                           "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") +
                           "' 2>&1";
@@ -314,3 +317,126 @@ TEST_F(NcpostSplit, ADamagedLineInTheSecondFileLeavesTheFirstComplete) {
 }
 
 }  // namespace
+
+// Header and trailer templates, run from the work zone as the README has
+// it (its workzone.dat there). Each template run waits for the next
+// second: the cases share runs.
+class NcpostTemplates : public NcpostRun {
+protected:
+    void SetUp() override {
+        NcpostRun::SetUp();
+        write_file(zone + "/workzone.dat", "2:1\r\n");
+    }
+    Lines nc() { return crlf_lines(read_file(out + "/0701.blc")); }
+    // What the template runs may leave: the lock, their temporary files,
+    // the result file.
+    void expect_nothing_left() {
+        for (const std::string& n : list_names(zone)) {
+            EXPECT_FALSE(n == "geninfo.lck" || (n.starts_with("gen") && n != "geneval.tmp" && n.ends_with(".tmp")))
+                << n;
+        }
+        EXPECT_FALSE(file_exists(tmp / "f1234.tmp"));
+    }
+};
+
+// #83 as numbered blocks without blanks, #85 as comments after the
+// statistics and before the program end; NUMERO and the #84 values reach
+// the template although the process environment answered every lookup of
+// the run, a lower-case #84 name upper-cased, its ~F value the NC file.
+TEST_F(NcpostTemplates, HeaderAsNumberedBlocksTrailerAsComments) {
+    write_file(zone + "/head.tpl", "TP $NUMERO\nfile $OUTIL_NOM end\n");
+    write_file(zone + "/tail.tpl", "done $NUMERO\n");
+    definition({{3, "1 [ ]"}}, {"#83 head.tpl 2 1", "#84 1", "outil_nom ~F", "#85 tail.tpl 0 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Lines lines = nc();
+    const std::string all = read_file(out + "/0701.blc");
+    auto at = [&](const std::string& l) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == l) return static_cast<int>(i);
+        return -1;
+    };
+    const int head = at("N10TP7");
+    ASSERT_GE(head, 0) << all;
+    EXPECT_EQ(lines[static_cast<size_t>(head + 1)], "N20file0701.blcend") << all;
+    // The header template follows the header comments.
+    EXPECT_EQ(lines[static_cast<size_t>(head - 1)].front(), '[') << all;
+    const int tail = at("[done 7 ]");
+    ASSERT_GE(tail, 0) << all;
+    EXPECT_EQ(lines[static_cast<size_t>(tail + 1)], "M30") << all;
+    EXPECT_EQ(static_cast<size_t>(tail + 2), lines.size()) << all;
+    expect_nothing_left();
+}
+
+// A missing template: one console line, and the run goes on.
+TEST_F(NcpostTemplates, AMissingTemplateIsNamedAndTheRunGoesOn) {
+    definition({}, {"#83 nothere.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("file nothere.tpl" + std::string(49, ' ') + "missing\n"), std::string::npos) << r.out;
+    EXPECT_EQ(nc().back(), "M30");
+    expect_nothing_left();
+}
+
+// A template with an error: the NC file is written without its lines, a
+// result file left by an earlier run that stopped is not copied in, the
+// file's journal records and the counter are in the zone and nothing of
+// the template run is left.
+TEST_F(NcpostTemplates, ATemplateErrorLeavesTheProgramWhole) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    {
+        const std::string set = "SET-A";
+        int32_t position = 0;
+        mvx::journal_write_key_f(7, position, 31, set.data(), static_cast<int32_t>(set.size()));
+        mvx::reset_journal();
+    }
+    write_file(zone + "/bad.tpl", "text\nENDIF\n");
+    write_file(tmp / "f1234.tmp", "STALE\r\n");
+    definition({}, {"#83 bad.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ENDIF"), std::string::npos) << r.out;
+    const std::string all = read_file(out + "/0701.blc");
+    EXPECT_EQ(all.find("STALE"), std::string::npos) << all;
+    for (const std::string& l : nc()) EXPECT_NE(l, "text") << all;
+    EXPECT_EQ(nc().back(), "M30");
+    EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    for (const int32_t key : {30, 36}) {
+        mvx::fchar<80> value;
+        int32_t position = 0;
+        mvx::journal_read_key_f(7, position, key, value);
+        EXPECT_FALSE(value.text().blank()) << "key " << key;
+    }
+    mvx::reset_journal();
+    expect_nothing_left();
+}
+
+// A template that loads the tool path (a TP_ value) and sets GEOM_REPERE
+// moves the frames of the process: the blocks after it are those of the
+// same run without a template, in a zone whose tool-path frame is not the
+// identity.
+TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
+    write_file(zone + "/outil7.mul",
+               "1\r\n1 0 0 5.0\r\n0 1 0 2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n"
+               "1 0 0 -5.0\r\n0 1 0 -2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n0 10\r\n0 5\r\n0 1\r\n");
+    // A machining angle, which the tool-path load turns its frame by.
+    write_file(zone + "/outil7.par", mvx::testing::parameter_file({{1, 1}, {2, 7}, {3, 3}, {4, 5}, {18, 1}, {23, 800},
+                                                                  {24, 300}, {25, 2000}, {26, 5}, {39, 30}}));
+    const Result plain = run(zone);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    Lines expected = nc();
+    mvx::plat::remove_file(zone + "/ncfile.lis");
+
+    write_file(zone + "/head.tpl", "SET GEOM_REPERE = MACHINE\nr &TP_CRAD(7)\n");
+    definition({}, {"#83 head.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    Lines lines = nc();
+    // The template's one line comes after the header comments.
+    auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("r "); });
+    ASSERT_NE(it, lines.end()) << read_file(out + "/0701.blc") << r.out;
+    lines.erase(it);
+    EXPECT_EQ(lines, expected) << r.out << read_file(out + "/0701.blc");
+    expect_nothing_left();
+}
