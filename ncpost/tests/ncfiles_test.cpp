@@ -497,6 +497,16 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
          "  ymini =    20.000   ymaxi =    20.000\n"
          "  zmini =     5.000   zmaxi =    50.000\n",
          "0 0.000000 0.000000 1.000000 10.000 20.000 5.000 15.000 20.000 50.000 95.0 0.057 0.0 0.000"},
+        // A feed of 0 adds its length and no time.
+        {"a feed of 0",
+         1,
+         {{10, 20, 5, 800}, {15, 20, 5, 0}},
+         "text 49       95.0 text 102 /        0.1 text 52\n"
+         "text 50        0.0 text 102 /        0.0 text 52\n"
+         "  xmini =    10.000   xmaxi =    15.000\n"
+         "  ymini =    20.000   ymaxi =    20.000\n"
+         "  zmini =     5.000   zmaxi =    50.000\n",
+         "0 0.000000 0.000000 1.000000 10.000 20.000 5.000 15.000 20.000 50.000 95.0 0.051 0.0 0.000"},
         {"rapid moves in inches",
          2,
          {{10, 20, 60, 20000}, {15, 20, 60, 20000}},
