@@ -326,6 +326,7 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
         std::string options;  // key 37, with key 38 holding 1
         Lines points;
         std::vector<Lines> files;
+        Lines cutting;  // the console's cutting statistics of each file, when given
     };
     Lines wide;  // points 100 apart along x
     for (int i = 0; i < 16; ++i) wide.push_back(point(100 * i, 0, 5, 800));
@@ -336,26 +337,29 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
          {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98G1Z6.000F2000", "M30"},
           {"%", "N90T5M6", "N91G1X5.000Y0.000Z6.000F2000", "N92X4.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X5.000F800", "N96X6.000", "N97X7.000", "N98G1Z6.000F2000", "M30"},
           {"%", "N90T5M6", "N91G1X8.000Y0.000Z6.000F2000", "N92X7.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X8.000F800", "N96X9.000", "N97X10.000", "N98G1Z6.000F2000", "M30"},
-          {"%", "N90T5M6", "N91G1X11.000Y0.000Z6.000F2000", "N92X10.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X11.000F800", "N96G1Z6.000F2000", "M30"}}},
+          {"%", "N90T5M6", "N91G1X11.000Y0.000Z6.000F2000", "N92X10.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X11.000F800", "N96G1Z6.000F2000", "M30"}}, {}},
         // Limit 1 m, margin 10 percent: forced once the feed length passes
         // 1100 mm.
         {"length", {{19, "1 1"}}, {}, "0 0 0 0 0 1", wide,
          {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X100.000F800", "N95X200.000", "N96X300.000", "N97X400.000", "N98X500.000", "N99X600.000", "N100X700.000", "N101X800.000", "N102X900.000", "N103X1000.000", "N104X1100.000", "N105G1Z6.000F2000", "M30"},
-          {"%", "N90T5M6", "N91G1X1200.000Y0.000Z6.000F2000", "N92X1100.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X1200.000F800", "N96X1300.000", "N97X1400.000", "N98X1500.000", "N99G1Z6.000F2000", "M30"}}},
+          {"%", "N90T5M6", "N91G1X1200.000Y0.000Z6.000F2000", "N92X1100.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X1200.000F800", "N96X1300.000", "N97X1400.000", "N98X1500.000", "N99G1Z6.000F2000", "M30"}}, {}},
         // Limit 1 minute at feed 800: the margin of 10 percent of one
         // minute is 0; the split comes once 800 mm have been cut.
         {"time", {{19, "1 0"}}, {}, "0 0 0 0 0 1", wide,
          {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X100.000F800", "N95X200.000", "N96X300.000", "N97X400.000", "N98X500.000", "N99X600.000", "N100X700.000", "N101X800.000", "N102G1Z6.000F2000", "M30"},
-          {"%", "N90T5M6", "N91G1X900.000Y0.000Z6.000F2000", "N92X800.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X900.000F800", "N96X1000.000", "N97X1100.000", "N98X1200.000", "N99X1300.000", "N100X1400.000", "N101X1500.000", "N102G1Z6.000F2000", "M30"}}},
+          {"%", "N90T5M6", "N91G1X900.000Y0.000Z6.000F2000", "N92X800.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X900.000F800", "N96X1000.000", "N97X1100.000", "N98X1200.000", "N99X1300.000", "N100X1400.000", "N101X1500.000", "N102G1Z6.000F2000", "M30"}},
+         // Each file's own statistics: 804 mm in 1.0 min, then 804 mm (the
+         // first block adds nothing) in 0.9 min.
+         {"text 49      804.0 text 102 /        1.0 text 52", "text 49      804.0 text 102 /        0.9 text 52"}},
         // The same length split as a partial split: its text with the
         // counter, the tool line, the re-approach over the last point.
         {"length inside the file", {{19, "2 1 (PART~U)"}}, {}, "0 0 0 0 0 1", wide,
-         {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X100.000F800", "N95X200.000", "N96X300.000", "N97X400.000", "N98X500.000", "N99X600.000", "N100X700.000", "N101X800.000", "N102X900.000", "N103X1000.000", "N104X1100.000", "N105G1Z6.000F2000", "N106(PART02)", "N107T5M6", "N108G1X1100.000Y0.000Z6.000F2000", "N109Z7.000", "N110G1Z5.000F300", "N111G1X1200.000F800", "N112X1300.000", "N113X1400.000", "N114X1500.000", "N115G1Z6.000F2000", "M30"}}},
+         {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X100.000F800", "N95X200.000", "N96X300.000", "N97X400.000", "N98X500.000", "N99X600.000", "N100X700.000", "N101X800.000", "N102X900.000", "N103X1000.000", "N104X1100.000", "N105G1Z6.000F2000", "N106(PART02)", "N107T5M6", "N108G1X1100.000Y0.000Z6.000F2000", "N109Z7.000", "N110G1Z5.000F300", "N111G1X1200.000F800", "N112X1300.000", "N113X1400.000", "N114X1500.000", "N115G1Z6.000F2000", "M30"}}, {}},
         // The first name without the counter, then 02 and 03.
         {"three files with #44", {{7, "1 100 10"}}, {"#44"}, "0", cut(36, 800),
          {{"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102X9.000", "N103X10.000", "N104X11.000", "N105X12.000", "N106X13.000", "N107X14.000", "N108X15.000", "N109X16.000", "N110G1Z6.000F2000", "M30"},
           {"%", "N90T5M6", "N91G1X17.000Y0.000Z6.000F2000", "N92X16.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X17.000F800", "N96X18.000", "N97X19.000", "N98X20.000", "N99X21.000", "N100X22.000", "N101X23.000", "N102X24.000", "N103X25.000", "N104X26.000", "N105X27.000", "N106X28.000", "N107X29.000", "N108X30.000", "N109X31.000", "N110G1Z6.000F2000", "M30"},
-          {"%", "N90T5M6", "N91G1X32.000Y0.000Z6.000F2000", "N92X31.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X32.000F800", "N96X33.000", "N97X34.000", "N98X35.000", "N99G1Z6.000F2000", "M30"}}},
+          {"%", "N90T5M6", "N91G1X32.000Y0.000Z6.000F2000", "N92X31.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X32.000F800", "N96X33.000", "N97X34.000", "N98X35.000", "N99G1Z6.000F2000", "M30"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +389,12 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
             listed += out + "/" + n + "\r\n";
         }
         EXPECT_EQ(got, c.files);
+        if (!c.cutting.empty()) {
+            Lines cutting;
+            for (size_t at = r.out.find("text 49"); at != std::string::npos; at = r.out.find("text 49", at + 1))
+                cutting.push_back(r.out.substr(at, r.out.find('\n', at) - at));
+            EXPECT_EQ(cutting, c.cutting) << r.out;
+        }
         EXPECT_EQ(read_file(zone + "/ncfile.lis"), listed);
     }
 }
