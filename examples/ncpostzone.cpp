@@ -110,7 +110,13 @@ void machine_and_texts() {
                      "0                       : absolute", "0                       : feed after rapid",
                      "0                       : rapid after feed", "1 1                     : comments", "0                       : axis letters",
                      "0                       : feed format", "0                       : head angles", "0                       : event texts",
-                     "0                       : insertion"});
+                     "0                       : insertion", "#83 header.tpl 0 0      : header template",
+                     "#84 1                   : template parameters", "NCFILE ~F"});
+    // The header template, run in the work zone: the tool-path number and
+    // the NC file's name as comment lines of each program.
+    write_text_file(g_zone + "/header.tpl", {"Tool path $NUMERO", "NC program $NCFILE"});
+    // The zone's list of tool paths, which the template runs look for.
+    write_text_file(g_zone + "/workzone.dat", {"2:1"});
     std::vector<std::string> texts(170, "");
     auto text = [&](int k, const char* t) { texts[static_cast<size_t>(k - 1)] = t; };
     text(48, "NC file:"), text(49, "Cutting"), text(50, "Rapid"), text(52, "min"), text(53, "NC program");

@@ -34,7 +34,7 @@ if [ -x "$build/bin/ncpost" ]; then
   : >"$nc_scratch/home/config/environ.cfg"
   nc_env=(MVXZONE="$nc_scratch/zone" MVXTMPDIR="$nc_scratch/tmp" MVXHOME="$nc_scratch/home"
           ENVPATH="$nc_scratch/home/config" TXTPATH="$nc_scratch/tmp" MVXLANG=en MVXUNITS=mm
-          MVXDATAOUT="$nc_scratch/out")
+          MVXDATAOUT="$nc_scratch/out" MVXUSERAD=radius)
   bin=$(cd "$build/bin" && pwd)
   echo
   echo "ncpost on the work zone of examples/ncpost (tool path 1, two passes, start moves, a split after block 300):"

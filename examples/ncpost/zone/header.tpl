@@ -1,0 +1,2 @@
+Tool path $NUMERO
+NC program $NCFILE
