@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace mvx::fio {
 
@@ -449,7 +450,7 @@ std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     // rounded to tens, hundreds...; multiplying by 10^k first would round
     // in binary and break the ties (5550 with -3PF8.1 must give 5.6).
     plat::RoundedDecimal r = plat::round_to_decimals(x, d + k);
-    std::string s = r.digits;
+    std::string s = std::move(r.digits);
     if (s.size() <= static_cast<size_t>(d)) s.insert(0, static_cast<size_t>(d) + 1 - s.size(), '0');
     size_t int_len = s.size() - static_cast<size_t>(d);
     std::string int_part = s.substr(0, int_len);
@@ -484,7 +485,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     } else {
         int e10 = 0;
         plat::RoundedDecimal r = plat::round_to_significant(x, sig, &e10);
-        digits = r.digits;
+        digits = std::move(r.digits);
         expo = e10 + 1 - k;
     }
     // The exponent part: letter, sign and at least two digits, or with
@@ -948,7 +949,7 @@ public:
 
     int next_record() {
         pos_ = 0;
-        return source_.get(rec_);
+        return source_.get_view(rec_, buf_);
     }
 
     void control(const FormatNode& n) {
@@ -1011,7 +1012,7 @@ private:
     // The next w characters of the record, blanks beyond its end.
     Field field(size_t w) {
         Field f;
-        if (pos_ < rec_.size()) f.text = std::string_view(rec_).substr(pos_, w);
+        if (pos_ < rec_.size()) f.text = rec_.substr(pos_, w);
         f.pad = w - f.text.size();
         pos_ += w;
         return f;
@@ -1033,7 +1034,7 @@ private:
     int text(const FormatNode& n, const In& it, size_t j) {
         if (it.is_string()) {
             if (n.w < 0) {
-                std::string rest = pos_ < rec_.size() ? rec_.substr(pos_) : std::string();
+                std::string rest = pos_ < rec_.size() ? std::string(rec_.substr(pos_)) : std::string();
                 pos_ = std::max(pos_, rec_.size());
                 detail::store_text(it, j, rest);
             } else {
@@ -1057,7 +1058,8 @@ private:
 
     Cursor<In> cur_;
     detail::RecordSource& source_;
-    std::string rec_;
+    std::string_view rec_;  // the current record, in buf_ or in the source
+    std::string buf_;
     size_t pos_ = 0;
     bool bz_ = false;
     int scale_ = 0;
