@@ -466,15 +466,21 @@ std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     return stars(w);
 }
 
-std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plus) {
-    if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
+// Writes the field into `out` (its old text dropped, its room kept), so a
+// record of many such fields reuses one buffer.
+void edit_exp_into(std::string& out, double x, int w, int d, int e, int k, char letter, bool plus) {
+    if (!std::isfinite(x)) {
+        out = edit_nonfinite(x, w, plus);
+        return;
+    }
+    const auto starred = [&] { out.assign(static_cast<size_t>(w > 0 ? w : 1), '*'); };
     if (d < 0) d = 0;
     int sig;
     if (k <= 0) {
-        if (k <= -d) return stars(w);
+        if (k <= -d) return starred();
         sig = d + k;
     } else {
-        if (k >= d + 2) return stars(w);
+        if (k >= d + 2) return starred();
         sig = d + 1;
     }
     std::string digits;
@@ -496,7 +502,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     const size_t ed_len = static_cast<size_t>(std::to_chars(ed, ed + sizeof ed, aexp).ptr - ed);
     std::string ex;
     if (e > 0) {
-        if (ed_len > static_cast<size_t>(e)) return stars(w);
+        if (ed_len > static_cast<size_t>(e)) return starred();
         ex += letter;
         ex += esign;
         ex.append(static_cast<size_t>(e) - ed_len, '0');
@@ -507,7 +513,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     } else if (aexp <= 999) {
         ex += esign;
     } else {
-        return stars(w);
+        return starred();
     }
     ex.append(ed, ed_len);
     // Sign, optional zero before the point (left out when the field has no
@@ -518,10 +524,10 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     const size_t full = (has_sign ? 1 : 0) + lead_len + body_len + ex.size();
     size_t len = full;
     if (w != 0 && static_cast<int>(full) > w) {
-        if (lead_len == 0 || static_cast<int>(full) - 1 > w) return stars(w);
+        if (lead_len == 0 || static_cast<int>(full) - 1 > w) return starred();
         len = full - 1;
     }
-    std::string out;
+    out.clear();
     const size_t pad = w > 0 ? static_cast<size_t>(w) - len : 0;
     out.reserve(pad + len);
     out.append(pad, ' ');
@@ -537,6 +543,11 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
         out.append(digits, static_cast<size_t>(k), std::string::npos);
     }
     out += ex;
+}
+
+std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plus) {
+    std::string out;
+    edit_exp_into(out, x, w, d, e, k, letter, plus);
     return out;
 }
 
@@ -756,8 +767,11 @@ public:
                 field = edit_fixed(x, w, d, scale_, plus_);
             else if (n.op == Op::G)
                 field = edit_general(x, w, d, e, scale_, plus_);
-            else
-                field = edit_exp(x, w, d, e, scale_, n.op == Op::D ? 'D' : 'E', plus_);
+            else {
+                edit_exp_into(field_, x, w, d, e, scale_, n.op == Op::D ? 'D' : 'E', plus_);
+                place(field_);
+                return kOk;
+            }
             break;
         }
         case Op::A:
@@ -791,6 +805,7 @@ private:
     Cursor<Out> cur_;
     detail::RecordSink& sink_;
     std::string rec_;
+    std::string field_;  // the E and D fields, written in place
     size_t pos_ = 0;
     bool plus_ = false;
     int scale_ = 0;
