@@ -50,14 +50,13 @@ std::string padded(std::string text, size_t width) {
 }
 
 // A run that stops leaves no file under way: the fresh names are removed.
+// The channel is not closed here: at exit the table of channels may be
+// gone before this handler runs, and it closes its files itself; removing
+// the name of an open file is enough.
 void remove_files_under_way() {
     PpFich& f = ppfich();
     if (!f.temp_path.empty()) {
-        if (f.channel >= 0) {
-            int32_t st = 0;
-            c2close(f.channel, st);
-            f.channel = -1;
-        }
+        f.channel = -1;
         plat::remove_file(f.temp_path);
         f.temp_path.clear();
     }

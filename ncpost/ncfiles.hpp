@@ -75,7 +75,7 @@ void read_counter_range();
 // Saves the counter to $MVXZONE/posoutil.res; prints the last positions.
 void write_counter();
 
-// Provided by the run statistics and the template bridge: the statistics
+// Provided by the run statistics and the template module: the statistics
 // of the NC file (console, comments, journal) and the header and trailer
 // templates.
 void write_statistics(int32_t& block);

@@ -16,6 +16,7 @@ struct Records {
     NumBloc num;
     PpTexte texte;
     PpRun run;
+    PpPoint point;
 };
 
 Records& records() {
@@ -34,6 +35,7 @@ InfOption& infoption() { return records().inf; }
 NumBloc& numbloc() { return records().num; }
 PpTexte& pptexte() { return records().texte; }
 PpRun& pprun() { return records().run; }
+PpPoint& pppoint() { return records().point; }
 
 void reset_ppmach() { records().mach = PpMach{}; }
 void reset_ppadd() { records().add = PpAdd{}; }
@@ -44,6 +46,7 @@ void reset_infoption() { records().inf = InfOption{}; }
 void reset_numbloc() { records().num = NumBloc{}; }
 void reset_pptexte() { records().texte = PpTexte{}; }
 void reset_pprun() { records().run = PpRun{}; }
+void reset_pppoint() { records().point = PpPoint{}; }
 
 void reset_ncpost_state() { records() = Records{}; }
 

@@ -11,6 +11,7 @@
 //   numbloc   block numbering, modal state of the file, NC set counter
 //   pptexte   texts 1 to 170 of the textg catalogue
 //   pprun     the values of the run that the main program shares
+//   pppoint   the reading of the point file: previous point, event flags
 #pragma once
 
 #include <array>
@@ -337,6 +338,36 @@ struct PpRun {
     // (frame 4); the run installs the frame service here. Without one the
     // points are taken as machine coordinates.
     void (*to_frame4)(float x, float y, float z, float& fx, float& fy, float& fz) = nullptr;
+    // The point writer's own state: an NC file is open, the calls in a row
+    // at which a split was due and not taken, the point a re-approach
+    // after a split starts from.
+    int32_t file_open = 0;
+    int32_t split_attempts = 0;
+    std::array<float, 3> saved_point{};
+    // The point writer the run feeds; wrtpnt when not set (a test records
+    // the calls here).
+    void (*writer)(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t engagement, int32_t end,
+                   int32_t& block) = nullptr;
+};
+
+// The previous point before the first record and after the last.
+constexpr float kNoPreviousXY = 123456792.0f;
+constexpr float kNoPreviousZ = -123456792.0f;
+constexpr int32_t kNoPreviousCode = 123456789;
+
+struct PpPoint {
+    int32_t unit = 2;
+    int32_t open = 0;
+    std::string path;
+    int64_t line = 0;  // the file line read last (the header is line 1)
+    // The last position accepted by the reader.
+    std::array<float, 3> previous{kNoPreviousXY, kNoPreviousXY, kNoPreviousZ};
+    int32_t previous_code = kNoPreviousCode;
+    // The mapped code of the last point handed out.
+    double previous_feed = 1000000.0;
+    int32_t split_pending = 0;
+    std::array<int32_t, 3> event_pending{};  // event texts 1 to 3
+    int32_t engagement_text = 0;             // the #46 text is due
 };
 
 PpMach& ppmach();
@@ -348,6 +379,7 @@ InfOption& infoption();
 NumBloc& numbloc();
 PpTexte& pptexte();
 PpRun& pprun();
+PpPoint& pppoint();
 
 void reset_ppmach();
 void reset_ppadd();
@@ -358,6 +390,7 @@ void reset_infoption();
 void reset_numbloc();
 void reset_pptexte();
 void reset_pprun();
+void reset_pppoint();
 // Every record above.
 void reset_ncpost_state();
 

@@ -23,6 +23,35 @@ if [ ${#standing[@]} -eq 0 ]; then
 fi
 echo "Programs built: ${standing[*]}"
 
+# The NC post-processor's job: a copy of examples/ncpost (a work zone and
+# its $TMP) in a scratch directory, run in the zone with an environment of
+# its own; its console, ncfile.lis, the NC programs and journal records 30
+# and 36.
+if [ -x "$build/bin/ncpost" ]; then
+  nc_scratch=$(mktemp -d)
+  cp -r examples/ncpost/zone examples/ncpost/tmp "$nc_scratch/"
+  mkdir -p "$nc_scratch/home/config" "$nc_scratch/out"
+  : >"$nc_scratch/home/config/environ.cfg"
+  nc_env=(MVXZONE="$nc_scratch/zone" MVXTMPDIR="$nc_scratch/tmp" MVXHOME="$nc_scratch/home"
+          ENVPATH="$nc_scratch/home/config" TXTPATH="$nc_scratch/tmp" MVXLANG=en MVXUNITS=mm
+          MVXDATAOUT="$nc_scratch/out")
+  bin=$(cd "$build/bin" && pwd)
+  echo
+  echo "ncpost on the work zone of examples/ncpost (tool path 1, two passes, start moves, a split after block 300):"
+  status=0
+  (cd "$nc_scratch/zone" && env -i "${nc_env[@]}" "$bin/ncpost") | sed 's/^/  | /' || status=$?
+  echo "  (exit status $status)"
+  echo "ncfile.lis:"
+  tr -d '\r' <"$nc_scratch/zone/ncfile.lis" | sed 's/^/  | /'
+  for f in "$nc_scratch"/out/*; do
+    echo "$(basename "$f"):"
+    tr -d '\r' <"$f" | sed 's/^/  | /'
+  done
+  echo "journal records 30 and 36:"
+  env -i "${nc_env[@]}" "$bin/make_ncpost_zone" --records "$nc_scratch/zone" | sed 's/^/  | /'
+  rm -rf "$nc_scratch"
+fi
+
 # The section-curve tracker's job: a copy of examples/curvetrack as its
 # $TMP (the tree is only read), then what the run wrote there.
 if [ -x "$build/bin/curvetrack" ]; then

@@ -173,6 +173,29 @@ bool file_exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+std::string parameter_file(const std::map<int, double>& values) {
+    std::string r;
+    for (int i = 1; i <= 140; ++i) {
+        auto it = values.find(i);
+        char line[64];
+        std::snprintf(line, sizeof line, "%14.5f   : %3d p\r\n", it == values.end() ? 0.0 : it->second, i);
+        r += line;
+    }
+    return r;
+}
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = text.find("\r\n", i);
+        if (e == std::string::npos) e = text.size();
+        r.push_back(text.substr(i, e - i));
+        i = e + 2;
+    }
+    return r;
+}
+
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;

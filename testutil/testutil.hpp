@@ -108,5 +108,10 @@ void write_file(const std::string& path, const std::string& content);
 bool file_exists(const std::string& path);
 // Bytes as two-digit hexadecimal words separated by blanks.
 std::string hex(const std::string& bytes);
+// The text of a tool path's parameter file: 140 lines, each the value (0
+// for those not given) as F14.5, "   : " and the parameter number.
+std::string parameter_file(const std::map<int, double>& values);
+// The lines of a text whose lines end with CR LF, without their ends.
+std::vector<std::string> crlf_lines(const std::string& text);
 
 }  // namespace mvx::testing

@@ -45,13 +45,16 @@ void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h);
 // Otherwise the file stays open for the point reads; the caller closes it.
 void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h);
 
-// Reads the next point line into X, Y, Z, ICODE. ENDED := false when a
-// point was read, true at the end of the file and on a line that does not
-// read (X, Y, Z, ICODE are then unchanged). STATUS tells the two apart: 0
-// a point, -23 the end of the file, -25 a line that does not read (a
-// damaged file, not a shorter tool path), -12 a unit that is not open.
+// Reads the next point line into X, Y, Z, ICODE; blank lines are passed
+// over. ENDED := false when a point was read, true at the end of the file
+// and on a line that does not read (X, Y, Z, ICODE are then unchanged).
+// STATUS tells the two apart: 0 a point, -23 the end of the file, -25 a
+// line that does not read (a damaged file, not a shorter tool path), -12 a
+// unit that is not open. LINES := the lines taken (blank ones included).
 void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended,
                     int32_t& status);
+void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended,
+                    int32_t& status, int64_t& lines);
 void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended);
 
 }  // namespace mvx

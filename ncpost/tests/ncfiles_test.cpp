@@ -13,6 +13,7 @@
 #include "ncpost/runvalues.hpp"
 #include "ncpost/wrtpnt.hpp"
 #include "platform/os.hpp"
+#include "workzone/journal.hpp"
 #include "workzone/repenv.hpp"
 #include "workzone/reperes.hpp"
 
@@ -31,12 +32,30 @@ struct Point {
     int32_t feed;
 };
 
+// The tool path's journal as the records written to it: the NC file
+// tests see no journal file and no file operation of it.
+class RecordedJournal : public mvx::JournalImage {
+public:
+    bool loaded() const override { return false; }
+    bool editing() const override { return true; }
+    int32_t read_key(int32_t, int32_t&, int32_t, char*, int32_t) override { return 0; }
+    void write_key(int32_t, int32_t& position, int32_t key, const char* value, int32_t length) override {
+        records.emplace_back(key, std::string(value, static_cast<size_t>(length)));
+        position = static_cast<int32_t>(records.size());
+    }
+    void delete_key(int32_t, int32_t&, int32_t) override {}
+    void find_key(int32_t, int32_t&, int32_t) override {}
+    void entry_size(int32_t, int32_t&, int32_t&) override {}
+    std::vector<std::pair<int32_t, std::string>> records;
+};
+
 // A work zone, an output directory and the post-processor's records after
 // a definition is read; the run's steps are the test's to call.
 class NcFiles : public pp::testing::NcFixture {
 protected:
     void SetUp() override {
         NcFixture::SetUp();
+        mvx::journal_set_image(&journal);
         zone = dir / "zone";
         out = dir / "out";
         mvx::plat::make_directory(zone);
@@ -50,6 +69,7 @@ protected:
         pp::load_pptexte();
     }
     void TearDown() override {
+        mvx::journal_set_image(nullptr);
         mvx::reset_reperes();
         NcFixture::TearDown();
     }
@@ -60,6 +80,8 @@ protected:
         pp::load_pptexte();
         definition(changed, extra);
         pp::limach();
+        // The statistics comments have tests of their own.
+        pp::ppmach().statistics_comments = 0;
         auto& t = pp::pptec();
         t.tool_path = 7;
         t.tool_number = 5;
@@ -68,6 +90,7 @@ protected:
         t.feed23 = 800;
         t.feed24 = 300;
         t.feed25 = 2000;
+        t.approach = 2;
         t.safety_height = 50;
         pp::program_name(mvx::ctext("PART"), 1);
         pp::output_directory();
@@ -89,6 +112,7 @@ protected:
     Lines nc(const std::string& name = "PART0701.blc") { return pp::testing::crlf_lines(read_file(out + "/" + name)); }
 
     std::string zone, out;
+    RecordedJournal journal;
 };
 
 const std::vector<Point> kTwoPoints{{10, 20, 5, 800}, {15, 20, 5, 800}};
@@ -119,8 +143,10 @@ TEST_F(NcFiles, ShortestIsoRun) {
     pp::ppfich().set_name = mvx::fchar<40>("SET-A");
     run(kTwoPoints);
     Lines expected = kIsoHeader;
-    for (const char* l : {"N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30G1Z5.000F800", "N40X15.000",
-                          "N50G1Z50.000F2000", "M30"})
+    // The first point of a feed-23 cut: down to 2 above it with feed 25,
+    // the plunge with feed 24, then the cut.
+    for (const char* l : {"N10T5M6", "N20G1X10.000Y20.000Z50.000F2000", "N30Z7.000", "N40G1Z5.000F300",
+                          "N50G1X15.000F800", "N60G1Z50.000F2000", "M30"})
         expected.push_back(l);
     EXPECT_EQ(nc(), expected);
     EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/PART0701.blc\r\n");
@@ -155,8 +181,10 @@ TEST_F(NcFiles, ShortestAptRun) {
         "LOADTL/5",
         "FEDRAT/2000",
         "GOTO/10.000,20.000,50.000",
-        "FEDRAT/800",
+        "GOTO/10.000,20.000,7.000",
+        "FEDRAT/300",
         "GOTO/10.000,20.000,5.000",
+        "FEDRAT/800",
         "GOTO/15.000,20.000,5.000",
         "FEDRAT/2000",
         "GOTO/15.000,20.000,50.000",
@@ -448,6 +476,63 @@ TEST_F(NcFiles, FileEndInOrder) {
                                          "N40G1Z50.000F2000", "M30"}));
 }
 
+// The statistics of a file at its close: on the console, as comments with
+// the statistics switch, in the journal (keys 30, 36, 33, 34, one set per
+// file); the first block adds nothing.
+TEST_F(NcFiles, StatisticsAndJournalRecords) {
+    struct Case {
+        const char* name;
+        int32_t unit_code;
+        std::vector<Point> points;
+        std::string console;
+        std::string record30;
+    };
+    const std::vector<Case> cases{
+        {"feed moves",
+         1,
+         kTwoPoints,
+         "text 49       95.0 text 102 /        0.1 text 52\n"
+         "text 50        0.0 text 102 /        0.0 text 52\n"
+         "  xmini =    10.000   xmaxi =    15.000\n"
+         "  ymini =    20.000   ymaxi =    20.000\n"
+         "  zmini =     5.000   zmaxi =    50.000\n",
+         "0 0.000000 0.000000 1.000000 10.000 20.000 5.000 15.000 20.000 50.000 95.0 0.057 0.0 0.000"},
+        {"rapid moves in inches",
+         2,
+         {{10, 20, 60, 20000}, {15, 20, 60, 20000}},
+         // The retract at the close is a feed move of 10.
+         "text 49       10.0 text 103 /        0.0 text 52\n"
+         "text 50       15.0 text 103 /        0.0 text 52\n"
+         "  xmini =    10.000   xmaxi =    15.000\n"
+         "  ymini =    20.000   ymaxi =    20.000\n"
+         "  zmini =    50.000   zmaxi =    60.000\n",
+         "0 0.000000 0.000000 1.000000 10.000 20.000 50.000 15.000 20.000 60.000 10.0 0.005 15.0 0.001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        pp::ppmach().statistics_comments = 1;
+        pp::pprun().unit_code = c.unit_code;
+        journal.records.clear();
+        auto r = run_in_child([&] { run(c.points); });
+        EXPECT_EQ(r.exit_code, 0);
+        const size_t at = r.out.find("text 49");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at, c.console.size()), c.console);
+        run(c.points);
+        const Lines nc_lines = nc();
+        ASSERT_GE(nc_lines.size(), 5u);
+        const std::string unit = c.unit_code == 1 ? "text 102" : "text 103";
+        EXPECT_EQ(nc_lines[nc_lines.size() - 5].substr(0, 8), "(text 49");
+        EXPECT_EQ(nc_lines[nc_lines.size() - 4].substr(0, 16), "(               ");
+        ASSERT_EQ(journal.records.size(), 4u);
+        EXPECT_EQ(journal.records[0], (std::pair<int32_t, std::string>{30, "PART0701.blc " + c.record30 + " " + out + "/"}));
+        EXPECT_EQ(journal.records[1], (std::pair<int32_t, std::string>{36, out + "/PART0701.blc"}));
+        EXPECT_EQ(journal.records[2], (std::pair<int32_t, std::string>{33, "      0.00      0.00      0.00          "}));
+        EXPECT_EQ(journal.records[3], (std::pair<int32_t, std::string>{34, "0.00  0.00  0.00                        "}));
+    }
+}
+
 const std::string kStop = "Run stopped.\nStop - Program terminated.\n";
 
 // A failed write, close or rename of an NC file stops the run naming it;
@@ -468,7 +553,14 @@ TEST_F(NcFiles, NcFileFaultsLeaveNothing) {
             pp::fmfich(block, 1);
         });
         EXPECT_EQ(r.exit_code, 1) << static_cast<int>(op);
-        EXPECT_EQ(r.out, "text 48 " + path + "\nError writing \"" + path + "\"\n" + kStop) << static_cast<int>(op);
+        // A close or rename fails after the statistics went to the console.
+        const std::string tail = "Error writing \"" + path + "\"\n" + kStop;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "text 48 " + path + "\n") << static_cast<int>(op);
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << static_cast<int>(op);
+        if (op == mvx::plat::FileOp::Write) {
+            EXPECT_EQ(r.out, "text 48 " + path + "\n" + tail);
+        }
         EXPECT_EQ(list_names(out), Lines{}) << static_cast<int>(op);
     }
 }

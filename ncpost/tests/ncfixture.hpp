@@ -39,18 +39,7 @@ inline std::vector<std::string> plain_definition() {
             "0 0",        " 0",     "0",    "0",    "0",     "1 1", "0",   "0",        "0",    "0",     "0"};
 }
 
-// The lines of a file's content without their CR LF ends.
-inline std::vector<std::string> crlf_lines(const std::string& s) {
-    std::vector<std::string> r;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t e = s.find("\r\n", i);
-        if (e == std::string::npos) e = s.size();
-        r.push_back(s.substr(i, e - i));
-        i = e + 2;
-    }
-    return r;
-}
+using mvx::testing::crlf_lines;
 
 class NcFixture : public ::testing::Test {
 protected:

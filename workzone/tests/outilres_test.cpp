@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
@@ -129,6 +131,36 @@ TEST_F(PointFile, ReadsBackWhatWasWrittenAndTellsTheEndFromADamagedLine) {
     mvx::read_res_point(kUnit, x, y, z, code, ended, status);
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, mvx::kNotOpen);
+}
+
+// Every form a point line may take reads as the free-form reader reads
+// it; blank lines are passed over and counted.
+TEST_F(PointFile, PointLinesOfEveryFormReadAsFreeFormValues) {
+    const std::vector<std::string> lines{"  1.  .5  -0.000  +3",        "12345.678 -9999.999 0.1 -1003",
+                                         "1e2 2.5D0 3 4",                "1,2,3,4",
+                                         "0.30000001 1.17549435e-38 7 0", "  99999.00  99999.00  99999.00  9999"};
+    std::string text = "     12.50         0         0     0\r\n";
+    for (const std::string& l : lines) text += l + "\r\n\r\n";
+    write_file(current(), text);
+    int32_t f = 0;
+    float h = 0.0f;
+    mvx::open_res_file(kUnit, ctext(current()), f, h);
+    for (const std::string& l : lines) {
+        SCOPED_TRACE(l);
+        float x = 0, y = 0, z = 0, ex = 1, ey = 1, ez = 1;
+        int32_t code = 0, status = 1, ecode = 1;
+        int64_t count = 0;
+        bool ended = true;
+        mvx::read_res_point(kUnit, x, y, z, code, ended, status, count);
+        ASSERT_EQ(status, mvx::kOk);
+        ASSERT_EQ(mvx::fio::read_list_internal(l, ex, ey, ez, ecode), mvx::fio::kOk);
+        EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(ex));
+        EXPECT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(ey));
+        EXPECT_EQ(std::bit_cast<uint32_t>(z), std::bit_cast<uint32_t>(ez));
+        EXPECT_EQ(code, ecode);
+        EXPECT_EQ(count, l == lines.front() ? 1 : 2);  // the blank line before it
+    }
+    mvx::fio::close(kUnit);
 }
 
 TEST_F(PointFile, AMissingFileOrAnUnreadableHeaderGivesMinusOne) {

@@ -1,0 +1,442 @@
+// The NC post-processor run as a process on a work zone and a $TMP of its
+// own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os.hpp"
+#include "testutil/testutil.hpp"
+#include "workzone/journal.hpp"
+
+using mvx::testing::crlf_lines;
+using mvx::testing::file_exists;
+using mvx::testing::list_names;
+using mvx::testing::read_file;
+using mvx::testing::TempDir;
+using mvx::testing::write_file;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A parameter file: 140 lines, value, "   : ", number.
+
+const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",   "0",   "1 10 N 0", "0 10",
+                             " 1M6",        " 0",    "0 G0 9999 0",  "0 G1", "0",   "0 0", " 0",      "0",
+                             "0",           "0",     "0 1",  " 0",   "0",   "0 0", " 0",   "0",        "0",
+                             "0",           "1 1",   "0",    "0",    "0",   "0",   "0"};
+
+class NcpostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zone = tmp / "zone";
+        out = tmp / "out";
+        mvx::plat::make_directory(zone);
+        mvx::plat::make_directory(out);
+        mvx::plat::make_directory(tmp / "home");
+        mvx::plat::make_directory(tmp / "home/config");
+        write_file(tmp / "home/config/environ.cfg", "");
+        std::string cat;
+        for (int k = 1; k <= 170; ++k) cat += (k == 83 ? std::string("Run stopped.") : "text " + std::to_string(k)) + "\r\n";
+        write_file(tmp / "textg.fr", cat);
+        const std::map<int, double> par{{1, 1},   {2, 7},    {3, 3},    {4, 5},   {18, 1},
+                                        {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
+        write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
+        write_file(zone + "/outil7.par", mvx::testing::parameter_file(par));
+        points({"    10.000    20.000     5.000 -1001", "    15.000    20.000     5.000   800"});
+        definition({});
+    }
+
+    struct Result {
+        int status;
+        std::string out;
+    };
+    // A run from DIR (the temporary directory unless given).
+    Result run(const std::string& dir = "") {
+        const std::string t = tmp.path();
+        std::string cmd = "cd '" + (dir.empty() ? t : dir) + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
+                          "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
+                          "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") +
+                          "' 2>&1";
+        int status = mvx::plat::run_command(cmd);
+        return {status, read_file(logs / "out")};
+    }
+    void points(const Lines& records) {
+        std::string r = "      0.00         0         0     0\r\n";
+        for (const std::string& l : records) r += l + "\r\n";
+        write_file(zone + "/outil7.res", r);
+    }
+    // machine.dat: the plain lines with CHANGED ones and EXTRA lines after.
+    void definition(const std::map<int, std::string>& changed, const Lines& extra = {}) {
+        std::string text;
+        for (size_t i = 0; i < kPlainDefinition.size(); ++i) {
+            auto it = changed.find(static_cast<int>(i + 1));
+            text += (it == changed.end() ? kPlainDefinition[i] : it->second) + "\r\n";
+        }
+        for (const std::string& l : extra) text += l + "\r\n";
+        write_file(tmp / "machine.dat", text);
+    }
+    bool marker_left() { return file_exists(tmp / "erreur.tmp"); }
+    // A stopped run: exit 1, the stop lines, the marker there, no NC file
+    // and an empty list.
+    void expect_stopped(const Result& r, const std::string& message) {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        EXPECT_TRUE(marker_left());
+        EXPECT_TRUE(list_names(out).empty());
+        EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
+    }
+
+    TempDir tmp;
+    TempDir logs;
+    std::string zone, out;
+};
+
+TEST_F(NcpostRun, WritesTheProgramListsItAndReleasesTheMarker) {
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("text 56 V 8.87"), std::string::npos) << r.out;
+    // No part database: the part top is at 0, with a warning.
+    EXPECT_NE(r.out.find("basepart.bas"), std::string::npos) << r.out;
+    const Lines nc = crlf_lines(read_file(out + "/0701.blc"));
+    ASSERT_GE(nc.size(), 4u);
+    EXPECT_EQ(nc.front(), "%");
+    EXPECT_EQ(nc.back(), "M30");
+    // The first point comes at the safety height: 3 + 0 + 1 + 0 + 2.
+    bool first = false, second = false;
+    for (const std::string& l : nc) {
+        first = first || l.find("X10.000Y20.000Z6.000") != std::string::npos;
+        second = second || l.find("X15.000") != std::string::npos;
+    }
+    EXPECT_TRUE(first && second) << read_file(out + "/0701.blc");
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/0701.blc\r\n");
+    EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    EXPECT_FALSE(marker_left());
+}
+
+TEST_F(NcpostRun, ABadMachineDefinitionStopsTheRun) {
+    struct Case {
+        std::map<int, std::string> changed;
+        Lines extra;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{}, {"#68 1"}, "#68 1"},
+        {{}, {"#36 1"}, "#36 1"},
+        {{{6, "x"}}, {}, "text 82  6 :"},
+        {{{5, "6"}}, {}, "text 82  5 :"},
+        {{{30, "7 0 1 F 0 0 1"}}, {}, "unknown speedform 7"},
+        {{{22, "1 XXZ"}}, {}, "text 82 22 :"},
+        {{{18, "1 0"}}, {}, "text 82 18 :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        definition(c.changed, c.extra);
+        expect_stopped(run(), c.message);
+    }
+}
+
+TEST_F(NcpostRun, AMissingInputFileStopsTheRunNamingIt) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"machine.dat", "machine.dat\""},
+        {"outil.par", "text 84 \"outil.par\"\nRun stopped.\n"},
+        {"zone/outil7.par", "text 84 \"outil.par\""},
+        {"zone/outil7.res", "outil7.res\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        mvx::plat::remove_file(tmp / c.file);
+        expect_stopped(run(), c.message);
+    }
+}
+
+TEST_F(NcpostRun, AnEarlierRunsMarkerRefusesTheStart) {
+    write_file(tmp / "erreur.tmp", "curvetrack\r\n");
+    Result r = run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" A previous error has been detected. Previous program was:\n - curvetrack"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(marker_left());
+    EXPECT_FALSE(file_exists(zone + "/ncfile.lis"));
+}
+
+TEST_F(NcpostRun, APartDatabaseOrFrameFileThatDoesNotReadStopsTheRun) {
+    write_file(zone + "/basepart.bas", "");
+    expect_stopped(run(), "basepart.bas\"");
+
+    mvx::plat::remove_file(zone + "/basepart.bas");
+    mvx::plat::remove_file(tmp / "erreur.tmp");
+    write_file(zone + "/outil7.mul", "not a frame\r\n");
+    expect_stopped(run(), "outil7.mul\"");
+}
+
+TEST_F(NcpostRun, ADamagedPointLineOrAPositionOutOfRangeStopsTheRun) {
+    struct Case {
+        Lines records;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{"    10.000    20.000     5.000 -1001", "", "    15.000  damaged", "    15.000    20.000     5.000   800"},
+         "line 4"},
+        {{"    10.000    20.000     5.000 -1001", " 30001.000    20.000     5.000   800"}, "line 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        points(c.records);
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Error reading \"" + zone + "/outil7.res\" " + c.line + "\nRun stopped.\nStop - Program terminated."),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(marker_left());
+        // The NC file that was under way is not left behind.
+        EXPECT_TRUE(list_names(out).empty());
+    }
+}
+
+// A point record of the point file.
+std::string point(double x, double y, double z, int code) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%10.3f%10.3f%10.3f%6d", x, y, z, code);
+    return line;
+}
+// N points along x from 0 at z 5 with CODE; RAPID_AT (when not -1) is a
+// rapid move.
+Lines cut(int n, int code, int rapid_at = -1) {
+    Lines r;
+    for (int i = 0; i < n; ++i) r.push_back(point(i, 0, 5, i == rapid_at ? 20000 : code));
+    return r;
+}
+
+std::string crlf(const Lines& lines) {
+    std::string r;
+    for (const std::string& l : lines) r += l + "\r\n";
+    return r;
+}
+
+// Definitions without header comments, numbered from 90 by 1, splitting
+// by block number at 100 (margin 10), and an approach distance of 2.
+class NcpostSplit : public NcpostRun {
+protected:
+    void SetUp() override {
+        NcpostRun::SetUp();
+        const std::map<int, double> par{{1, 1},    {2, 7},    {3, 3},     {4, 5},  {18, 1}, {20, 2},
+                                        {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
+        write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
+        write_file(zone + "/outil7.par", mvx::testing::parameter_file(par));
+    }
+    void split_definition(const std::string& line7, const Lines& extra = {}) {
+        definition({{7, line7}, {8, "1 90 N 0"}, {9, "0 1"}, {28, "0 0"}}, extra);
+    }
+    std::string nc(int k) { return read_file(out + "/070" + std::to_string(k) + ".blc"); }
+    std::string list(int files) {
+        std::string r;
+        for (int k = 1; k <= files; ++k) r += out + "/070" + std::to_string(k) + ".blc\r\n";
+        return r;
+    }
+};
+
+TEST_F(NcpostSplit, SplitsByBlockNumber) {
+    struct Case {
+        const char* name;
+        std::string line7;
+        Lines extra;
+        Lines points;
+        Lines first, second;
+        int files;
+    };
+    const std::vector<Case> cases{
+        {"forced at 110", "1 100 10", {}, cut(24, 800),
+         // The new file re-approaches over the last point written.
+         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102X9.000", "N103X10.000", "N104X11.000", "N105X12.000", "N106X13.000", "N107X14.000", "N108X15.000", "N109X16.000", "N110G1Z6.000F2000", "M30"},
+         {"%", "N90T5M6", "N91G1X17.000Y0.000Z6.000F2000", "N92X16.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X17.000F800", "N96X18.000", "N97X19.000", "N98X20.000", "N99X21.000", "N100X22.000", "N101X23.000", "N102G1Z6.000F2000", "M30"},
+         2},
+        {"before a rapid point at 104", "1 100 10", {}, cut(24, 800, 11),
+         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102X9.000", "N103X10.000", "N104G1Z6.000F2000", "M30"},
+         {"%", "N90T5M6", "N91G1X11.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F20000", "N94G1X12.000F800", "N95X13.000", "N96X14.000", "N97X15.000", "N98X16.000", "N99X17.000", "N100X18.000", "N101X19.000", "N102X20.000", "N103X21.000", "N104X22.000", "N105X23.000", "N106G1Z6.000F2000", "M30"},
+         2},
+        {"at the third due call with #42 3", "1 100 1000", {"#42 3"}, cut(24, 800),
+         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102G1Z6.000F2000", "M30"},
+         {"%", "N90T5M6", "N91G1X9.000Y0.000Z6.000F2000", "N92X8.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X9.000F800", "N96X10.000", "N97X11.000", "N98X12.000", "N99X13.000", "N100X14.000", "N101X15.000", "N102G1Z6.000F2000", "M30"},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        split_definition(c.line7, c.extra);
+        points(c.points);
+        Result r = run();
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(nc(1), crlf(c.first));
+        EXPECT_EQ(nc(2), crlf(c.second));
+        EXPECT_EQ(read_file(zone + "/ncfile.lis"), list(c.files));
+    }
+}
+
+TEST_F(NcpostSplit, ANewPassWithoutASplit) {
+    // Retract over the last point, over the new one at the safety height,
+    // the descent for a feed-23 point only, the plunge with feed 24.
+    split_definition("0 100 10");
+    points({point(0, 0, 5, 800), point(1, 0, 5, 800), point(99999, 99999, 99999, 9999), point(4, 4, 3, 800),
+            point(5, 4, 3, 800), point(99999, 99999, 99999, 9999), point(8, 8, 3, -1001)});
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(nc(1), crlf({"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300",
+                           "N94G1X1.000F800", "N95G1Z6.000F2000", "N96X4.000Y4.000", "N97Z5.000", "N98G1Z3.000F300",
+                           "N99G1X5.000F800", "N100G1Z6.000F2000", "N101X8.000Y8.000", "N102G1Z3.000F300",
+                           "N103G1Z6.000F2000", "M30"}));
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), list(1));
+}
+
+TEST_F(NcpostSplit, ADamagedLineInTheSecondFileLeavesTheFirstComplete) {
+    split_definition("1 100 10");
+    Lines records = cut(24, 800);
+    records.push_back("  damaged");
+    points(records);
+    Result r = run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("outil7.res\" line 26"), std::string::npos) << r.out;
+    EXPECT_TRUE(marker_left());
+    EXPECT_EQ(list_names(out), (std::vector<std::string>{"0701.blc"}));
+    const Lines first = crlf_lines(nc(1));
+    EXPECT_EQ(first.back(), "M30");
+}
+
+}  // namespace
+
+// Header and trailer templates, run from the work zone as the README has
+// it (its workzone.dat there). Each template run waits for the next
+// second: the cases share runs.
+class NcpostTemplates : public NcpostRun {
+protected:
+    void SetUp() override {
+        NcpostRun::SetUp();
+        write_file(zone + "/workzone.dat", "2:1\r\n");
+    }
+    Lines nc() { return crlf_lines(read_file(out + "/0701.blc")); }
+    // What the template runs may leave: the lock, their temporary files,
+    // the result file.
+    void expect_nothing_left() {
+        for (const std::string& n : list_names(zone)) {
+            EXPECT_FALSE(n == "geninfo.lck" || (n.starts_with("gen") && n != "geneval.tmp" && n.ends_with(".tmp")))
+                << n;
+        }
+        EXPECT_FALSE(file_exists(tmp / "f1234.tmp"));
+    }
+};
+
+// #83 as numbered blocks without blanks, #85 as comments after the
+// statistics and before the program end; NUMERO and the #84 values reach
+// the template although the process environment answered every lookup of
+// the run, a lower-case #84 name upper-cased, its ~F value the NC file.
+TEST_F(NcpostTemplates, HeaderAsNumberedBlocksTrailerAsComments) {
+    write_file(zone + "/head.tpl", "TP $NUMERO\nfile $OUTIL_NOM end\n");
+    write_file(zone + "/tail.tpl", "done $NUMERO\n");
+    definition({{3, "1 [ ]"}}, {"#83 head.tpl 2 1", "#84 1", "outil_nom ~F", "#85 tail.tpl 0 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Lines lines = nc();
+    const std::string all = read_file(out + "/0701.blc");
+    auto at = [&](const std::string& l) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == l) return static_cast<int>(i);
+        return -1;
+    };
+    const int head = at("N10TP7");
+    ASSERT_GE(head, 0) << all;
+    EXPECT_EQ(lines[static_cast<size_t>(head + 1)], "N20file0701.blcend") << all;
+    // The header template follows the header comments.
+    EXPECT_EQ(lines[static_cast<size_t>(head - 1)].front(), '[') << all;
+    const int tail = at("[done 7 ]");
+    ASSERT_GE(tail, 0) << all;
+    EXPECT_EQ(lines[static_cast<size_t>(tail + 1)], "M30") << all;
+    EXPECT_EQ(static_cast<size_t>(tail + 2), lines.size()) << all;
+    expect_nothing_left();
+}
+
+// A missing template: one console line, and the run goes on.
+TEST_F(NcpostTemplates, AMissingTemplateIsNamedAndTheRunGoesOn) {
+    definition({}, {"#83 nothere.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("file nothere.tpl" + std::string(49, ' ') + "missing\n"), std::string::npos) << r.out;
+    EXPECT_EQ(nc().back(), "M30");
+    expect_nothing_left();
+}
+
+// A template with an error: the NC file is written without its lines, a
+// result file left by an earlier run that stopped is not copied in, the
+// file's journal records and the counter are in the zone and nothing of
+// the template run is left.
+TEST_F(NcpostTemplates, ATemplateErrorLeavesTheProgramWhole) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    {
+        const std::string set = "SET-A";
+        int32_t position = 0;
+        mvx::journal_write_key_f(7, position, 31, set.data(), static_cast<int32_t>(set.size()));
+        mvx::reset_journal();
+    }
+    write_file(zone + "/bad.tpl", "text\nENDIF\n");
+    write_file(tmp / "f1234.tmp", "STALE\r\n");
+    definition({}, {"#83 bad.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ENDIF"), std::string::npos) << r.out;
+    const std::string all = read_file(out + "/0701.blc");
+    EXPECT_EQ(all.find("STALE"), std::string::npos) << all;
+    for (const std::string& l : nc()) EXPECT_NE(l, "text") << all;
+    EXPECT_EQ(nc().back(), "M30");
+    EXPECT_TRUE(file_exists(zone + "/posoutil.res"));
+    for (const int32_t key : {30, 36}) {
+        mvx::fchar<80> value;
+        int32_t position = 0;
+        mvx::journal_read_key_f(7, position, key, value);
+        EXPECT_FALSE(value.text().blank()) << "key " << key;
+    }
+    mvx::reset_journal();
+    expect_nothing_left();
+}
+
+// A template that loads the tool path (a TP_ value) and sets GEOM_REPERE
+// moves the frames of the process: the blocks after it are those of the
+// same run without a template, in a zone whose tool-path frame is not the
+// identity.
+TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
+    write_file(zone + "/outil7.mul",
+               "1\r\n1 0 0 5.0\r\n0 1 0 2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n"
+               "1 0 0 -5.0\r\n0 1 0 -2.0\r\n0 0 1 0.0\r\n0. 0. 0. 1.\r\n0 10\r\n0 5\r\n0 1\r\n");
+    // A machining angle, which the tool-path load turns its frame by.
+    write_file(zone + "/outil7.par", mvx::testing::parameter_file({{1, 1}, {2, 7}, {3, 3}, {4, 5}, {18, 1}, {23, 800},
+                                                                  {24, 300}, {25, 2000}, {26, 5}, {39, 30}}));
+    const Result plain = run(zone);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    Lines expected = nc();
+    mvx::plat::remove_file(zone + "/ncfile.lis");
+
+    write_file(zone + "/head.tpl", "SET GEOM_REPERE = MACHINE\nr &TP_CRAD(7)\n");
+    definition({}, {"#83 head.tpl 1 0"});
+    const Result r = run(zone);
+    ASSERT_EQ(r.status, 0) << r.out;
+    Lines lines = nc();
+    // The template's one line comes after the header comments.
+    auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("r "); });
+    ASSERT_NE(it, lines.end()) << read_file(out + "/0701.blc") << r.out;
+    lines.erase(it);
+    EXPECT_EQ(lines, expected) << r.out << read_file(out + "/0701.blc");
+    expect_nothing_left();
+}
