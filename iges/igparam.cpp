@@ -206,7 +206,9 @@ void ig_scan_to_delimiter(std::string_view stops, ftext token, int64_t& count) {
         ig_next_column();
         ig_skip_blanks();
         const char c = st.line.c[static_cast<size_t>(st.column - 1)];
-        if (stops.find(c) != std::string_view::npos) return;
+        // Two or three stops: a plain loop, not a library search per character.
+        for (const char stop : stops)
+            if (c == stop) return;
         ++count;
         if (count <= token.len()) token[static_cast<int32_t>(count - 1)] = c;
     }

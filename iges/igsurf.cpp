@@ -87,8 +87,8 @@ std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, flo
     const fio::Format fmt(format);
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
-    if (!s) return std::nullopt;
-    return *s + " * ";
+    if (s) s->append(" * ");
+    return s;
 }
 
 template <class T>
@@ -96,8 +96,8 @@ std::optional<std::string> record_line(char kind, std::span<const T> values) {
     if (values.empty() || values.size() > 9) return std::nullopt;
     const fio::Out items[] = {fio::Out(values)};
     auto s = numbers(repeat_format(kind, values.size()), items);
-    if (!s) return std::nullopt;
-    return *s + " ";
+    if (s) s->push_back(' ');
+    return s;
 }
 
 // Writes the line with the pending comment, which is cleared in any case.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace mvx::plat {
@@ -261,7 +262,7 @@ RoundedDecimal round_to_significant(double x, int significant, int* decimal_expo
     } else {
         scientific_digits(ax, significant - 1, kept, exp10);
     }
-    r.digits = kept;
+    r.digits = std::move(kept);
     r.exponent = exp10 - (significant - 1);
     if (decimal_exponent) *decimal_exponent = exp10;
     return r;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace mvx::fio {
 
@@ -449,7 +450,7 @@ std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     // rounded to tens, hundreds...; multiplying by 10^k first would round
     // in binary and break the ties (5550 with -3PF8.1 must give 5.6).
     plat::RoundedDecimal r = plat::round_to_decimals(x, d + k);
-    std::string s = r.digits;
+    std::string s = std::move(r.digits);
     if (s.size() <= static_cast<size_t>(d)) s.insert(0, static_cast<size_t>(d) + 1 - s.size(), '0');
     size_t int_len = s.size() - static_cast<size_t>(d);
     std::string int_part = s.substr(0, int_len);
@@ -465,15 +466,21 @@ std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     return stars(w);
 }
 
-std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plus) {
-    if (!std::isfinite(x)) return edit_nonfinite(x, w, plus);
+// Writes the field into `out` (its old text dropped, its room kept), so a
+// record of many such fields reuses one buffer.
+void edit_exp_into(std::string& out, double x, int w, int d, int e, int k, char letter, bool plus) {
+    if (!std::isfinite(x)) {
+        out = edit_nonfinite(x, w, plus);
+        return;
+    }
+    const auto starred = [&] { out.assign(static_cast<size_t>(w > 0 ? w : 1), '*'); };
     if (d < 0) d = 0;
     int sig;
     if (k <= 0) {
-        if (k <= -d) return stars(w);
+        if (k <= -d) return starred();
         sig = d + k;
     } else {
-        if (k >= d + 2) return stars(w);
+        if (k >= d + 2) return starred();
         sig = d + 1;
     }
     std::string digits;
@@ -484,7 +491,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     } else {
         int e10 = 0;
         plat::RoundedDecimal r = plat::round_to_significant(x, sig, &e10);
-        digits = r.digits;
+        digits = std::move(r.digits);
         expo = e10 + 1 - k;
     }
     // The exponent part: letter, sign and at least two digits, or with
@@ -495,7 +502,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     const size_t ed_len = static_cast<size_t>(std::to_chars(ed, ed + sizeof ed, aexp).ptr - ed);
     std::string ex;
     if (e > 0) {
-        if (ed_len > static_cast<size_t>(e)) return stars(w);
+        if (ed_len > static_cast<size_t>(e)) return starred();
         ex += letter;
         ex += esign;
         ex.append(static_cast<size_t>(e) - ed_len, '0');
@@ -506,7 +513,7 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     } else if (aexp <= 999) {
         ex += esign;
     } else {
-        return stars(w);
+        return starred();
     }
     ex.append(ed, ed_len);
     // Sign, optional zero before the point (left out when the field has no
@@ -517,10 +524,10 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
     const size_t full = (has_sign ? 1 : 0) + lead_len + body_len + ex.size();
     size_t len = full;
     if (w != 0 && static_cast<int>(full) > w) {
-        if (lead_len == 0 || static_cast<int>(full) - 1 > w) return stars(w);
+        if (lead_len == 0 || static_cast<int>(full) - 1 > w) return starred();
         len = full - 1;
     }
-    std::string out;
+    out.clear();
     const size_t pad = w > 0 ? static_cast<size_t>(w) - len : 0;
     out.reserve(pad + len);
     out.append(pad, ' ');
@@ -536,6 +543,11 @@ std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plu
         out.append(digits, static_cast<size_t>(k), std::string::npos);
     }
     out += ex;
+}
+
+std::string edit_exp(double x, int w, int d, int e, int k, char letter, bool plus) {
+    std::string out;
+    edit_exp_into(out, x, w, d, e, k, letter, plus);
     return out;
 }
 
@@ -755,8 +767,11 @@ public:
                 field = edit_fixed(x, w, d, scale_, plus_);
             else if (n.op == Op::G)
                 field = edit_general(x, w, d, e, scale_, plus_);
-            else
-                field = edit_exp(x, w, d, e, scale_, n.op == Op::D ? 'D' : 'E', plus_);
+            else {
+                edit_exp_into(field_, x, w, d, e, scale_, n.op == Op::D ? 'D' : 'E', plus_);
+                place(field_);
+                return kOk;
+            }
             break;
         }
         case Op::A:
@@ -790,6 +805,7 @@ private:
     Cursor<Out> cur_;
     detail::RecordSink& sink_;
     std::string rec_;
+    std::string field_;  // the E and D fields, written in place
     size_t pos_ = 0;
     bool plus_ = false;
     int scale_ = 0;
@@ -948,7 +964,7 @@ public:
 
     int next_record() {
         pos_ = 0;
-        return source_.get(rec_);
+        return source_.get_view(rec_, buf_);
     }
 
     void control(const FormatNode& n) {
@@ -1011,7 +1027,7 @@ private:
     // The next w characters of the record, blanks beyond its end.
     Field field(size_t w) {
         Field f;
-        if (pos_ < rec_.size()) f.text = std::string_view(rec_).substr(pos_, w);
+        if (pos_ < rec_.size()) f.text = rec_.substr(pos_, w);
         f.pad = w - f.text.size();
         pos_ += w;
         return f;
@@ -1033,7 +1049,7 @@ private:
     int text(const FormatNode& n, const In& it, size_t j) {
         if (it.is_string()) {
             if (n.w < 0) {
-                std::string rest = pos_ < rec_.size() ? rec_.substr(pos_) : std::string();
+                std::string rest = pos_ < rec_.size() ? std::string(rec_.substr(pos_)) : std::string();
                 pos_ = std::max(pos_, rec_.size());
                 detail::store_text(it, j, rest);
             } else {
@@ -1057,7 +1073,8 @@ private:
 
     Cursor<In> cur_;
     detail::RecordSource& source_;
-    std::string rec_;
+    std::string_view rec_;  // the current record, in buf_ or in the source
+    std::string buf_;
     size_t pos_ = 0;
     bool bz_ = false;
     int scale_ = 0;

@@ -53,6 +53,14 @@ class RecordSource {
 public:
     virtual ~RecordSource() = default;
     virtual int get(std::string& record) = 0;
+    // The same record as a view: into `buf` (filled by get), or into the
+    // source's own text when it holds the record whole already, so that
+    // reading a field of a long line copies nothing.
+    virtual int get_view(std::string_view& record, std::string& buf) {
+        int r = get(buf);
+        record = buf;
+        return r;
+    }
 };
 
 int format_output(const Format& fmt, std::span<const Out> items, RecordSink& sink);

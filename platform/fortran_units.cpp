@@ -961,6 +961,11 @@ public:
         record.assign(in_.data(), in_.size());
         return kOk;
     }
+    int get_view(std::string_view& record, std::string&) override {
+        if (records_++ > 0) return kEnd;
+        record = in_;
+        return kOk;
+    }
 
 private:
     std::string_view in_;

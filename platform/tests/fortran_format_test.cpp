@@ -93,6 +93,22 @@ TEST(FortranFormat, ExponentAndGeneralForms) {
     for (const auto& c : cases) EXPECT_EQ(fmt(c.format, c.value), c.expected) << c.format << " " << c.value;
 }
 
+// The fields of one record share a buffer: long, short, starred, signed
+// and non-finite ones side by side must each come out as when written alone.
+TEST(FortranFormat, ExponentFieldsOfOneRecordMatchThoseWrittenAlone) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {1.0 / 3.0, -2.5e-300, 0.0,  1.0e100, inf,     12.34, -0.0,
+                                        6.02e23,   1.0e-5,    -inf, 99.995,  1.0e300, 7.0};
+    const char* fields[] = {"E26.18", "E12.4", "E8.4", "E11.4E1", "D22.14", "1PE12.4", "SP,E12.4"};
+    for (const char* field : fields) {
+        const std::string one = std::string("(") + field + ")";
+        std::string expected;
+        for (double v : values) expected += fmt(one.c_str(), v);
+        const std::string many = std::string("(") + std::to_string(values.size()) + "(" + field + "))";
+        EXPECT_EQ(fmt(many.c_str(), values), expected) << field;
+    }
+}
+
 TEST(FortranFormat, IntegersLogicalsAndTexts) {
     EXPECT_EQ(fmt("(I5)", 42), "   42");
     EXPECT_EQ(fmt("(I2)", 123), "**");
