@@ -28,8 +28,7 @@ constexpr int32_t kPointUnit = 20;
 void write_text_file(const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l: lines) text += l + "\r\n";
-    auto f = plat::File::open(path, "wb");
-    if (!f || f->write(text.data(), text.size()) != text.size() || !f->close()) g_failed = true;
+    if (!plat::replace_file_whole(path, text)) g_failed = true;
 }
 
 // Ball-nose tool 6 of radius 5, feeds 800 (cut), 300 (plunge), 3000

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +102,30 @@ namespace {
 
 uint64_t g_fresh_counter = 0;
 
+// Fresh files not yet renamed into place nor removed. A run that stops
+// before committing them leaves its targets as they were; the fresh files
+// themselves go at exit, after the record layer has closed its units.
+std::set<std::string>& fresh_files() {
+    static auto* files = new std::set<std::string>;
+    return *files;
+}
+
+void remember_fresh(const std::string& name) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        at_exit(kExitLate, [] {
+            for (const std::string& f : fresh_files()) ::unlink(f.c_str());
+            fresh_files().clear();
+        });
+    }
+    fresh_files().insert(name);
+}
+
+void forget_fresh(const std::string& name) {
+    if (!fresh_files().empty()) fresh_files().erase(name);
+}
+
 std::string next_fresh_name(const std::string& target) {
     return target + ".tmp." + std::to_string(process_id()) + "." + std::to_string(g_fresh_counter++);
 }
@@ -113,7 +138,10 @@ std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string
     for (int attempt = 0; attempt < 100; ++attempt) {
         fresh = next_fresh_name(target);
         bool existed = false;
-        if (auto file = File::create_exclusive(fresh, &existed)) return file;
+        if (auto file = File::create_exclusive(fresh, &existed)) {
+            remember_fresh(fresh);
+            return file;
+        }
         if (!existed) break;
     }
     return nullptr;
@@ -127,6 +155,7 @@ std::string fresh_name_beside(const std::string& target) {
         int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
+            remember_fresh(fresh);
             return fresh;
         }
         remember_errno();
@@ -256,6 +285,7 @@ bool remove_file(const std::string& path) {
         remember_errno();
         return false;
     }
+    forget_fresh(path);
     return true;
 }
 
@@ -265,11 +295,15 @@ bool rename_file(const std::string& from, const std::string& to) {
         remember_errno();
         return false;
     }
+    forget_fresh(from);
     return true;
 }
 
 bool rename_file_no_replace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        forget_fresh(from);
+        return true;
+    }
     if (errno != EINVAL && errno != ENOSYS) {
         remember_errno();
         return false;

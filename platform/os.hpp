@@ -86,7 +86,8 @@ bool error_is_cross_device(int err);
 // that renaming it over TARGET once it is complete replaces the target in
 // one step and a failed run leaves the old file or none, never a cut one.
 // FRESH receives the name; nullptr when none can be made (FRESH then holds
-// the last name tried).
+// the last name tried). A fresh file that is neither renamed nor removed
+// by the time the process exits (a stop half-way) is removed then.
 std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string& fresh);
 // The name of such a file, made and closed empty, for writers that open it
 // through another layer; empty when none can be made.

@@ -201,6 +201,34 @@ TEST(PlatformExit, HandlersRunByRankThenByRegistration) {
     EXPECT_EQ(r.out, "info-1\ninfo-2\nrecords\n");
 }
 
+// A run that stops before putting its fresh files in place leaves the
+// targets as they were and no fresh file behind; committed ones stay.
+TEST(PlatformFresh, UncommittedFreshFilesGoAtExit) {
+    TempDir dir;
+    mvx::testing::write_file(dir / "a.txt", "old a");
+    mvx::testing::write_file(dir / "b.txt", "old b");
+    const std::string a = dir / "a.txt", b = dir / "b.txt", c = dir / "c.txt";
+    ChildResult r = mvx::testing::run_in_child([&] {
+        EXPECT_TRUE(plat::replace_file_whole(c, "new c"));
+        std::string fresh;
+        auto f = plat::create_fresh_beside(a, fresh);
+        f->write(std::string_view("half"));
+        f->close();
+        const std::string named = plat::fresh_name_beside(b);
+        plat::console_out(named.empty() ? "none\n" : "named\n");
+        plat::exit_process(1);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "named\n");
+    std::vector<std::string> names;
+    for (const auto& n : plat::list_directory(dir.path()))
+        if (n != "." && n != "..") names.push_back(n);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(mvx::testing::read_file(a), "old a");
+    EXPECT_EQ(mvx::testing::read_file(c), "new c");
+}
+
 TEST(PlatformProcess, RunCommandGivesTheExitStatus) {
     EXPECT_EQ(plat::run_command("exit 7"), 7);
     EXPECT_EQ(plat::run_command("true"), 0);
