@@ -27,18 +27,6 @@ std::map<int32_t, WholeFile>& whole_files() {
     return *files;
 }
 
-// A stop leaves the old targets: the fresh files of the files not
-// committed go at exit, after the record layer has closed them.
-void remove_fresh_files_at_exit() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    plat::at_exit(plat::kExitLate, [] {
-        for (auto& [unit, f] : whole_files()) plat::remove_file(f.fresh);
-        whole_files().clear();
-    });
-}
-
 [[noreturn]] void file_failure(const std::string& what, const std::string& name) {
     ig_console_line(what + " \"" + name + "\"");
     stop_after_error();
@@ -117,7 +105,6 @@ void ig_open_whole(const int32_t& unit, const std::string& target, int32_t& stat
         status = 2;
         return;
     }
-    remove_fresh_files_at_exit();
     const std::string fresh = plat::fresh_name_beside(target);
     if (fresh.empty()) {
         status = 1;

@@ -285,7 +285,8 @@ bool remove_file(const std::string& path) {
         remember_errno();
         return false;
     }
-    forget_fresh(path);
+    // Still remembered: a writer may make the same name again (a sequential
+    // open that replaces its file), and only a rename commits it.
     return true;
 }
 

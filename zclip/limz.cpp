@@ -38,12 +38,11 @@ constexpr float kUnread = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kUnreadCode = std::numeric_limits<int32_t>::min();
 
 // The clipped file while it is written: a fresh name beside
-// $TMP/outil.res, renamed over it at the normal end and removed by the
-// exit handler on any stop, so that the old file stays until then.
+// $TMP/outil.res, renamed over it at the normal end; on any stop the
+// platform removes it at exit, so that the old file stays until then.
 struct LimzState {
     std::string pending;  // the fresh file not yet renamed, or empty
     int32_t unit = 0;
-    bool handler = false;
 };
 
 LimzState g;
@@ -95,13 +94,6 @@ float part_top() {
 [[noreturn]] void unwritable(const std::string& target) {
     const std::string message = "Unable to write to file " + target;
     fatalerr(ctext("limz"), ctext(message), {});
-}
-
-void remove_pending() {
-    if (g.pending.empty()) return;
-    fio::close(g.unit);
-    plat::remove_file(g.pending);
-    g.pending.clear();
 }
 
 // The input: the header, then the point lines. Only the end of the file
@@ -201,10 +193,6 @@ int limz_main() {
     Name out;
     tpfname(0, out, ctext(".res"));
     const std::string target = out.str();
-    if (!g.handler) {
-        plat::at_exit(plat::kExitEarly, remove_pending);
-        g.handler = true;
-    }
     g.unit = freeunit();
     g.pending = plat::fresh_name_beside(target);
     if (g.pending.empty()) unwritable(target);
