@@ -86,12 +86,17 @@ NumberText format_feed(int32_t feed, bool names) {
 NumberText format_integer_value(float value) { return format_number(value, ppadd().angle); }
 
 NumberText format_block_value(int32_t number, int32_t mode) {
-    if (mode == 2) {
-        float v = static_cast<float>(number) / 10.0f;
-        return format_number(v, 1, 0, 1, 1, 0, 0);
-    }
-    float v = static_cast<float>(number);
-    return format_number(v, 0, 0, 1, 1, 1, 0);
+    // Written from the integer: a real holds whole numbers exactly only up
+    // to 2^24, and a long program would carry numbers it never counted.
+    // The places are those of the real forms (mode 1: no decimals, point
+    // dropped; mode 2: tenths, point kept).
+    const int64_t n = number;
+    const uint64_t a = static_cast<uint64_t>(n < 0 ? -n : n);
+    const std::string digits = mode == 2 ? std::to_string(a / 10) + "." + std::to_string(a % 10) : std::to_string(a) + " ";
+    NumberText t;
+    t.c.replace(static_cast<size_t>(kNumberWidth - 1) - digits.size(), digits.size(), digits);
+    if (n < 0) t.c[1] = '-';
+    return t;
 }
 
 void advance_block_number(int32_t& block) {
