@@ -229,7 +229,7 @@ TEST_F(NcpostRun, TheToolPathNumberTextInNamesAndTexts) {
     EXPECT_EQ(nc[1], "(h|12A3B_12A3B01.12A3B|12A3B01|12A3B|01|01 )") << read_file(out + "/" + name);
 }
 
-// The whole run: line 5 with 9 decimals at scale 10000 and a plus
+// A whole run with line 5 at 9 decimals, scale 10000 and the plus
 // sign writes every digit of a position of 12345.678.
 TEST_F(NcpostRun, AWideCoordinateIsWrittenWhole) {
     points({"    10.000    20.000     5.000 -1001", " 12345.678   -30.000     5.000   800"});
