@@ -1,5 +1,6 @@
 #include "ncpost/ncblock.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -36,18 +37,30 @@ bool is_rapid(int32_t feed) { return feed >= ppmach().rapid_threshold; }
 
 bool option47_set() { return ppadd().has(47) && !ppadd().text47.text().blank(); }
 
+// A number that cannot stand whole in the NC text (asterisks, or a fixed
+// column too narrow for it) would give a program that moves the machine
+// elsewhere or that the control refuses: the run stops naming the NC file
+// and the point.
+void stop_number_too_wide() {
+    const PpRun& run = pprun();
+    fatal_message("Error writing \"" + ppfich().file_path + "\" for \"" + run.point_source + "\" " + run.point_where +
+                      " " + std::to_string(run.point_line),
+                  1);
+}
+
 // The numbered APT record of a move: 80 columns.
 std::string numbered_apt_record(const char* keyword, const std::array<float, 3>& v, int32_t block) {
     const fchar<6> key(keyword);  // left-justified in its six columns
     const std::string r = fio::format("(a6,'/',f11.5,',',f11.5,',',f11.5,t73,a2,i6)", key.view(), v[0], v[1], v[2],
                                       ppmach().sequence_label.view(), block);
-    if (r.find('*') != std::string::npos) {
-        const PpRun& run = pprun();
-        fatal_message("Error writing \"" + ppfich().file_path + "\" for \"" + run.point_source + "\" " +
-                          run.point_where + " " + std::to_string(run.point_line),
-                      1);
-    }
+    if (r.find('*') != std::string::npos) stop_number_too_wide();
     return r;
+}
+
+// The text of a number of a block, whole.
+std::string_view whole(const NumberText& t) {
+    if (!t.fits) stop_number_too_wide();
+    return t.view();
 }
 
 }  // namespace
@@ -106,10 +119,10 @@ void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz
     oz = p[2];
 }
 
-fchar<20> block_number(int32_t& block) {
+NumberText block_number(int32_t& block) {
     const PpMach& m = ppmach();
     NumBloc& nb = numbloc();
-    fchar<20> text;
+    NumberText text;
     if (nb.first_call) {
         nb.first_call = 0;
         if (m.frequency_mode == 2) return text;
@@ -120,10 +133,12 @@ fchar<20> block_number(int32_t& block) {
     nb.engagement = 0;
     const NumberText number = format_block_value(block, m.numbering_mode);
     if (m.letter_after) {
-        text.text().assign(without_blanks(number.view()) + " " + m.number_letter.str());
+        text = NumberText(without_blanks(number.view()) + " " + m.number_letter.str());
     } else {
-        text = fchar<20>(number.view());
-        for (size_t i = 0; i < 10; ++i) text.c[i] = m.number_letter.c[i];
+        // The letter takes the first 10 columns; a number that reaches
+        // them stands right of them instead of losing its first digits.
+        const size_t first = std::min(number.view().find_first_not_of(' '), m.number_letter.view().size());
+        text.c = std::string(m.number_letter.view()) + number.c.substr(first);
     }
     advance_block_number(block);
     return text;
@@ -331,6 +346,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     std::array<float, 3> value{};
     std::array<std::string, 3> word;
     std::array<bool, 3> changed{};
+    std::array<bool, 3> fits{};
     for (size_t k = 0; k < 3; ++k) {
         if (out[k] < kNoValue) run.last_valid[k] = out[k];
         if (absolute) {
@@ -344,6 +360,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         }
         const NumberText t = format_coordinate(value[k]);
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
+        fits[k] = t.fits;
         word[k] = m.axis_letters[k].str() + std::string(t.view());
         if (!changed[k] && leave_out) word[k].clear();
     }
@@ -393,7 +410,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
             for (size_t k = 0; k < 3; ++k) {
                 float v = value[k];
                 if (k) r += " ,";
-                r += std::string(format_coordinate(v).view());
+                r += whole(format_coordinate(v));
             }
             if (nb.first_block && a.has(73))
                 for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", st.tool_axis[k]);
@@ -401,6 +418,8 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         }
         advance_block_number(block);
     } else {
+        for (size_t k = 0; k < 3; ++k)
+            if (!word[k].empty() && !fits[k]) stop_number_too_wide();
         std::string feed_word, motion, absinc, number, first_point, trailing;
         if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
         if ((absolute ? 1 : 0) != nb.previous_absolute)
@@ -419,7 +438,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                     nb.first_feed_pending = 0;
                 }
                 if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set())
-                    feed_word = field(m.feed_letter.str() + std::string(format_feed(bfeed).view()), 30);
+                    feed_word = m.feed_letter.str() + std::string(whole(format_feed(bfeed)));
             }
         }
         const bool feed_changed = bfeed != nb.last_feed;
@@ -439,7 +458,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         } else if (m.event_text_mode == 1) {
             event = nb.event_text.str();
         }
-        const std::string xyz = field(word[0], 22) + field(word[1], 22) + field(word[2], 22);
+        const std::string xyz = word[0] + word[1] + word[2];
         motion = field(motion, 20);
         const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
         std::string line = number + (a.place40 != 0 ? text40 : std::string()) + event;

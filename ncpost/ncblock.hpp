@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ncpost/numfmt.hpp"
 #include "ncpost/ppstate.hpp"
 #include "support/fixedtext.hpp"
 
@@ -24,8 +25,9 @@ void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz
 void map_axes(float& x, float& y, float& z);
 
 // The text of the block number of the next numbered line (20 characters,
-// the letter in columns 1-10 and the number to its right), or blank.
-fchar<20> block_number(int32_t& block);
+// the letter in columns 1-10 and the number to its right; wider when the
+// number reaches the letter's columns), or blank.
+NumberText block_number(int32_t& block);
 
 void write_comment(std::string_view text, int32_t& block);
 // A numbered line: the block number and TEXT with its ~ variables

@@ -303,6 +303,9 @@ void nc_name_parts(int32_t tool_path, int32_t file_number) {
     const PpAdd& a = ppadd();
     PpFich& f = ppfich();
     f.tp_text = format_tp_number(tool_path, a.sep71[0], a.sep71[1], a.has(49));
+    // ~O is this number text: it is set here, before the extension and
+    // the name that may hold it are replaced.
+    tp_number_text(tool_path);
     if (file_number == 1 && a.has(44))
         f.suffix = fchar<3>();
     else

@@ -37,7 +37,8 @@ void output_directory();
 fchar<10> format_tp_number(int32_t n, char s1, char s2, bool three_digits);
 // The ~O text of the run from the tool-path number.
 void tp_number_text(int32_t tool_path);
-// The tool-path number text and the counter suffix of file FILE_NUMBER.
+// The tool-path number text and the counter suffix of file FILE_NUMBER;
+// the ~O text too (tp_number_text).
 void nc_name_parts(int32_t tool_path, int32_t file_number);
 // The path of NC file FILE_NUMBER of the run, as it is created.
 std::string nc_file_path(int32_t tool_path, int32_t file_number);

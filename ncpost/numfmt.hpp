@@ -5,22 +5,44 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ncpost/ppstate.hpp"
 #include "support/fixedtext.hpp"
 
 namespace mvx::ncpost {
 
-// Every formatted number is a field of this width: 19 printed characters,
-// the sign text in the first two, and a final blank.
+// A formatted number is a field of at least this width: the sign text in
+// the first two characters, the number right-justified in the 19 places
+// that end before a final blank.
 constexpr int32_t kNumberWidth = 20;
-using NumberText = fchar<kNumberWidth>;
+
+// The text of a formatted number (or of a feed's name, which takes its
+// place). A number of 18 or 19 characters reaches the sign text's columns:
+// the field is then wider on the left, so that sign and digits both stand
+// whole. A number wider than its 19 places is asterisks, as a fixed field
+// prints it; `fits` tells it, so that no writer of NC text takes them for
+// a number.
+struct NumberText {
+    std::string c = std::string(kNumberWidth, ' ');
+    bool fits = true;
+
+    NumberText() = default;
+    // TEXT in a field of kNumberWidth characters, cut at it.
+    explicit NumberText(std::string_view text);
+    std::string_view view() const { return c; }
+    // The text without its trailing blanks.
+    std::string str() const;
+    int32_t size() const { return static_cast<int32_t>(c.size()); }
+};
 
 // VALUE times SCALE with |DECIMALS| decimals, the sign text in columns 1-2
 // (" -", " +" with PLUS for a value not below 0, else blanks), blank places
 // just left of the point filled with '0' up to LEADING of them; negative
 // DECIMALS blank the trailing zeros, DROP_POINT blanks a point left last,
 // COMMA writes ',' for the point. VALUE becomes the number as written.
+// The sign text never lands on a digit: a number that reaches it widens
+// the text.
 NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t scale, int32_t leading,
                          int32_t drop_point, int32_t comma);
 NumberText format_number(float& value, const NumberFormat& f);
@@ -33,6 +55,9 @@ NumberText format_length(float value);
 // NAMES, a feed equal to feed 25, 24 or 23 whose name is given gives the
 // name instead.
 NumberText format_feed(int32_t feed, bool names = true);
+// The option #80 name of FEED (feed 25, 24 or 23 with a name given), or
+// empty.
+std::string feed_name(int32_t feed);
 // Option #69's format (head angles).
 NumberText format_integer_value(float value);
 // The block number in numbering mode MODE: 1 whole, 2 in tenths.

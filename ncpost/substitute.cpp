@@ -13,13 +13,22 @@ namespace {
 
 constexpr size_t kValueWidth = 20;
 
-// A value of the table, cut at its field and stripped as marked.
-std::string value_text(std::string v, bool remove_blanks) {
-    if (v.size() > kValueWidth) v.resize(kValueWidth);
+// A value of the table stripped as marked.
+std::string stripped(const std::string& v, bool remove_blanks) {
     if (remove_blanks) return without_blanks(v);
     size_t n = v.find_last_not_of(' ');
     return n == std::string::npos ? std::string() : v.substr(0, n + 1);
 }
+
+// A value of the table, cut at its field and stripped as marked.
+std::string value_text(std::string v, bool remove_blanks) {
+    if (v.size() > kValueWidth) v.resize(kValueWidth);
+    return stripped(v, remove_blanks);
+}
+
+// A value holding a formatted number: never cut, since a number cut at the
+// field's end is another number.
+std::string number_text(const std::string& v, bool remove_blanks) { return stripped(v, remove_blanks); }
 
 float in_output_units(float v) { return v * pprun().output_factor * pprun().zone_scale; }
 
@@ -44,10 +53,10 @@ bool letter_value(char letter, std::string& out) {
         float r = tec.tool_radius != 0.0f ? tec.tool_radius : tec.corner_radius;
         r = in_output_units(r);
         if (letter == 'W') r *= 2.0f;
-        out = value_text(format_length(r).str(), true);
+        out = number_text(format_length(r).str(), true);
         return true;
     }
-    case 'Y': out = value_text(format_length(in_output_units(tec.corner_radius)).str(), true); return true;
+    case 'Y': out = number_text(format_length(in_output_units(tec.corner_radius)).str(), true); return true;
     case 'S': out = value_text(f.suffix.str(), true); return true;
     case 'U': out = value_text(two_digits(nb.partial_counter), true); return true;
     case 'C': out = value_text(two_digits(nb.set_counter), true); return true;
@@ -65,16 +74,17 @@ bool letter_value(char letter, std::string& out) {
         const size_t k = static_cast<size_t>(letter - 'H');
         std::string v(1, m.axis_letters[k].c[0]);
         v += format_length(run.last_valid[k]).str();
-        out = value_text(v, true);
+        out = number_text(v, true);
         return true;
     }
     case 'K': {
-        std::string v = m.feed_letter.str() + std::string(format_feed(nb.current_feed).view());
-        out = value_text(v, true);
+        // A name of option #80 is a text of the table; a feed is a number.
+        const std::string v = m.feed_letter.str() + format_feed(nb.current_feed).str();
+        out = feed_name(nb.current_feed).empty() ? number_text(v, true) : value_text(v, true);
         return true;
     }
-    case 'M': out = value_text(format_length(in_output_units(tec.thickness)).str(), true); return true;
-    case 'T': out = value_text(format_length(in_output_units(tec.scallop)).str(), true); return true;
+    case 'M': out = number_text(format_length(in_output_units(tec.thickness)).str(), true); return true;
+    case 'T': out = number_text(format_length(in_output_units(tec.scallop)).str(), true); return true;
     default: return false;
     }
 }
@@ -87,18 +97,18 @@ bool number_value(int32_t number, std::string& out) {
     case 0:
     case 1:
     case 2:
-        out = value_text(format_integer_value(pprun().head_angles[static_cast<size_t>(number)]).str(), true);
+        out = number_text(format_integer_value(pprun().head_angles[static_cast<size_t>(number)]).str(), true);
         return true;
     case 3: out = std::string(1, static_cast<char>(a.code60 & 0xFF)); return true;
     case 4: out = value_text((infoption().option[4] == 1 ? a.texts72[0] : a.texts72[1]).str(), false); return true;
     case 5: out = value_text((tec.param97 == 2 ? a.texts74[1] : a.texts74[0]).str(), false); return true;
-    case 6: out = value_text(format_length(in_output_units(tec.param7)).str(), false); return true;
+    case 6: out = number_text(format_length(in_output_units(tec.param7)).str(), false); return true;
     case 7: out = value_text(fio::format("(i4)", tec.param99), false); return true;
     case 8: out = value_text(fio::format("(i4)", tec.param100), false); return true;
-    case 9: out = value_text(format_length(in_output_units(tec.param19)).str(), false); return true;
-    case 10: out = value_text(format_feed(tec.feed23, false).str(), true); return true;
-    case 11: out = value_text(format_feed(tec.feed24, false).str(), true); return true;
-    case 12: out = value_text(format_feed(tec.feed25, false).str(), true); return true;
+    case 9: out = number_text(format_length(in_output_units(tec.param19)).str(), false); return true;
+    case 10: out = number_text(format_feed(tec.feed23, false).str(), true); return true;
+    case 11: out = number_text(format_feed(tec.feed24, false).str(), true); return true;
+    case 12: out = number_text(format_feed(tec.feed25, false).str(), true); return true;
     case 13: out = value_text(int_text(tec.param53 + numbloc().split_counter), true); return true;
     case 15: out = "0"; return true;  // a counter of the run that nothing sets
     case 16: out = value_text(next_block_number_text(), true); return true;

@@ -9,6 +9,7 @@
 
 #include "ncfixture.hpp"
 #include "ncpost/numfmt.hpp"
+#include "ncpost/substitute.hpp"
 #include "support/openc2.hpp"
 
 namespace {
@@ -394,6 +395,119 @@ TEST_F(NcBlock, AFailedWriteStopsTheRunNamingTheFile) {
     auto r = run_in_child([] { pp::write_nc_line("G0", 1); });
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Error writing \"" + (dir / "nc.out") + "\"\nRun stopped.\nStop - Program terminated.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Line 5's forms at the widths where the digits reach the sign text's
+// columns: 18 or 19 printed characters, 8 and 9 decimals at scale 1000
+// (form 3) and 10000 (form 5).
+TEST_F(NcBlock, WideCoordinatesKeepTheirSignAndEveryDigit) {
+    struct Row {
+        const char* line5;
+        float value;
+        std::string word;  // blanks removed
+        float written;
+    } rows[] = {
+        // Form 5, 9 decimals: 19 characters.
+        {"5 9 0 1 0 1", 12345.678f, "+123456776.000000000", 12345.6776f},
+        {"5 9 0 0 0 1", 12345.678f, "123456776.000000000", 12345.6776f},
+        {"5 9 0 0 0 1", -12345.678f, "-123456776.000000000", -12345.6776f},
+        {"5 9 0 1 0 1", 30000.0f, "+300000000.000000000", 30000.0f},
+        {"5 9 0 1 0 1", -30000.0f, "-300000000.000000000", -30000.0f},
+        // Form 5, 8 decimals and form 3, 9 decimals: 18 characters.
+        {"5 8 0 1 0 1", 30000.0f, "+300000000.00000000", 30000.0f},
+        {"5 8 0 0 0 1", -1234.5f, "-12345000.00000000", -1234.5f},
+        {"3 9 0 1 0 1", 12345.678f, "+12345678.000000000", 12345.678f},
+        {"3 9 0 0 0 1", -30000.0f, "-30000000.000000000", -30000.0f},
+        // 17 characters: the number just left of the sign, as before.
+        {"3 9 0 1 0 1", 1234.5678f, "+1234567.750000000", 1234.56775f},
+        {"3 8 0 0 0 1", -30000.0f, "-30000000.00000000", -30000.0f},
+        // Leading zeros fill blank places only, never the sign's.
+        {"5 9 0 1 0 9", 12345.678f, "+123456776.000000000", 12345.6776f},
+        {"5 9 0 0 0 9", -1.5f, "-0015000.000000000", -1.5f},
+        {"3 9 0 0 0 9", 12345.678f, "12345678.000000000", 12345.678f},
+        // Trailing zeros, the point and the comma on a wide number.
+        {"5 -9 0 1 0 1", 12345.678f, "+123456776.", 12345.6776f},
+        {"5 -9 1 1 0 1", -12345.678f, "-123456776", -12345.6776f},
+        {"5 9 0 1 1 1", 12345.678f, "+123456776,000000000", 12345.6776f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.line5) + " / " + std::to_string(r.value));
+        load({{5, r.line5}});
+        float v = r.value;
+        const pp::NumberText t = pp::format_coordinate(v);
+        EXPECT_EQ(pp::without_blanks(t.view()), r.word);
+        EXPECT_FLOAT_EQ(v, r.written);
+        EXPECT_TRUE(t.fits);
+        // Sign text first, a blank last.
+        EXPECT_EQ(t.view().substr(0, 2), r.word[0] == '+' || r.word[0] == '-' ? " " + r.word.substr(0, 1) : "  ");
+        EXPECT_EQ(t.view().back(), ' ');
+        lines();
+    }
+}
+
+// The same numbers in a block, in the values of the texts and as feeds.
+TEST_F(NcBlock, WideNumbersInBlocksAndTexts) {
+    load({{5, "5 9 0 1 0 1"}, {12, "0 G0 99999 0"}, {30, "5 9 0 F 1 0 1"}});
+    moves({{12345.678f, -30000.0f, 1.0f, 800}, {12345.678f, -30000.0f, 2.0f, 30000}});
+    EXPECT_EQ(pp::substituted(mvx::ctext("~H ~I ~K")), "X+123456776.000000000 Y-300000000.000000000 F+300000000.000000000");
+    pp::pptec().tool_radius = 12345.678f;
+    EXPECT_EQ(pp::substituted(mvx::ctext("~R|~6|~\"12\"")), "+123456776.000000000| +      0.000000000|+20000000.000000000");
+    EXPECT_EQ(lines(), (Lines{"N10G1X+123456776.000000000Y-300000000.000000000Z+10000.000000000F+20000000.000000000",
+                              "N20G1Z+20000.000000000F+300000000.000000000"}));
+}
+
+// A letter of up to 10 columns before a number that reaches them.
+TEST_F(NcBlock, ANineDigitBlockNumberKeepsItsFirstDigit) {
+    load({{8, "1 123456780 N 0"}, {9, "0 10"}});
+    Lines out;
+    for (int i = 0; i < 2; ++i) out.push_back(pp::without_blanks(pp::block_number(pp::numbloc().block).view()));
+    load({{8, "1 123456780 BLOCKNO 0"}});
+    out.push_back(pp::without_blanks(pp::block_number(pp::numbloc().block).view()));
+    load({{8, "2 1234567890 N 0"}});
+    out.push_back(pp::without_blanks(pp::block_number(pp::numbloc().block).view()));
+    EXPECT_EQ(out, (Lines{"N123456780", "N123456790", "BLOCKNO123456780", "N123456789.0"}));
+    lines();
+}
+
+// A number wider than its places, and a numbered APT coordinate wider than
+// its 11 columns, are never written: the run stops naming the NC file and
+// the point line.
+TEST_F(NcBlock, NumbersTooWideForTheNcTextStopTheRun) {
+    struct Case {
+        const char* name;
+        std::map<int, std::string> changed;
+        float output_factor;
+        std::vector<Move> moves;  // the last one stops
+    };
+    const std::vector<Case> cases{
+        {"an ISO coordinate", {{5, "5 9 0 1 0 1"}}, 10.0f, {{20000, 0, 0, 800}}},
+        {"an ISO feed", {{12, "2 G0 999999 0"}, {30, "5 9 0 F 1 0 1"}}, 1.0f, {{0, 0, 0, 800}, {1, 0, 0, 100000}}},
+        {"an APT coordinate", {{1, "APT"}, {8, "0"}, {5, "5 9 0 1 0 1"}}, 10.0f, {{0, 20000, 0, 800}}},
+        {"a numbered APT record", {{1, "APT"}, {8, "1 10"}, {5, "5 9 0 1 0 1"}}, 1.0f, {{-12345.678f, 0, 0, 800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.changed);
+        pp::pprun().output_factor = c.output_factor;
+        pp::pprun().point_source = "/zone/outil3.res";
+        pp::pprun().point_line = 18;
+        auto r = run_in_child([&] { moves(c.moves); });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "Error writing \"" + (dir / "nc.out") + "\" for \"/zone/outil3.res\" line 18\nRun stopped.\n" +
+                             "Stop - Program terminated.\n");
+        lines();
+    }
+    // The same numbered record with a positive coordinate fits its columns.
+    load({{1, "APT"}, {8, "1 10"}, {5, "5 9 0 1 0 1"}});
+    moves({{12345.678f, 0, 0, 800}});
+    const Lines l = lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1].substr(0, 19), "GOTO  /12345.67773,");
+    EXPECT_EQ(l[1].size(), 80u);
 }
 
 }  // namespace

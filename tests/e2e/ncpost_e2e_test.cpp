@@ -208,6 +208,38 @@ TEST_F(NcpostRun, ADamagedPointLineOrAPositionOutOfRangeStopsTheRun) {
     }
 }
 
+// ~O, the tool-path number text with the #71 separators, in the name's
+// prefix, in the extension and in a comment, for tool path 12 with sub
+// number 3.
+TEST_F(NcpostRun, TheToolPathNumberTextInNamesAndTexts) {
+    const std::map<int, double> par{{1, 1},   {2, 30012}, {3, 3},     {4, 5},  {18, 1},
+                                    {23, 800}, {24, 300},  {25, 2000}, {26, 5}};
+    write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
+    write_file(zone + "/outil12.3.par", mvx::testing::parameter_file(par));
+    write_file(zone + "/outil12.3.res", read_file(zone + "/outil7.res"));
+    write_file(tmp / "pos.inf", "h|~F|~A|~O|~S|~U\r\n");
+    definition({{16, " 1.~O"}, {28, "0 0"}}, {"#50 ~O_", "#71 A B", "#59"});
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string name = "12A3B_12A3B01.12A3B";
+    EXPECT_EQ(list_names(out), Lines{name});
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/" + name + "\r\n");
+    const Lines nc = crlf_lines(read_file(out + "/" + name));
+    ASSERT_GE(nc.size(), 2u);
+    EXPECT_EQ(nc[1], "(h|12A3B_12A3B01.12A3B|12A3B01|12A3B|01|01 )") << read_file(out + "/" + name);
+}
+
+// A whole run with line 5 at 9 decimals, scale 10000 and the plus
+// sign writes every digit of a position of 12345.678.
+TEST_F(NcpostRun, AWideCoordinateIsWrittenWhole) {
+    points({"    10.000    20.000     5.000 -1001", " 12345.678   -30.000     5.000   800"});
+    definition({{5, "5 9 0 1 0 1"}, {28, "0 0"}});
+    Result r = run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string nc = read_file(out + "/0701.blc");
+    EXPECT_NE(nc.find("\r\nN40G1X+123456776.000000000Y-300000.000000000F800\r\n"), std::string::npos) << nc;
+}
+
 // A point record of the point file.
 std::string point(double x, double y, double z, int code) {
     char line[64];
