@@ -3,6 +3,7 @@
 #include <cctype>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
@@ -45,6 +46,120 @@ std::string file_name_argument(const std::string& line, size_t position, int no_
 
 bool holds_reference(const std::string& text) { return text.find_first_of("$&") != std::string::npos; }
 
+// ------------------------------------------------ shell words of EXECUTE
+//
+// A command is the template's shell text with the values of its
+// references put in. Each value must reach the command as one word of
+// text, never as shell syntax, so it is quoted for the context it lands in
+// as the shell reads the command: outside quotes, inside double quotes or
+// inside single quotes, and that inside every command substitution around
+// it ("`...`" or "$(...)", which open a fresh unquoted context whatever
+// quotes surround them). The shell reads the text of a backquoted
+// substitution once more after taking one backslash away before '`', '$'
+// and '\' (and '"' inside double quotes); a value in n backquoted
+// substitutions is escaped n times so that it comes out of that reading
+// whole.
+
+enum class ShellQuote { kOutside, kDouble, kSingle };
+
+// Where a value lands.
+struct ShellContext {
+    ShellQuote quote = ShellQuote::kOutside;
+    int backquotes = 0;
+};
+
+// A character of the template's text, or the place of the value of
+// reference `value` (then -1 is no reference).
+struct CommandItem {
+    char c = '\0';
+    int value = -1;
+};
+using CommandItems = std::vector<CommandItem>;
+
+bool is_char(const CommandItems& items, size_t p, char c) {
+    return p < items.size() && items[p].value < 0 && items[p].c == c;
+}
+
+size_t scan_shell_frame(const CommandItems& items, size_t p, int backquotes, bool in_parenthesis,
+                        std::vector<ShellContext>& contexts);
+
+// The text of a backquoted substitution that starts at `p` (after its
+// opening '`'), read as the shell reads it, then scanned as a command of
+// its own; the position after its closing '`'.
+size_t scan_backquoted(const CommandItems& items, size_t p, int backquotes, bool in_double,
+                       std::vector<ShellContext>& contexts) {
+    CommandItems inner;
+    while (p < items.size()) {
+        const CommandItem& item = items[p];
+        if (item.value < 0 && item.c == '`') {
+            ++p;
+            break;
+        }
+        if (item.value < 0 && item.c == '\\' &&
+            (is_char(items, p + 1, '`') || is_char(items, p + 1, '$') || is_char(items, p + 1, '\\') ||
+             (in_double && is_char(items, p + 1, '"')))) {
+            inner.push_back(items[p + 1]);
+            p += 2;
+            continue;
+        }
+        inner.push_back(item);
+        ++p;
+    }
+    scan_shell_frame(inner, 0, backquotes + 1, false, contexts);
+    return p;
+}
+
+// Scans a command, or the inside of a "$(...)" when `in_parenthesis`,
+// from `p` in a fresh unquoted context, noting the context of every value;
+// the position after the ')' that closes it, or the end.
+size_t scan_shell_frame(const CommandItems& items, size_t p, int backquotes, bool in_parenthesis,
+                        std::vector<ShellContext>& contexts) {
+    ShellQuote quote = ShellQuote::kOutside;
+    int parentheses = 0;
+    while (p < items.size()) {
+        const CommandItem& item = items[p];
+        if (item.value >= 0) {
+            contexts[static_cast<size_t>(item.value)] = {quote, backquotes};
+            ++p;
+            continue;
+        }
+        const char c = item.c;
+        if (quote == ShellQuote::kSingle) {
+            if (c == '\'') quote = ShellQuote::kOutside;
+            ++p;
+            continue;
+        }
+        // A backslash takes the next character as it is (no value ever
+        // follows one: "\&" and "\$" are the template's escapes).
+        if (c == '\\') {
+            p += 2;
+            continue;
+        }
+        if (c == '`') {
+            p = scan_backquoted(items, p + 1, backquotes, quote == ShellQuote::kDouble, contexts);
+            continue;
+        }
+        if (c == '$' && is_char(items, p + 1, '(')) {
+            p = scan_shell_frame(items, p + 2, backquotes, true, contexts);
+            continue;
+        }
+        if (quote == ShellQuote::kDouble) {
+            if (c == '"') quote = ShellQuote::kOutside;
+        } else if (c == '"') {
+            quote = ShellQuote::kDouble;
+        } else if (c == '\'') {
+            quote = ShellQuote::kSingle;
+        } else if (in_parenthesis && c == '(') {
+            ++parentheses;
+        } else if (in_parenthesis && c == ')') {
+            if (parentheses == 0) return p + 1;
+            --parentheses;
+        }
+        ++p;
+    }
+    return p;
+}
+
 // Single-quoted: ' is written '\''.
 std::string single_quoted_body(const std::string& value) {
     std::string q;
@@ -63,6 +178,27 @@ std::string double_quoted_body(const std::string& value) {
         if (c == '$' || c == '`' || c == '"' || c == '\\') q.push_back('\\');
         q.push_back(c);
     }
+    return q;
+}
+
+// What one reading of a backquoted text takes away, put back.
+std::string backquote_escaped(const std::string& text) {
+    std::string q;
+    for (char c : text) {
+        if (c == '`' || c == '$' || c == '\\') q.push_back('\\');
+        q.push_back(c);
+    }
+    return q;
+}
+
+std::string quoted_for(const std::string& value, const ShellContext& context) {
+    std::string q;
+    switch (context.quote) {
+        case ShellQuote::kOutside: q = "'" + single_quoted_body(value) + "'"; break;
+        case ShellQuote::kDouble: q = double_quoted_body(value); break;
+        case ShellQuote::kSingle: q = single_quoted_body(value); break;
+    }
+    for (int k = 0; k < context.backquotes; ++k) q = backquote_escaped(q);
     return q;
 }
 
@@ -210,54 +346,59 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
 
 std::string expand_command(const std::string& command, const std::string& zone) {
     GeninfoState& g = gen();
-    enum { kOutside, kDouble, kSingle } quote = kOutside;
-    std::string line = command;
-    std::string result;
+    const std::string& line = command;
+    // The template's text and the places of the values, each reference
+    // evaluated once, left to right.
+    CommandItems items;
+    std::vector<std::string> values;
+    auto literal = [&](std::string text) {
+        restore_markers(text);
+        for (char c : text) items.push_back({c, -1});
+    };
     size_t p = 0;
     while (p < line.size()) {
+        const size_t at = line.find_first_of("&$", p);
+        if (at == std::string::npos) {
+            literal(line.substr(p));
+            break;
+        }
+        literal(line.substr(p, at - p));
+        p = at;
         const char c = line[p];
-        if (c == '&' || c == '$') {
-            std::string name, format, separator;
-            int32_t tool = g.current_tool, index = 0;
-            const size_t end = GetKeyWord(line, p, &name, &format, &separator, &tool, index, zone);
-            std::string value;
-            bool inserts = true;
-            if (c == '$') {
-                expand_environment_reference(name, value, kLineLimit, zone);
-            } else {
-                const std::string variable = name.substr(1);
-                VariableValue v;
-                GetVariable(variable, &zone, tool, v);
-                if (v.type != kTypeNone)
-                    value = EvalKeyWord(name, format, separator, zone, tool, index, kLineLimit);
-                else if (v.count != -1 && variable != "WZ_TPLIST" && variable != "WZ_BALIST")
-                    inserts = false;  // echoed back as written: "2>&1", "&&"
-            }
-            if (!inserts) {
-                result += line.substr(p, end - p);
-            } else {
-                restore_escaped_chars(value);
-                if (quote == kOutside)
-                    result += "'" + single_quoted_body(value) + "'";
-                else if (quote == kDouble)
-                    result += double_quoted_body(value);
-                else
-                    result += single_quoted_body(value);
-            }
-            p = end > p ? end : p + 1;
-            continue;
+        std::string name, format, separator;
+        int32_t tool = g.current_tool, index = 0;
+        const size_t end = GetKeyWord(line, p, &name, &format, &separator, &tool, index, zone);
+        std::string value;
+        bool inserts = true;
+        if (c == '$') {
+            expand_environment_reference(name, value, kLineLimit, zone);
+        } else {
+            const std::string variable = name.substr(1);
+            VariableValue v;
+            GetVariable(variable, &zone, tool, v);
+            if (v.type != kTypeNone)
+                value = EvalKeyWord(name, format, separator, zone, tool, index, kLineLimit);
+            else if (v.count != -1 && variable != "WZ_TPLIST" && variable != "WZ_BALIST")
+                inserts = false;  // echoed back as written: "2>&1", "&&"
         }
-        if (c == '\\' && quote != kSingle && p + 1 < line.size()) {
-            result += line.substr(p, 2);
-            p += 2;
-            continue;
+        if (inserts) {
+            restore_markers(value);
+            items.push_back({'\0', static_cast<int>(values.size())});
+            values.push_back(std::move(value));
+        } else {
+            literal(line.substr(p, end - p));
         }
-        if (c == '"' && quote != kSingle) quote = quote == kDouble ? kOutside : kDouble;
-        if (c == '\'' && quote != kDouble) quote = quote == kSingle ? kOutside : kSingle;
-        result.push_back(c);
-        ++p;
+        p = end > p ? end : p + 1;
     }
-    restore_escaped_chars(result);
+    std::vector<ShellContext> contexts(values.size());
+    scan_shell_frame(items, 0, 0, false, contexts);
+    std::string result;
+    for (const CommandItem& item : items) {
+        if (item.value < 0)
+            result.push_back(item.c);
+        else
+            result += quoted_for(values[static_cast<size_t>(item.value)], contexts[static_cast<size_t>(item.value)]);
+    }
     return result;
 }
 
@@ -282,7 +423,7 @@ void eval_EXECUTE(const std::string& line, size_t position, const std::string& z
         const std::string evaluated = expand_command(command, zone);
         if (!evaluated.empty()) command = evaluated;
     } else {
-        restore_escaped_chars(command);
+        restore_markers(command);
     }
     const int code = plat::run_command(redirected ? command : command + " > /dev/null");
     if (g.debug_mode != 0)

@@ -436,7 +436,10 @@ int32_t evaluate_line(const std::string& zone_text) {
 }
 
 void restore_escaped_chars(std::string& text) {
-    if (!gen().escape_restore) return;
+    if (gen().escape_restore) restore_markers(text);
+}
+
+void restore_markers(std::string& text) {
     for (char& c : text) {
         if (c == kMarkHash)
             c = '#';
@@ -450,10 +453,7 @@ void restore_escaped_chars(std::string& text) {
 void write_output_line(const std::string& text, plat::File& file) {
     GeninfoState& g = gen();
     std::string copy = text;
-    const bool restore = g.escape_restore;
-    g.escape_restore = true;
-    restore_escaped_chars(copy);
-    g.escape_restore = restore;
+    restore_markers(copy);
     // A lost line of the FILE output is a failure like any other write.
     if (!file.write(copy)) {
         g.extra_text = g.file_output_name;

@@ -56,7 +56,11 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text);
 // console and the temporary file, markers restored. Its length.
 int32_t append_result_piece(const std::string& piece);
 
+// The markers back to '#', '&' and '$' when the escape-restore flag is
+// set (a nested evaluation keeps them); restore_markers always, for text
+// that leaves the report generator.
 void restore_escaped_chars(std::string& text);
+void restore_markers(std::string& text);
 // The text, markers restored, to the FILE output; a failed write is error
 // -26 with message 18 and the file's name.
 void write_output_line(const std::string& text, plat::File& file);

@@ -454,10 +454,7 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
         std::string given = expand_text(line.substr(p), zone_text);
         while (!given.empty() && (given.back() == '\n' || given.back() == '\r')) given.pop_back();
         // The escaped characters are themselves again in a file name.
-        const bool restore = g.escape_restore;
-        g.escape_restore = true;
-        restore_escaped_chars(given);
-        g.escape_restore = restore;
+        restore_markers(given);
         const int32_t status = expfic_string(given, 4000);
         if (status != kOk) {
             g.extra_text = given;
