@@ -208,7 +208,10 @@ std::string quoted_for(const std::string& value, const ShellContext& context) {
 
 std::string evaluate_include_file(const std::string& path, const std::string& zone) {
     GeninfoState& g = gen();
-    // What the including template is in the middle of.
+    // What the including template is in the middle of, and the settings
+    // the included one runs under; all of it comes back however the
+    // included template ends, an error included: the comment switch, the
+    // console echo and the evaluated-text flag live on into the runs after.
     struct Saved {
         int source_kind;
         std::unique_ptr<plat::File> template_file;
@@ -239,7 +242,9 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
             g.evaluated_text,
             g.cmt_char,
             g.silent_mode};
-    auto restore = [&] {
+    // Gives the included template's comment switch as it ended.
+    auto restore = [&]() -> bool {
+        const bool comments = g.cmt_use;
         g.source_kind = saved.source_kind;
         g.template_file = std::move(saved.template_file);
         g.template_text = std::move(saved.template_text);
@@ -256,7 +261,15 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
         g.cmt_char = saved.cmt_char;
         g.silent_mode = saved.silent_mode;
         g.evaluated_text = saved.evaluated_text;
+        g.cmt_use = saved.cmt_use;
         --g.depth;
+        return comments;
+    };
+    // CMT_USE shows the includer's switch again (an int 0 or 1 under a name
+    // the table holds: the store cannot fail).
+    auto show_comment_switch = [&](bool comments) {
+        if (comments != saved.cmt_use)
+            SetUserVariable("CMT_USE", int_value(saved.cmt_use ? 1 : 0), kClassSystemUnchecked);
     };
     g.source_kind = kSourceFile;
     g.text_position = 0;
@@ -278,11 +291,11 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
         // includer's is ended by the run's clean-up.
         close_file_output(false);
         if (g.template_file) g.template_file->close();
-        restore();
+        show_comment_switch(restore());
         throw;
     }
-    const bool html = g.html_mode, comments = g.cmt_use;
-    restore();
+    const bool html = g.html_mode;
+    const bool comments = restore();
     if (g.debug_mode >= 2) {
         if (html != saved.html_mode)
             out(sformat("\n(Evaluation of file %s) HTML Detection : %d <- %d\n", path.c_str(), saved.html_mode, html));
@@ -290,8 +303,7 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
             out(sformat("\n(Evaluation of file %s) Strip Comments : %d <- %d\n", path.c_str(), saved.cmt_use,
                         comments));
     }
-    if (comments != saved.cmt_use) SetUserVariable("CMT_USE", int_value(saved.cmt_use ? 1 : 0), kClassSystemUnchecked);
-    g.cmt_use = saved.cmt_use;
+    show_comment_switch(comments);
     return result;
 }
 
@@ -323,9 +335,10 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
         if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 23);
         // A path is used whole: a cut one would name another file.
         std::string evaluated;
-        ++g.depth;
-        evaluate_string(name, evaluated, std::numeric_limits<int32_t>::max(), zone);
-        --g.depth;
+        {
+            DepthRaised nested;
+            evaluate_string(name, evaluated, std::numeric_limits<int32_t>::max(), zone);
+        }
         name = evaluated;
     }
     expfic_string(name, std::numeric_limits<int32_t>::max());

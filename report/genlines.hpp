@@ -76,4 +76,14 @@ std::string expand_text(const std::string& text, const std::string& zone_text);
 void evaluate_string(const std::string& text, std::string& out, int32_t size, const std::string& zone_text);
 void grow_result_buffer(int32_t n);
 
+// The nesting depth one higher for the life of the object, however the
+// evaluation under it ends.
+class DepthRaised {
+public:
+    DepthRaised();
+    ~DepthRaised();
+    DepthRaised(const DepthRaised&) = delete;
+    DepthRaised& operator=(const DepthRaised&) = delete;
+};
+
 }  // namespace mvx::report
