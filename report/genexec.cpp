@@ -24,7 +24,7 @@ using namespace tpvars;
 
 namespace {
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -231,7 +231,7 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
             g.text_position,
             g.source_position,
             std::move(g.result),
-            std::move(g.line),
+            g.line,  // kept: the error of a template that cannot be read shows this line
             g.result_capacity,
             g.line_number,
             std::move(g.file_output),
@@ -315,6 +315,9 @@ int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string
         name = expand_text(name, zone);
         if (name.empty()) geninfo_error(kTooLong, 23);
     }
+    // A name goes to the system: the escaped characters are themselves
+    // again, and "\$" leaves its '$' to the file-name expansion.
+    restore_markers(name);
     expfic_string(name, std::numeric_limits<int32_t>::max());
     if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 29);
     std::string result = evaluate_include_file(name, zone);
@@ -341,6 +344,9 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
         }
         name = evaluated;
     }
+    // A name goes to the system: the escaped characters are themselves
+    // again, and "\$" leaves its '$' to the file-name expansion.
+    restore_markers(name);
     expfic_string(name, std::numeric_limits<int32_t>::max());
     close_file_output(true);
     std::string fresh;

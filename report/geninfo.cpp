@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kHostName = "WINDOWS";
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 // A whole file under a fresh name beside the target, renamed over it once
 // complete: a failed run leaves the old file or none, never a cut one.

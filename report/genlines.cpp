@@ -30,7 +30,7 @@ const char* const kKeywords[kKeywordCount] = {
     "PORTRAIT", "LANDSCAPE", "GOTOLINE", "PAGEFOOT", "ENDPS",   "BMPTOJPEG", "JPEG",    "STRTPNUM",
 };
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 

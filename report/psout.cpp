@@ -8,6 +8,7 @@
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/hpgl.hpp"
@@ -25,7 +26,7 @@ constexpr const char* kPrologueName = "mvxlib.ps";
 // The report's line end.
 constexpr const char* kLineEnd = "\r\n";
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool write_raw(const std::string& bytes) {
     PsOutputState& s = ps_state();

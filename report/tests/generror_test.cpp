@@ -322,6 +322,46 @@ TEST_F(Errors, AnErrorInsideAnIncludeGivesBackWhatItSetAside) {
     }
 }
 
+// Escaped characters are markers inside a line; whatever leaves the report
+// generator has them back as '$', '&' and '#': the error block with its
+// line and extra text, the traces, geneval.tmp, the names of files.
+TEST_F(Errors, EscapedCharactersLeaveAsThemselves) {
+    plat::make_directory("sub");
+    write_file("sub/in.tpl", "included\n");
+    env.set("MVXT_DIR", "sub");
+    struct Case {
+        const char* text;
+        std::string console;  // a part of the console
+        const char* geneval;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"POSTSCRIPT 2 = \\$NOPE/x.ps\n",
+         "\n\tError -22 : Creation failed\n\n\tCannot create PostScript output file\n\n\tUndefined_NOPE/x.ps\n"
+         "\n\tLine    1 : POSTSCRIPT 2 = $NOPE/x.ps\n\n\n",
+         ""},
+        {"a \\& b \\# c\nENDIF \\$\n",
+         "\n\tError -31 : Syntax error\n\n\tENDIF without a IF\n\n\tLine    2 : ENDIF $\n\n\n", "a & b # c\r\n"},
+        {"INCLUDE = \\$NOPE/\\#in.tpl\n",
+         "\n\tError -21 : Invalid filename\n\n\tUndefined_NOPE/#in.tpl\n\n\tLine    1 : INCLUDE = $NOPE/#in.tpl\n\n\n", ""},
+        {"SET &DEBUG_MODE = 2\nx \\$ y\n", "\nLecture : x $ y\n", nullptr},
+        // Names: the file-name expansion gets the '$'.
+        {"FILE = \\$MVXT_DIR/out.txt\nline\nENDFILE\nINCLUDE = \\$MVXT_DIR/in.tpl\n", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::remove_file("geneval.tmp");
+        auto child = run_silently([&c] { geninfo_text(c.text, ".", "out.txt"); });
+        EXPECT_NE(child.out.find(c.console), std::string::npos) << child.out;
+        for (char m : {'\xDD', '\xDE', '\xDF'}) EXPECT_EQ(child.out.find(m), std::string::npos) << child.out;
+        EXPECT_EQ(file_exists("geneval.tmp"), c.geneval != nullptr);
+        if (c.geneval) {
+            EXPECT_EQ(read_file("geneval.tmp"), c.geneval);
+        }
+    }
+    EXPECT_EQ(read_file("sub/out.txt"), "line\r\n");
+    EXPECT_EQ(read_file("out.txt"), "line\r\nincluded\r\n");
+}
+
 // With no run to return to, an error ends the process with its code.
 TEST_F(Errors, SecondErrorOutsideAnEntryEndsTheProcess) {
     auto child = run_silently([] {
