@@ -109,6 +109,34 @@ size_t scan_backquoted(const CommandItems& items, size_t p, int backquotes, bool
     return p;
 }
 
+// The reserved words "case" and "esac" seen by a scan: inside a case
+// command the ')' after a pattern, and any '(' before one, close and open
+// nothing. "case" counts wherever it stands as a bare word, "esac" only
+// where a command starts, so that the scan takes a "$(...)" for longer
+// rather than for shorter than the shell does.
+struct CaseWords {
+    std::string word;  // the word being read
+    bool bare = true;  // nothing quoted, escaped or substituted in it
+    bool command_start = true;
+    int open = 0;  // case commands without their esac yet
+
+    void add(char c, bool plain) {
+        word.push_back(c);
+        bare = bare && plain;
+    }
+    void end_word() {
+        if (!word.empty()) {
+            if (bare && word == "case")
+                ++open;
+            else if (bare && word == "esac" && command_start && open > 0)
+                --open;
+            command_start = false;
+        }
+        word.clear();
+        bare = true;
+    }
+};
+
 // Scans a command, or the inside of a "$(...)" when `in_parenthesis`,
 // from `p` in a fresh unquoted context, noting the context of every value;
 // the position after the ')' that closes it, or the end.
@@ -116,46 +144,63 @@ size_t scan_shell_frame(const CommandItems& items, size_t p, int backquotes, boo
                         std::vector<ShellContext>& contexts) {
     ShellQuote quote = ShellQuote::kOutside;
     int parentheses = 0;
+    CaseWords words;
     while (p < items.size()) {
         const CommandItem& item = items[p];
         if (item.value >= 0) {
             contexts[static_cast<size_t>(item.value)] = {quote, backquotes};
+            words.add('x', false);
             ++p;
             continue;
         }
         const char c = item.c;
         if (quote == ShellQuote::kSingle) {
             if (c == '\'') quote = ShellQuote::kOutside;
+            words.add(c, false);
             ++p;
             continue;
         }
         // A backslash takes the next character as it is (no value ever
         // follows one: "\&" and "\$" are the template's escapes).
         if (c == '\\') {
+            words.add(c, false);
             p += 2;
             continue;
         }
         if (c == '`') {
+            words.add(c, false);
             p = scan_backquoted(items, p + 1, backquotes, quote == ShellQuote::kDouble, contexts);
             continue;
         }
         if (c == '$' && is_char(items, p + 1, '(')) {
+            words.add(c, false);
             p = scan_shell_frame(items, p + 2, backquotes, true, contexts);
             continue;
         }
+        ++p;
         if (quote == ShellQuote::kDouble) {
             if (c == '"') quote = ShellQuote::kOutside;
-        } else if (c == '"') {
-            quote = ShellQuote::kDouble;
-        } else if (c == '\'') {
-            quote = ShellQuote::kSingle;
-        } else if (in_parenthesis && c == '(') {
-            ++parentheses;
-        } else if (in_parenthesis && c == ')') {
-            if (parentheses == 0) return p + 1;
-            --parentheses;
+            words.add(c, false);
+            continue;
         }
-        ++p;
+        if (c == '"' || c == '\'') {
+            quote = c == '"' ? ShellQuote::kDouble : ShellQuote::kSingle;
+            words.add(c, false);
+        } else if (c == ' ' || c == '\t') {
+            words.end_word();
+        } else if (c == '\n' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')') {
+            words.end_word();
+            words.command_start = true;
+            if (in_parenthesis && words.open == 0 && c == '(') ++parentheses;
+            if (in_parenthesis && words.open == 0 && c == ')') {
+                if (parentheses == 0) return p;
+                --parentheses;
+            }
+        } else if (c == '<' || c == '>') {
+            words.end_word();
+        } else {
+            words.add(c, c != '$');
+        }
     }
     return p;
 }

@@ -278,6 +278,10 @@ TEST_F(Cmds, ExecuteQuotesValuesForWhereTheyLandInTheShell) {
         {": `: \\`printf '%s' @ > #\\``", "", ""},
         {": `: \\`printf '%s' \"@\" > #\\``", "", ""},
         {": \"`: \\`printf '%s' '@' > #\\``\"", "", ""},
+        // The ')' of a case pattern closes no substitution.
+        {"printf '%s' \"\\$(case x in x) printf '%s' @;; esac)\" > #", "", ""},
+        {"printf '%s' \"\\$(case x in (x) printf '%s' @;; esac)\" > #", "", ""},
+        {"printf '%s' \"\\$(case x in x) ;; esac)\"'@' > #", "", ""},
     };
     auto setup = [&] {
         SetUserVariable("E", list_of(kTypeChar, {T("")}), kClassUser);
