@@ -248,6 +248,7 @@ TEST_F(Cmds, ExecuteQuotesValuesForWhereTheyLandInTheShell) {
         "a\ntouch pwned\nb",
         "a | touch pwned",
         "a & touch pwned",
+        "a > pwned",
     };
     // '@' stands for the reference; what the command writes to its file is
     // prefix + value + suffix.
