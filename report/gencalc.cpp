@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os.hpp"
+#include "report/genoutput.hpp"
 #include "support/mvxerr.hpp"
 
 namespace mvx::report {
@@ -35,7 +36,7 @@ void reset_calc() { calc() = CalcState{}; }
 void calc_error(const char* text) {
     CalcState& c = calc();
     ++c.errors;
-    if (c.verbose) plat::console_out(std::string("error: ") + text + "\n");
+    if (c.verbose) console_text(std::string("error: ") + text + "\n");
 }
 
 int calc_get_token(const char*& p) {

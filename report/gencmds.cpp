@@ -9,6 +9,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
+#include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
@@ -24,7 +25,7 @@ using namespace tpvars;
 
 namespace {
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 

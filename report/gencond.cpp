@@ -7,6 +7,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
+#include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
 #include "report/genvars.hpp"
 #include "report/wzlists.hpp"
@@ -26,7 +27,7 @@ constexpr int32_t kIfLevels = 50;
 constexpr size_t kDoLevels = 50;
 constexpr size_t kSwitchLevels = 50;
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 

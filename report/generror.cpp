@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -104,7 +105,7 @@ const char* known_status_text(int32_t code) {
     return (code == kOk || std::strcmp(text, unknown) != 0) ? text : nullptr;
 }
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 }  // namespace
 

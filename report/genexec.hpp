@@ -16,8 +16,9 @@ void eval_EXECUTE(const std::string& line, size_t position, const std::string& z
 
 // The command text with its references evaluated: every value a
 // reference inserts is quoted for the shell where it stands (outside
-// quotes, inside double or single quotes), so that it is one argument
-// and never shell syntax; the rest is passed as written.
+// quotes, inside double or single quotes, inside command substitutions,
+// nested ones included), so that it is one argument and never shell
+// syntax; the rest is passed as written, escape markers turned back.
 std::string expand_command(const std::string& command, const std::string& zone);
 
 }  // namespace mvx::report

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kHostName = "WINDOWS";
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 // A whole file under a fresh name beside the target, renamed over it once
 // complete: a failed run leaves the old file or none, never a cut one.
@@ -124,6 +124,9 @@ void start_entry(const EntryArgs& a) {
     g.depth = 0;
     g.total_written = 0;
     g.escape_restore = true;
+    // Lines of the template are no evaluated text, whatever an earlier run
+    // was in the middle of when it ended.
+    g.evaluated_text = false;
     if (!g.held_zone) start_zone_states();
     g.extra_text.reset();
     g.temp_name.clear();

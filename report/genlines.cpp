@@ -30,7 +30,7 @@ const char* const kKeywords[kKeywordCount] = {
     "PORTRAIT", "LANDSCAPE", "GOTOLINE", "PAGEFOOT", "ENDPS",   "BMPTOJPEG", "JPEG",    "STRTPNUM",
 };
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
@@ -436,7 +436,10 @@ int32_t evaluate_line(const std::string& zone_text) {
 }
 
 void restore_escaped_chars(std::string& text) {
-    if (!gen().escape_restore) return;
+    if (gen().escape_restore) restore_markers(text);
+}
+
+void restore_markers(std::string& text) {
     for (char& c : text) {
         if (c == kMarkHash)
             c = '#';
@@ -450,10 +453,7 @@ void restore_escaped_chars(std::string& text) {
 void write_output_line(const std::string& text, plat::File& file) {
     GeninfoState& g = gen();
     std::string copy = text;
-    const bool restore = g.escape_restore;
-    g.escape_restore = true;
-    restore_escaped_chars(copy);
-    g.escape_restore = restore;
+    restore_markers(copy);
     // A lost line of the FILE output is a failure like any other write.
     if (!file.write(copy)) {
         g.extra_text = g.file_output_name;
@@ -482,6 +482,9 @@ void evaluate_lines(const std::string& zone_text) {
 
 // --------------------------------------------------- nested evaluation
 
+DepthRaised::DepthRaised() { ++gen().depth; }
+DepthRaised::~DepthRaised() { --gen().depth; }
+
 void expand_environment_reference(const std::string& reference, std::string& out_text, int32_t size,
                                   const std::string& zone_text) {
     GeninfoState& g = gen();
@@ -501,43 +504,73 @@ std::string expand_text(const std::string& text, const std::string& zone_text) {
     GeninfoState& g = gen();
     if (g.depth >= get_expand_level()) return text;
     std::string result;
-    ++g.depth;
+    DepthRaised nested;
     evaluate_string(text, result, kLineLimit - 1, zone_text);
-    --g.depth;
     return result;
 }
 
+namespace {
+
+// What a nested evaluation sets aside: the line and the result being
+// built, and the two flags it changes. Put back however the evaluation
+// ends, an error included, so that the run, and the runs after it, go on
+// from the state they had.
+class EvaluationSetAside {
+public:
+    EvaluationSetAside()
+        : g_(gen()),
+          result_(std::move(g_.result)),
+          capacity_(g_.result_capacity),
+          line_(std::move(g_.line)),
+          escape_restore_(g_.escape_restore),
+          evaluated_text_(g_.evaluated_text) {}
+    ~EvaluationSetAside() {
+        g_.result = std::move(result_);
+        g_.result_capacity = capacity_;
+        g_.line = std::move(line_);
+        g_.escape_restore = escape_restore_;
+        g_.evaluated_text = evaluated_text_;
+    }
+    EvaluationSetAside(const EvaluationSetAside&) = delete;
+    EvaluationSetAside& operator=(const EvaluationSetAside&) = delete;
+
+private:
+    GeninfoState& g_;
+    std::string result_;
+    int32_t capacity_;
+    std::string line_;
+    bool escape_restore_;
+    bool evaluated_text_;
+};
+
+}  // namespace
+
 void evaluate_string(const std::string& text, std::string& out_text, int32_t size, const std::string& zone_text) {
     GeninfoState& g = gen();
-    std::string saved_result = std::move(g.result);
-    const int32_t saved_capacity = g.result_capacity;
-    std::string saved_line = std::move(g.line);
-    g.result.clear();
-    g.result_capacity = size;
-    const size_t feed = text.find('\n');
-    const bool appended = feed == std::string::npos;
-    if (appended) {
-        g.line = text.substr(0, static_cast<size_t>(size));
-        g.line.push_back('\n');
-    } else {
-        g.line = text.substr(0, feed + 1);
+    std::string result;
+    {
+        EvaluationSetAside set_aside;
+        g.result.clear();
+        g.result_capacity = size;
+        const size_t feed = text.find('\n');
+        const bool appended = feed == std::string::npos;
+        if (appended) {
+            g.line = text.substr(0, static_cast<size_t>(size));
+            g.line.push_back('\n');
+        } else {
+            g.line = text.substr(0, feed + 1);
+        }
+        if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
+        g.escape_restore = false;
+        g.evaluated_text = true;
+        evaluate_line(zone_text);
+        result = std::move(g.result);
+        if (appended && !result.empty() && result.back() == '\n') result.pop_back();
     }
-    if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
-    g.escape_restore = false;
-    const bool evaluated = g.evaluated_text;
-    g.evaluated_text = true;
-    evaluate_line(zone_text);
-    g.evaluated_text = evaluated;
-    g.escape_restore = true;
-    std::string result = std::move(g.result);
-    if (appended && !result.empty() && result.back() == '\n') result.pop_back();
     if (static_cast<int32_t>(result.size()) >= size)
         result = result.substr(0, static_cast<size_t>(size > 3 ? size - 3 : 0)) + ">>>";
     out_text = std::move(result);
     if (g.debug_mode > 1) out(sformat("End expand : %s\n", out_text.c_str()));
-    g.result = std::move(saved_result);
-    g.result_capacity = saved_capacity;
-    g.line = std::move(saved_line);
 }
 
 void grow_result_buffer(int32_t n) {

@@ -56,7 +56,11 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text);
 // console and the temporary file, markers restored. Its length.
 int32_t append_result_piece(const std::string& piece);
 
+// The markers back to '#', '&' and '$' when the escape-restore flag is
+// set (a nested evaluation keeps them); restore_markers always, for text
+// that leaves the report generator.
 void restore_escaped_chars(std::string& text);
+void restore_markers(std::string& text);
 // The text, markers restored, to the FILE output; a failed write is error
 // -26 with message 18 and the file's name.
 void write_output_line(const std::string& text, plat::File& file);
@@ -71,5 +75,15 @@ std::string expand_text(const std::string& text, const std::string& zone_text);
 // more characters is cut to size - 3 followed by ">>>".
 void evaluate_string(const std::string& text, std::string& out, int32_t size, const std::string& zone_text);
 void grow_result_buffer(int32_t n);
+
+// The nesting depth one higher for the life of the object, however the
+// evaluation under it ends.
+class DepthRaised {
+public:
+    DepthRaised();
+    ~DepthRaised();
+    DepthRaised(const DepthRaised&) = delete;
+    DepthRaised& operator=(const DepthRaised&) = delete;
+};
 
 }  // namespace mvx::report

@@ -4,6 +4,7 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
+#include "report/genlines.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/psout.hpp"
@@ -12,6 +13,11 @@
 
 namespace mvx::report {
 
+void console_text(std::string text) {
+    restore_markers(text);
+    plat::console_out(text);
+}
+
 void output_text(const std::string& text) {
     GeninfoState& g = gen();
     if (g.postscript_mode != 0) {
@@ -19,7 +25,7 @@ void output_text(const std::string& text) {
         return;
     }
     if (g.debug_mode != 0 || g.silent_mode != 0) return;
-    plat::console_out(text);
+    console_text(text);
 }
 
 void add_crlf(std::string& text) {
@@ -29,7 +35,7 @@ void add_crlf(std::string& text) {
         if (file_type_text(type)) g.dos_line_ends = type == "DOS";
         const char* forced = Wgetenv("MVX_GENINFO_DOS");
         if (forced && std::strcmp(forced, "off") != 0) {
-            plat::console_out("Debug: Forcing add_linefeed\n");
+            console_text("Debug: Forcing add_linefeed\n");
             g.dos_line_ends = true;
         }
         g.line_end_changed = false;

@@ -6,6 +6,11 @@
 
 namespace mvx::report {
 
+// Text of the report generator to the console, the escape markers turned
+// back into the characters they stand for: no line leaves with them (the
+// error block shows the template line, traces show lines and values).
+void console_text(std::string text);
+
 // Every piece of result text at the top level: echoed on the console
 // unless a trace level or silent mode is set.
 void output_text(const std::string& text);

@@ -11,6 +11,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
+#include "report/genoutput.hpp"
 #include "report/genvars.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
@@ -21,7 +22,7 @@ using namespace tpvars;
 
 namespace {
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 // The working limit of one element's text, and of a width or a number of
 // decimals taken from a format.

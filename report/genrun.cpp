@@ -8,6 +8,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "support/expand.hpp"
@@ -24,7 +25,7 @@ constexpr const char* kLockName = "geninfo.lck";
 // How long the run sleeps at a time while it waits for the next second.
 constexpr int kSecondPollMs = 50;
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genlookup.hpp"
+#include "report/genoutput.hpp"
 #include "report/psout.hpp"
 #include "report/wzlists.hpp"
 #include "report/wzvars.hpp"
@@ -24,7 +25,7 @@ using namespace tpvars;
 
 namespace {
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool holds_reference(const std::string& text) { return text.find_first_of("$&") != std::string::npos; }
 
@@ -427,8 +428,8 @@ void GetUserVariable(const std::string& name, int32_t tool, VariableValue& out) 
     int i = slot_of(name);
     if (i >= 0) out = g.slots[i].value;
     if (g.debug_mode > 1)
-        plat::console_out(sformat("GetUserVariable (%s) : %s [%d valeurs]\n", name.c_str(),
-                                  value_type_name(out.type), out.count));
+        console_text(sformat("GetUserVariable (%s) : %s [%d valeurs]\n", name.c_str(),
+                             value_type_name(out.type), out.count));
 }
 
 void SetUserVariable(const std::string& name, const VariableValue& value, int cls) {

@@ -9,6 +9,7 @@
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/hpgl.hpp"
@@ -296,7 +297,7 @@ void eval_PSDATA(const std::string& line, size_t arg, const std::string& zone_te
     }
     if (status == kBadType) geninfo_error(kBadType, 63);
     if (status == kSyntax) geninfo_error(kSyntax, 64);
-    if (g.debug_mode > 1) plat::console_out(sformat("eval_PSDATA : added Postcript data with index = %d\n", number));
+    if (g.debug_mode > 1) console_text(sformat("eval_PSDATA : added Postcript data with index = %d\n", number));
 }
 
 }  // namespace mvx::report

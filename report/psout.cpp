@@ -8,6 +8,7 @@
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/hpgl.hpp"
@@ -25,7 +26,7 @@ constexpr const char* kPrologueName = "mvxlib.ps";
 // The report's line end.
 constexpr const char* kLineEnd = "\r\n";
 
-void out(const std::string& s) { plat::console_out(s); }
+void out(const std::string& s) { console_text(s); }
 
 bool write_raw(const std::string& bytes) {
     PsOutputState& s = ps_state();
@@ -454,10 +455,7 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
         std::string given = expand_text(line.substr(p), zone_text);
         while (!given.empty() && (given.back() == '\n' || given.back() == '\r')) given.pop_back();
         // The escaped characters are themselves again in a file name.
-        const bool restore = g.escape_restore;
-        g.escape_restore = true;
-        restore_escaped_chars(given);
-        g.escape_restore = restore;
+        restore_markers(given);
         const int32_t status = expfic_string(given, 4000);
         if (status != kOk) {
             g.extra_text = given;

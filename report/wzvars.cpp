@@ -9,6 +9,7 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
+#include "report/genoutput.hpp"
 #include "report/genvars.hpp"
 #include "report/wzlists.hpp"
 #include "support/forfile.hpp"
@@ -282,9 +283,9 @@ void GetZoneVariable(int32_t key, VariableValue& out) {
             case tpvars::kTypeSurface:
                 e = surface_of(std::string(buffer.data(), static_cast<size_t>(std::max(n, 0))));
                 if (g.debug_mode >= 2)
-                    plat::console_out(sformat("GetZone rec %d (Surface) : %d %s %s %d %d %d\n", position, e.i[0],
-                                              e.text.c_str(), plat::format_fixed(e.r[0], 6).c_str(), e.i[1],
-                                              e.i[2], e.i[3]));
+                    console_text(sformat("GetZone rec %d (Surface) : %d %s %s %d %d %d\n", position, e.i[0],
+                                         e.text.c_str(), plat::format_fixed(e.r[0], 6).c_str(), e.i[1],
+                                         e.i[2], e.i[3]));
                 break;
             default: e.text.assign(buffer.data(), static_cast<size_t>(std::max(n, 0))); break;
         }
@@ -322,13 +323,13 @@ void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, Vari
                 e.r = {low[0], high[0], low[1], high[1], low[2], high[2]};
                 e.i[0] = int_at(data, 4);
                 if (gen().debug_mode >= 2)
-                    plat::console_out(sformat("GetJournal rec %d (PPercage) : %d %s %s %s %s %s %s\n", position,
-                                              e.i[0], plat::format_fixed(e.r[0], 6).c_str(),
-                                              plat::format_fixed(e.r[2], 6).c_str(),
-                                              plat::format_fixed(e.r[4], 6).c_str(),
-                                              plat::format_fixed(e.r[1], 6).c_str(),
-                                              plat::format_fixed(e.r[3], 6).c_str(),
-                                              plat::format_fixed(e.r[5], 6).c_str()));
+                    console_text(sformat("GetJournal rec %d (PPercage) : %d %s %s %s %s %s %s\n", position,
+                                         e.i[0], plat::format_fixed(e.r[0], 6).c_str(),
+                                         plat::format_fixed(e.r[2], 6).c_str(),
+                                         plat::format_fixed(e.r[4], 6).c_str(),
+                                         plat::format_fixed(e.r[1], 6).c_str(),
+                                         plat::format_fixed(e.r[3], 6).c_str(),
+                                         plat::format_fixed(e.r[5], 6).c_str()));
                 break;
             }
             default: e.text = record_text(data, n); break;
@@ -369,8 +370,8 @@ int change_reference_mark(int32_t tool, const std::string& zone) {
     status = setreperescale(4, scale, file.data());
     if (status != 0) frame_error(status, 43, file.data());
     if (g.debug_mode >= 2)
-        plat::console_out(sformat("Changement repere [%s] : %s (Outil %d -> %d) , echelle = %s\n", name.c_str(),
-                                  file.data(), g.refmark_tool, tool, plat::format_fixed(scale, 6).c_str()));
+        console_text(sformat("Changement repere [%s] : %s (Outil %d -> %d) , echelle = %s\n", name.c_str(),
+                             file.data(), g.refmark_tool, tool, plat::format_fixed(scale, 6).c_str()));
     g.refmark_tool = tool;
     return g.refmark_result;
 }
@@ -396,9 +397,9 @@ void set_part_dimensions(const std::string& zone) {
     }
     if (gen().debug_mode >= 2) {
         auto f = [&](int i) { return plat::format_fixed(box[i], 6); };
-        plat::console_out(sformat("Set DimPiece (%d) : X[%s , %s] Y[%s , %s] Z[%s , %s], echelle = %s\n", exists,
-                                  f(0).c_str(), f(1).c_str(), f(2).c_str(), f(3).c_str(), f(4).c_str(),
-                                  f(5).c_str(), plat::format_fixed(0.0, 6).c_str()));
+        console_text(sformat("Set DimPiece (%d) : X[%s , %s] Y[%s , %s] Z[%s , %s], echelle = %s\n", exists,
+                             f(0).c_str(), f(1).c_str(), f(2).c_str(), f(3).c_str(), f(4).c_str(),
+                             f(5).c_str(), plat::format_fixed(0.0, 6).c_str()));
     }
 }
 
@@ -480,8 +481,8 @@ void Get_JZvariable(const std::string& name, const std::string& zone, int32_t to
             GetBatchVariable(key, gen().current_batch, out);
     }
     if (gen().debug_mode >= 2 && out.count != 0)
-        plat::console_out(sformat("Get_JZvariable (%s) : %s [%d valeurs]\n", name.c_str(),
-                                  tpvars::value_type_name(out.type), out.count));
+        console_text(sformat("Get_JZvariable (%s) : %s [%d valeurs]\n", name.c_str(),
+                             tpvars::value_type_name(out.type), out.count));
 }
 
 }  // namespace mvx::report

@@ -232,6 +232,99 @@ TEST_F(Cmds, Execute) {
     EXPECT_EQ(read_file("esc.txt"), "&A 1 " + plat::env_get("HOME").value_or("") + "\n");
 }
 
+// Values that would run "touch pwned" if any of them reached the shell as
+// syntax, put into every kind of place a command can give them: outside
+// quotes, in double or single quotes, and in command substitutions (with
+// backquotes or "$(...)", nested, inside double quotes or not). Each value
+// must come out as one word, whole, and the marker file never appear.
+TEST_F(Cmds, ExecuteQuotesValuesForWhereTheyLandInTheShell) {
+    const std::vector<std::string> hostile = {
+        "a;touch pwned",
+        "a`touch pwned`b",
+        "a$(touch pwned)b",
+        "a'; touch pwned; 'b",
+        "a\"; touch pwned; \"b",
+        "a\\`touch pwned\\`b\\",
+        "a\ntouch pwned\nb",
+        "a | touch pwned",
+        "a & touch pwned",
+        "a > pwned",
+    };
+    // '@' stands for the reference; what the command writes to its file is
+    // prefix + value + suffix.
+    struct Context {
+        const char* command;
+        const char* prefix;
+        const char* suffix;
+    };
+    const Context contexts[] = {
+        {"printf '%s' @ > #", "", ""},
+        {"printf '%s' \"@\" > #", "", ""},
+        {"printf '%s' '@' > #", "", ""},
+        {"printf '%s' \\\"@\\\" > #", "\"", "\""},
+        {"printf '%s' \"a'\"@\"'b\" > #", "a'", "'b"},
+        {"printf '%s' \"`printf '%s' @`\" > #", "", ""},
+        {"printf '%s' \"\\$(printf '%s' @)\" > #", "", ""},
+        {": `printf '%s' @ > #`", "", ""},
+        {": `printf '%s' \"@\" > #`", "", ""},
+        {": `printf '%s' '@' > #`", "", ""},
+        {": \"`printf '%s' @ > #`\"", "", ""},
+        {": \"`printf '%s' \\\"@\\\" > #`\"", "", ""},
+        {": \"`printf '%s' '@' > #`\"", "", ""},
+        {": \\$(printf '%s' @ > #)", "", ""},
+        {": \"\\$(printf '%s' \"@\" > #)\"", "", ""},
+        {": \"\\$(printf '%s' '(@)' > #)\"", "(", ")"},
+        {": \"\\$(: `printf '%s' @ > #`)\"", "", ""},
+        {": `: \\$(printf '%s' @ > #)`", "", ""},
+        {": `: \\`printf '%s' @ > #\\``", "", ""},
+        {": `: \\`printf '%s' \"@\" > #\\``", "", ""},
+        {": \"`: \\`printf '%s' '@' > #\\``\"", "", ""},
+        // The ')' of a case pattern closes no substitution.
+        {"printf '%s' \"\\$(case x in x) printf '%s' @;; esac)\" > #", "", ""},
+        {"printf '%s' \"\\$(case x in (x) printf '%s' @;; esac)\" > #", "", ""},
+        {"printf '%s' \"\\$(case x in x) ;; esac)\"'@' > #", "", ""},
+    };
+    auto setup = [&] {
+        SetUserVariable("E", list_of(kTypeChar, {T("")}), kClassUser);
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            SetUserVariable("V" + std::to_string(k), list_of(kTypeChar, {T(hostile[k])}), kClassUser);
+            plat::env_set("MVXT_V" + std::to_string(k), hostile[k]);
+        }
+    };
+    for (const Context& c : contexts) {
+        SCOPED_TRACE(c.command);
+        // Each value through a variable and through the environment (the
+        // "&E" after it, empty, makes the command one to evaluate); the
+        // expansion of an environment value reads a '$' in it as a
+        // reference of its own and a '\\' as a separator, so that way takes
+        // only values without them.
+        std::string text = "SET &EXPAND_LEVEL = 0\n";
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            for (const char* kind : {"v", "e"}) {
+                if (kind[0] == 'e' && hostile[k].find_first_of("$\\") != std::string::npos) continue;
+                std::string line = c.command;
+                const std::string name = std::string(kind) + std::to_string(k) + ".txt";
+                const std::string reference =
+                    kind[0] == 'v' ? "&V" + std::to_string(k) : "$MVXT_V" + std::to_string(k) + "&E";
+                line.replace(line.find('@'), 1, reference);
+                line.replace(line.find('#'), 1, name);
+                text += "EXECUTE " + line + "\n";
+            }
+        }
+        EXPECT_EQ(run_in_held_zone(text, "", setup), "[]");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            for (const char* kind : {"v", "e"}) {
+                if (kind[0] == 'e' && hostile[k].find_first_of("$\\") != std::string::npos) continue;
+                const std::string name = std::string(kind) + std::to_string(k) + ".txt";
+                EXPECT_EQ(read_file(name), c.prefix + hostile[k] + c.suffix) << name;
+                plat::remove_file(name);
+            }
+        }
+        EXPECT_FALSE(file_exists("pwned"));
+        plat::remove_file("pwned");
+    }
+}
+
 // A text that a template prints is no template line: commands that act
 // outside the run do not run from it.
 TEST_F(Cmds, CommandsFromEvaluatedTexts) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "report/geninfo.hpp"
 #include "report/genstate.hpp"
 #include "report/tests/genfixture.hpp"
+#include "support/environ.hpp"
 #include "support/messages.hpp"
+#include "support/setpar.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::report {
@@ -214,6 +217,149 @@ TEST_F(Errors, AnErrorEndsTheRunWithItsCleanUp) {
         EXPECT_EQ(child.err, zone_was_set ? "/orig/zone mark on" : "elsewhere/ mark on");
         EXPECT_EQ(read_file("geneval.tmp"), "kept\r\n");
     }
+}
+
+// An error inside the evaluation of a value takes nothing from the runs
+// after it: the commands refused in an evaluated text still run from a
+// template line. Every failing run and every run after it in one process,
+// as ncpost runs its templates.
+TEST_F(Errors, AnErrorInsideAValueLeavesNoEvaluatedTextBehind) {
+    write_file("bad.tpl", "ENDIF\n");
+    // Runs that fail while a value is evaluated as text.
+    const char* const failing[] = {
+        "SET &V = x$(y)z\n&V\n",
+        "SET &V = x$(y)z\nFILE = &V\n",
+        "SET &V = x$(y)z\nSETEVAL &W = &V\n",
+        "SET &V = x$(y)z\nINCLUDE = &V\n",
+        "SET &F = bad.tpl\nSET &V = INCLUDE = &F\n&V\n",
+    };
+    struct Command {
+        const char* text;
+        std::function<std::string()> result;
+    };
+    const Command commands[] = {
+        {"EXECUTE echo fine > ex.txt\n", [] { return read_file("ex.txt"); }},
+        {"FILE = f.txt\nline\nENDFILE\n", [] { return read_file("f.txt"); }},
+        {"SET $MVXT_SETD = 5\n", [] {
+             const char* v = Wgetenv("MVXT_SETD");
+             return std::string(v ? v : "unset");
+         }},
+        {"POSTSCRIPT = p.ps\nENDPS\n", [] { return std::string(file_exists("p.ps") ? "report" : "none"); }},
+    };
+    auto child = run_silently([&] {
+        for (const char* f : failing) {
+            for (const Command& c : commands) {
+                geninfo_text(f, ".", nullptr);
+                geninfo_text(c.text, ".", nullptr);
+                plat::console_err(c.result() + "|");
+                for (const char* name : {"ex.txt", "f.txt", "p.ps"}) plat::remove_file(name);
+                Wputenv("MVXT_SETD", "unset");
+            }
+        }
+    });
+    EXPECT_EQ(child.out.find("is not allowed"), std::string::npos) << child.out;
+    std::string expected;
+    for (size_t k = 0; k < std::size(failing); ++k) expected += "fine\n|line\r\n|5|report|";
+    EXPECT_EQ(child.err, expected);
+    EXPECT_TRUE(reports_error(child.out, -31, 13));
+    EXPECT_TRUE(reports_error(child.out, -31, 10));
+}
+
+// What an INCLUDE sets aside for the included template (the comment
+// switch and character, HTML mode, the console echo) comes back when the
+// included template fails, for the runs that keep them: text templates
+// keep the previous run's comment switch and HTML mode, a held zone its
+// variables. Each case in one process: runs, then the probe, whose result
+// is shown.
+TEST_F(Errors, AnErrorInsideAnIncludeGivesBackWhatItSetAside) {
+    write_file("bad.tpl", "ENDIF\n");
+    write_file("page.tpl", "<html>\nINCLUDE = bad.tpl\n");
+    struct Case {
+        const char* name;
+        bool held_zone;
+        bool silent;
+        std::vector<std::string> runs;  // a name ending in ".tpl" is a file
+        std::string probe;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"comment switch", false, true, {"SET &CMT_USE = 0\nINCLUDE = bad.tpl\n"}, "p # q\n", "p # q\r\n"},
+        {"comment switch and its variable", true, true, {"SET &CMT_USE = 0\n", "INCLUDE = bad.tpl\n"},
+         "p # q &CMT_USE\n", "p # q 0\r\n"},
+        {"comment character", true, true, {"SET &CMT_CHAR = ;\n", "INCLUDE = bad.tpl\n"}, "p # q ; r\n",
+         "p # q \r\n"},
+        {"HTML mode", false, true, {"page.tpl"}, "<b>x</b> # &amp;\n", "<b>x</b> # &\r\n"},
+        {"console echo", false, false, {"INCLUDE = bad.tpl\n"}, "shown\n", "shown\r\n"},
+        // An include inside a value: escapes come back and values nest.
+        {"escapes and depth", false, true, {"SET &F = bad.tpl\nSET &V = INCLUDE = &F\n&V\n"},
+         "SET &A = x\nSET &B = <&A>\na \\$ &B\n", "a $ <x>\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = run_in_child([&c] {
+            const int32_t silent = c.silent ? 1 : 0;
+            geninfo_set_silent(silent);
+            const std::string zone = c.held_zone ? geninfo_open_zone(".") : ".";
+            std::vector<char> buffer(200);
+            for (const std::string& run : c.runs) {
+                if (run.ends_with(".tpl"))
+                    geninfo_file_to_buffer(run.c_str(), zone.c_str(), buffer.data(), 200);
+                else
+                    geninfo_text_to_buffer(run.c_str(), zone.c_str(), buffer.data(), 200);
+            }
+            // The console shows the errors; the probe's result follows.
+            plat::console_err("|");
+            geninfo_text_to_buffer(c.probe.c_str(), zone.c_str(), buffer.data(), 200);
+            plat::console_err(std::string(buffer.data()));
+        });
+        EXPECT_NE(child.out.find("\n\tError "), std::string::npos) << child.out;
+        const size_t bar = child.err.find('|');
+        ASSERT_NE(bar, std::string::npos) << child.err;
+        EXPECT_EQ(child.err.substr(bar + 1), c.result);
+        if (!c.silent) {
+            EXPECT_TRUE(child.out.ends_with("shown\n")) << child.out;
+        }
+    }
+}
+
+// Escaped characters are markers inside a line; whatever leaves the report
+// generator has them back as '$', '&' and '#': the error block with its
+// line and extra text, the traces, geneval.tmp, the names of files.
+TEST_F(Errors, EscapedCharactersLeaveAsThemselves) {
+    plat::make_directory("sub");
+    write_file("sub/in.tpl", "included\n");
+    env.set("MVXT_DIR", "sub");
+    struct Case {
+        const char* text;
+        std::string console;  // a part of the console
+        const char* geneval;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"POSTSCRIPT 2 = \\$NOPE/x.ps\n",
+         "\n\tError -22 : Creation failed\n\n\tCannot create PostScript output file\n\n\tUndefined_NOPE/x.ps\n"
+         "\n\tLine    1 : POSTSCRIPT 2 = $NOPE/x.ps\n\n\n",
+         ""},
+        {"a \\& b \\# c\nENDIF \\$\n",
+         "\n\tError -31 : Syntax error\n\n\tENDIF without a IF\n\n\tLine    2 : ENDIF $\n\n\n", "a & b # c\r\n"},
+        {"INCLUDE = \\$NOPE/\\#in.tpl\n",
+         "\n\tError -21 : Invalid filename\n\n\tUndefined_NOPE/#in.tpl\n\n\tLine    1 : INCLUDE = $NOPE/#in.tpl\n\n\n", ""},
+        {"SET &DEBUG_MODE = 2\nx \\$ y\n", "\nLecture : x $ y\n", nullptr},
+        // Names: the file-name expansion gets the '$'.
+        {"FILE = \\$MVXT_DIR/out.txt\nline\nENDFILE\nINCLUDE = \\$MVXT_DIR/in.tpl\n", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::remove_file("geneval.tmp");
+        auto child = run_silently([&c] { geninfo_text(c.text, ".", "out.txt"); });
+        EXPECT_NE(child.out.find(c.console), std::string::npos) << child.out;
+        for (char m : {'\xDD', '\xDE', '\xDF'}) EXPECT_EQ(child.out.find(m), std::string::npos) << child.out;
+        EXPECT_EQ(file_exists("geneval.tmp"), c.geneval != nullptr);
+        if (c.geneval) {
+            EXPECT_EQ(read_file("geneval.tmp"), c.geneval);
+        }
+    }
+    EXPECT_EQ(read_file("sub/out.txt"), "line\r\n");
+    EXPECT_EQ(read_file("out.txt"), "line\r\nincluded\r\n");
 }
 
 // With no run to return to, an error ends the process with its code.

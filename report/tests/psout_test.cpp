@@ -4,6 +4,7 @@
 // Ghostscript.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -498,6 +499,122 @@ TEST_F(GenFixture, ExampleReportIsReproducedAndRendersInGhostscript) {
     EXPECT_NE(bbox.find("%%BoundingBox:"), std::string::npos) << bbox;
     EXPECT_EQ(bbox.find("%%BoundingBox: 0 0 0 0"), std::string::npos) << bbox;
     EXPECT_TRUE(file_exists("report.png"));
+}
+
+// A grey-level raster (PGM, as Ghostscript's pgmraw writes it).
+struct GreyImage {
+    int width = 0, height = 0;
+    std::string pixels;
+    bool dark(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               static_cast<unsigned char>(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                                 static_cast<size_t>(x)]) < 128;
+    }
+};
+
+GreyImage read_pgm(const std::string& bytes) {
+    GreyImage image;
+    size_t p = 0;
+    auto token = [&] {
+        for (;;) {
+            while (p < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[p]))) ++p;
+            if (p < bytes.size() && bytes[p] == '#') {
+                p = bytes.find('\n', p);
+                continue;
+            }
+            break;
+        }
+        const size_t begin = p;
+        while (p < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[p]))) ++p;
+        return bytes.substr(begin, p - begin);
+    };
+    if (token() != "P5") return image;
+    image.width = std::stoi(token());
+    image.height = std::stoi(token());
+    token();  // the maximum grey value
+    image.pixels = bytes.substr(p + 1);
+    if (image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) image = {};
+    return image;
+}
+
+// The example prologue places every run of a result line at the columns
+// the line gives it: texts, rules and items that follow one another
+// without a GoTo do not overprint. The report is rendered by Ghostscript
+// and each column cell of each line is looked at: inked or blank.
+TEST_F(GenFixture, ExamplePrologueInksEachRunAtItsColumns) {
+    if (plat::run_command("command -v gs > /dev/null") != 0) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    write_file("mvxlib.ps", read_file(source_path("examples/report/gendoc/mvxlib.ps")));
+    // Each result line and the cells it inks: '#' for a character or a
+    // rule, '.' for a blank (the rest of the 40 columns are blank).
+    struct Line {
+        const char* text;
+        const char* cells;
+    };
+    const Line lines[] = {
+        {"Feed (mm/min) rate", "####.########.####"},
+        {"Feed &U rate", "####.########.####"},  // a value between pieces
+        {"____abcdefgh", "############"},
+        {"|abc|def|", "#########"},
+        {"|(1     )|", "#....#####"},   // REVAL 12.5, right up to the end mark
+        {"|(2      )|", "#.....#####"},  // RREAL 8 2: "    3" right, ".14" left
+        {"    (3)x", "....####"},       // CSTRING abc centred, then x
+        {"(4 )x", "#####"},             // RSTRING abcd, then x
+    };
+    std::string text =
+        "POSTSCRIPT 1 = cols.ps\nPORTRAIT 40\nSET &U = (mm/min)\nSET &V = \"12.5\"\nPSDATA 1 = REVAL &V\n"
+        "PSDATA 2 = RREAL 8 2 3.14159\nPSDATA 3 = CSTRING abc\nPSDATA 4 = RSTRING abcd\n";
+    // In both print modes: the StringPrint procedures, then the others.
+    for (const char* mode : {"1", "2"}) {
+        text += std::string("SET &PS_MODE = ") + mode + "\n";
+        for (const Line& l : lines) text += std::string(l.text) + "\n";
+    }
+    text += "ENDPS\n";
+    auto child = run_silently([&] { geninfo_text(text.c_str(), ".", nullptr); });
+    ASSERT_EQ(child.out, "");
+    ASSERT_EQ(plat::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r144 -sOutputFile=cols.pgm "
+                                "cols.ps > gs.log 2>&1"),
+              0)
+        << read_file("gs.log");
+    EXPECT_EQ(read_file("gs.log"), "");
+    const GreyImage image = read_pgm(read_file("cols.pgm"));
+    ASSERT_EQ(image.width, 1190);
+    ASSERT_EQ(image.height, 1684);
+
+    // The page of the prologue: 40 columns between margins of 36 points,
+    // a line 2 columns high, the first baseline one line below the top
+    // margin; 2 pixels a point.
+    const double column = (595.0 - 72.0) / 40.0;
+    const double line_height = 2.0 * column;
+    const double top = 842.0 - 36.0 - line_height;
+    auto cells_of_line = [&](int k) {
+        const double baseline = top - (k - 1) * line_height;
+        // Below the baseline to the descenders, above it to the capitals
+        // and the vertical bars; the middle of each column across.
+        const int y0 = static_cast<int>((842.0 - (baseline + 0.65 * line_height)) * 2.0);
+        const int y1 = static_cast<int>((842.0 - (baseline - 0.25 * line_height)) * 2.0);
+        std::string cells;
+        for (int c = 1; c <= 40; ++c) {
+            const double left = 36.0 + (c - 1) * column;
+            const int x0 = static_cast<int>((left + 0.3 * column) * 2.0);
+            const int x1 = static_cast<int>((left + 0.7 * column) * 2.0);
+            bool inked = false;
+            for (int y = y0; y <= y1 && !inked; ++y)
+                for (int x = x0; x <= x1 && !inked; ++x) inked = image.dark(x, y);
+            cells.push_back(inked ? '#' : '.');
+        }
+        return cells;
+    };
+    int k = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Line& l : lines) {
+            ++k;
+            std::string expected = l.cells;
+            expected.resize(40, '.');
+            EXPECT_EQ(cells_of_line(k), expected) << "print mode " << pass + 1 << ": " << l.text;
+        }
+    }
+    // Nothing below the last line.
+    EXPECT_EQ(cells_of_line(k + 1), std::string(40, '.'));
 }
 
 }  // namespace
