@@ -88,7 +88,7 @@ void grow_result_buffer(int32_t n);
 // The deepest nesting of evaluations and included templates a run may
 // reach, whatever EXPAND_LEVEL says: each level holds its line and result
 // on the process stack.
-inline constexpr int kDeepestNesting = 1000;
+inline constexpr int kDeepestNesting = 500;
 
 // The work of nested evaluations is counted for each line of the
 // template; a line whose evaluations go beyond what it may do ends the run
