@@ -67,9 +67,9 @@ void write_output_line(const std::string& text, plat::File& file);
 
 // What a caller of a nested evaluation can use: `kWhole` for all of its
 // text, or only its first n characters. Given n, the text handed back is
-// the whole text when it is shorter, otherwise at least its first n
-// characters: the evaluation stops as soon as the rest can no longer
-// change them.
+// the whole text when it is shorter, otherwise a text whose first n
+// characters are those of the whole text: the evaluation stops as soon as
+// the rest can no longer change them.
 inline constexpr size_t kWhole = std::string::npos;
 
 // The value of a '$' reference, evaluated as a template, at most `size`

@@ -22,7 +22,7 @@ inline constexpr int kSourceText = 2;
 inline constexpr int32_t kLineLimit = 4000;
 inline constexpr int kVariableSlots = 250;
 // What the nested evaluations of one template line may do, in units of
-// about one character examined (more for each character the line writes).
+// about one character copied (more for each character the line writes).
 inline constexpr int64_t kExpansionWorkPerLine = int64_t{1} << 28;
 
 using tpvars::ValueElement;
