@@ -435,23 +435,30 @@ int32_t evaluate_line(const std::string& zone_text) {
     int32_t added = 0;
     size_t p = 0;
     // A nested result that holds the characters its caller can use is
-    // settled: the rest of the line is not evaluated. It still matters in
-    // one case: when the result ends with a line feed and the line might add
-    // nothing more (a reference whose tool-path parenthesis is never closed
-    // takes the line feed ending the line), that line feed would be taken
-    // off as the appended one. Then the walk goes on until one more
-    // character comes.
+    // settled: the rest of the line is not evaluated. The line's end still
+    // matters in one case. A reference whose tool-path parenthesis is never
+    // closed takes the line feed ending the line with it; when that line
+    // feed was appended by the evaluation, the line feed a value leaves at
+    // the end of the result is taken off in its place. So in a line that
+    // may end that way, a value is made one character longer than the room
+    // left, to tell whether the result goes on after it; and a result that
+    // ends with a line feed there is not settled until one more character
+    // comes.
     const bool limited = g.result_limit != std::string::npos;
+    size_t open_to_the_end = std::string::npos - 1;  // not looked for yet
     auto parenthesis_left_open = [&](size_t at) {
-        const size_t open = line.rfind('(');
-        if (open == std::string::npos || open < at) return false;
-        const size_t close = line.rfind(')');
-        return close == std::string::npos || close < open;
+        if (!g.line_feed_appended) return false;
+        if (open_to_the_end == std::string::npos - 1) {
+            const size_t open = line.rfind('(');
+            const size_t close = line.rfind(')');
+            open_to_the_end =
+                open != std::string::npos && (close == std::string::npos || close < open) ? open : std::string::npos;
+        }
+        return open_to_the_end != std::string::npos && open_to_the_end >= at;
     };
     auto settled_at = [&](size_t at) {
         if (!limited || g.result.size() < g.result_limit) return false;
-        if (!g.result_settled && g.line_feed_appended && !g.result.empty() && g.result.back() == '\n' &&
-            parenthesis_left_open(at))
+        if (!g.result_settled && !g.result.empty() && g.result.back() == '\n' && parenthesis_left_open(at))
             return false;
         g.result_settled = true;
         return true;
@@ -469,10 +476,13 @@ int32_t evaluate_line(const std::string& zone_text) {
         std::string name, format, separator;
         int32_t tool = g.current_tool, index = 0;
         const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index, zone_text);
-        // What the value may add: up to the limit, or the one character
-        // that tells whether the line adds any.
+        // What the value may add: up to the limit, and one character more
+        // where the line may end with it.
         size_t wanted = kWhole;
-        if (limited) wanted = g.result.size() < g.result_limit ? g.result_limit - g.result.size() : 1;
+        if (limited) {
+            wanted = g.result.size() < g.result_limit ? g.result_limit - g.result.size() : 0;
+            if (wanted == 0 || parenthesis_left_open(next)) ++wanted;
+        }
         std::string value;
         if (line[next] == '$') {
             expand_environment_reference(name, value, kLineLimit, zone_text, wanted);

@@ -164,6 +164,13 @@ TEST_F(Expansion, WhatACallerUsesIsAsBefore) {
         "[&X/5/]\n[&X]\n[&X/4/]\n[&X/6/]\n");
     EXPECT_EQ(quirk.console, "");
     EXPECT_EQ(quirk.output(), "[abcd ]\r\n[abcd]\r\n[abcd]\r\n[abcd  ]\r\n");
+    // The same one level down: a value that fills the room left ends with
+    // a line feed of a paragraph's separator, and only the character after
+    // it tells whether that line feed is the last one.
+    const std::string paragraphs =
+        "SET &A = &D/0.2[\\n]/\nSET &B = &A/4.2/&L/5/\nSET &D = -&B/-5/\nSET &T1 = %&B(\nMERGE &L = &T1\n&L/-5/";
+    EXPECT_EQ(run(expand_level(5) + paragraphs).output(), "%-& \r\nD%-& ");
+    EXPECT_EQ(run(expand_level(9) + paragraphs).output(), "%-- \r\n-%-- ");
 
     const Outcome traced = run("SET &DEBUG_MODE = 2\nSET &Y = b&Z\nSET &Z = c\nSET &X = a&Y/2/d\n[&X]\n");
     EXPECT_EQ(traced.output(), "[abcd]\r\n");
