@@ -205,10 +205,11 @@ TEST_F(Expansion, WhatACallerUsesIsAsBefore) {
 
 const std::string kTooLarge = "\n\tError -42 : Data is too long\n\n\tExpansion too large\n\n\tLine    ";
 
-// A nesting deeper than the process stack allows, and commands run from a
-// value that run the value again (each level four times over): the run
-// ends with the error and its clean-up, the partial output kept as
-// geneval.tmp, and the next run goes on as usual.
+// A nesting deeper than allowed (values or included templates, whatever
+// EXPAND_LEVEL says), and commands run from a value that run the value
+// again (four times over at each level): the run ends with the error and
+// its clean-up, the partial output kept as geneval.tmp, and the next run
+// in the process goes on as usual.
 TEST_F(Expansion, WorkWithoutEndIsExpansionTooLarge) {
     const std::string next = "SET &X = &X\n&X\n";
     struct Case {
