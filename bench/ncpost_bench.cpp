@@ -10,14 +10,21 @@
 // Split: the same tool path split by block number into about 250 and 500
 // NC files in one run (no header or trailer template), each file adding
 // its four records to the tool path's journal, which keeps the deleted
-// records of the runs before. Target: the 500-file run at most 1.5 times
-// the one-file run, and the journal's share (the split run's time less
-// the one-file run's) at most doubling when the file count doubles. The
-// journal's size and record count at the end are reported.
+// records of the runs before. Each split run is paired with a one-file run
+// made just before it. Target: the 500-file run at most 1.5 times the
+// one-file run, and the journal's share (the split run's time less the
+// one-file run's) at most doubling when the file count doubles. The
+// journal's size and record count at the end are reported. The journal's
+// part of such runs is also timed alone, in this process, for 250, 500 and
+// 1000 files (the deletions at a run's start, then four records a file),
+// where the time of a doubled file count is measured without the noise of
+// the rest of the run.
 //
 //   ncpost_bench [--points=N] [--split=F1,F2,...] [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,9 +33,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/os.hpp"
+#include "workzone/journal.hpp"
 #include "testutil/testutil.hpp"
 
 namespace {
@@ -164,7 +173,26 @@ std::string bare_loop() {
 }
 
 double g_ncpost_seconds = 0, g_bare_seconds = 0;
-std::map<long, double> g_split_seconds;
+std::map<long, double> g_journal_seconds;  // by file count
+
+// A split case's runs, each next to a one-file run made just before it, so
+// that a machine whose speed drifts compares runs made at the same speed.
+struct SplitTimes {
+    std::vector<double> split, one;
+};
+std::map<long, SplitTimes> g_split_times;  // by the file count asked for
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double seconds_of(const Zone& zone, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = zone.run() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void BM_Ncpost(benchmark::State& state) {
     for (auto _ : state) {
@@ -174,10 +202,44 @@ void BM_Ncpost(benchmark::State& state) {
 
 void BM_NcpostSplit(benchmark::State& state) {
     const Zone& zone = *g_split.at(state.range(0));
+    SplitTimes& times = g_split_times[state.range(0)];
     for (auto _ : state) {
-        if (!zone.run()) state.SkipWithError("ncpost failed");
+        bool ok = true;
+        times.one.push_back(seconds_of(*g_one, ok));
+        times.split.push_back(seconds_of(zone, ok));
+        if (!ok) state.SkipWithError("ncpost failed");
+        state.SetIterationTime(times.split.back());
     }
     state.counters["nc_files"] = static_cast<double>(zone.nc_files());
+    state.counters["one_file_ms"] = 1000 * median(times.one);
+}
+
+// The journal's part of a split run alone, in this process: the deletions
+// at the start of a run, then the four records of each of F files written
+// at -1 as the statistics write them, on a journal that holds the records
+// of the run before. Each operation takes and drops the journal's lock.
+void BM_JournalOfARun(benchmark::State& state) {
+    static mvx::testing::TempDir dir;
+    mvx::plat::env_set("MVXZONE", dir.path());
+    const long files = state.range(0);
+    const int32_t n = static_cast<int32_t>(files);  // a journal of its own
+    const std::string thirty(170, 's'), path = dir.path() + "/out/0101.blc", angles(40, 'a');
+    const auto one_run = [&] {
+        for (int32_t key : {30, 36, 33, 34}) {
+            int32_t position = 0;
+            mvx::journal_delete_key(n, position, key);
+        }
+        for (long k = 0; k < files; ++k)
+            for (const auto& [key, text] : {std::pair{30, &thirty}, {36, &path}, {33, &angles}, {34, &angles}}) {
+                int32_t position = -1;
+                mvx::journal_write_key_f(n, position, key, text->data(), static_cast<int32_t>(text->size()));
+                if (position <= 0) state.SkipWithError("journal write failed");
+            }
+    };
+    one_run();  // the run before
+    for (auto _ : state) one_run();
+    state.counters["us_per_file"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                       benchmark::Counter::kInvert);
 }
 
 void BM_BareLoop(benchmark::State& state) {
@@ -206,10 +268,8 @@ public:
         for (const Run& r : runs) {
             const double s = r.GetAdjustedRealTime() / 1e9 * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
             const std::string name = r.benchmark_name();
-            if (name.find("BM_NcpostSplit/") == 0)
-                g_split_seconds[std::atol(name.c_str() + 15)] = s;
-            else if (name.find("BM_Ncpost") == 0)
-                g_ncpost_seconds = s;
+            if (name.find("BM_NcpostSplit/") != 0 && name.find("BM_Ncpost") == 0) g_ncpost_seconds = s;
+            if (name.find("BM_JournalOfARun/") == 0) g_journal_seconds[std::atol(name.c_str() + 17)] = s;
             if (name.find("BM_BareLoop") == 0) g_bare_seconds = s;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -225,18 +285,24 @@ void journal_figures(const std::string& path, long& records, long& bytes) {
         for (int i = 0; i < 4; ++i) records |= static_cast<long>(static_cast<uint8_t>(f[16 + static_cast<size_t>(i)])) << (8 * i);
 }
 
+// Medians over the pairs of runs: the split run, the one-file run, their
+// ratio and their difference (the journal's share).
 void report_split() {
-    if (g_ncpost_seconds <= 0) return;
     long previous_files = 0;
     double previous_share = 0;
-    for (const auto& [asked, seconds] : g_split_seconds) {
+    for (const auto& [asked, times] : g_split_times) {
         const Zone& zone = *g_split.at(asked);
         long records = 0, bytes = 0;
         journal_figures(zone.journal(), records, bytes);
-        const double share = seconds - g_ncpost_seconds;
-        std::printf("split into %ld files: %.3f s, one file %.3f s: %.2f times the one-file run (target 1.5); "
-                    "journal's share %.3f s",
-                    zone.nc_files(), seconds, g_ncpost_seconds, seconds / g_ncpost_seconds, share);
+        std::vector<double> ratios, shares;
+        for (size_t k = 0; k < times.split.size(); ++k) {
+            ratios.push_back(times.split[k] / times.one[k]);
+            shares.push_back(times.split[k] - times.one[k]);
+        }
+        const double share = median(shares);
+        std::printf("split into %ld files: %.3f s, one file %.3f s (medians of %zu pairs): %.2f times the one-file "
+                    "run (target 1.5); journal's share %.3f s",
+                    zone.nc_files(), median(times.split), median(times.one), times.split.size(), median(ratios), share);
         if (previous_files > 0 && previous_share > 0)
             std::printf(", %.2f times the share of %ld files (%.2f times the files; target: at most that)",
                         share / previous_share, previous_files,
@@ -244,6 +310,20 @@ void report_split() {
         std::printf("\n  journal at the end: %ld bytes, %ld records\n", bytes, records);
         previous_files = zone.nc_files();
         previous_share = share;
+    }
+}
+
+void report_journal() {
+    long previous = 0;
+    for (const auto& [files, seconds] : g_journal_seconds) {
+        std::printf("journal of a run of %ld files: %.3f s, %.0f us a file", files, seconds,
+                    1e6 * seconds / static_cast<double>(files));
+        if (previous > 0)
+            std::printf(", %.2f times the time of %ld files (%.2f times the files; target: at most that)",
+                        seconds / g_journal_seconds[previous], previous,
+                        static_cast<double>(files) / static_cast<double>(previous));
+        std::printf("\n");
+        previous = files;
     }
 }
 
@@ -263,6 +343,7 @@ std::vector<long> number_list(const char* text) {
 
 BENCHMARK(BM_Ncpost)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JournalOfARun)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     std::vector<char*> args;
@@ -288,7 +369,8 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("BM_NcpostSplit", BM_NcpostSplit)
                 ->Arg(files)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+                ->UseManualTime()
+                ->Iterations(5);
         }
     }
     if (!g_one->run()) {
@@ -317,6 +399,7 @@ int main(int argc, char** argv) {
         std::printf("ncpost %.3f s, bare loop %.3f s: ncpost at %.2f of the bare loop's speed (target 0.5)\n",
                     g_ncpost_seconds, g_bare_seconds, g_bare_seconds / g_ncpost_seconds);
     report_split();
+    report_journal();
     for (long count : {1000000L, 3000000L}) {
         if (!mvx::plat::exists("/usr/bin/time")) {
             std::printf("no /usr/bin/time: the peak memory is not measured\n");

@@ -162,11 +162,12 @@ void fbfail(FbUnit& u, int32_t code);
 int32_t fbflush(FbUnit& u);
 // Opens NAME in update mode as fbopens does with mode 3, for a caller that
 // knows where the chain of records ends: the record at LAST is taken as the
-// last one when it ends exactly at the end of the file and lies at or after
-// the end pointer, instead of walking there from the end pointer; otherwise
-// the chain is walked as fbopens walks it. For a caller that has checked
-// the file against what it knew of it (size, time and header).
-void fbopens_known_end(int32_t& iunit, ctext name, int64_t last, int32_t& iret);
+// last one when it ends exactly at SIZE and lies at or after the end
+// pointer, instead of walking there from the end pointer; otherwise the
+// chain is walked as fbopens walks it. For a caller that has just found the
+// file of size SIZE and as it knew it (time and header), under a lock that
+// keeps others from changing it.
+void fbopens_known_end(int32_t& iunit, ctext name, int64_t last, int64_t size, int32_t& iret);
 
 }  // namespace mvx
 

@@ -190,6 +190,8 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     if (!known) forget();
     cache.path = st_.path;
     cache.read_since_open = false;
+    cache.kept = false;
+    cache.opened = fresh ? plat::FileStat{} : *fs;
     int64_t last = -1;
     if (known) {
         FbHeader h;
@@ -202,7 +204,7 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     const auto try_open = [&](int32_t mode, int64_t chain_end) {
         status = kOk;
         if (mode == 3 && chain_end >= 0)
-            fbopens_known_end(u, ctext(st_.path), chain_end, status);
+            fbopens_known_end(u, ctext(st_.path), chain_end, fs->size, status);
         else
             fbopens(u, ctext(st_.path), mode, status);
     };
@@ -263,7 +265,8 @@ InfoIndex* InfoFile::index() {
 
 bool InfoFile::lock_is_ours(int32_t number) const {
     const InfoLockSlot* s = lock_find(number);
-    return s && (s->lock_status == 0 || s->lock_status == 1) && lockstillheld(s->path.c_str(), s->stamp) != 0;
+    if (!s || (s->lock_status != 0 && s->lock_status != 1)) return false;
+    return !st_.cache.kept || lockstillheld(s->path.c_str(), s->stamp) != 0;
 }
 
 void InfoFile::stamp(const std::array<uint8_t, kFbHeaderSize>& header) {
@@ -272,13 +275,21 @@ void InfoFile::stamp(const std::array<uint8_t, kFbHeaderSize>& header) {
     // write by another process, even in the same tick of the file system's
     // clock, then leaves another time. A file this process does not own
     // keeps the time the system gave it.
-    plat::set_mtime_ns(st_.path, plat::file_clock_ns());
-    auto fs = plat::stat(st_.path);
-    if (!fs) {
+    const int64_t now = plat::file_clock_ns();
+    const bool timed = plat::set_mtime_ns(st_.path, now);
+    if (timed && cache.opened.inode != 0) {
+        // The file found at the open, of the size the index knows, and
+        // that time.
+        cache.stamp = cache.opened;
+        cache.stamp.size = cache.index.file_size();
+        cache.stamp.mtime_ns = now;
+        cache.stamp.mtime = now / 1000000000;
+    } else if (auto fs = plat::stat(st_.path)) {
+        cache.stamp = *fs;
+    } else {
         forget();
         return;
     }
-    cache.stamp = *fs;
     cache.header = header;
     cache.stamped = true;
 }
@@ -310,6 +321,7 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             }
             open_file(unit, number, status);
             st_.keep_number = status == kOk ? number : 0;
+            st_.cache.kept = st_.keep_number != 0;
         }
     } else {
         open_file(unit, number, status);
@@ -368,6 +380,7 @@ int32_t InfoFile::keep_open(int32_t number, int32_t& status) {
     int32_t unit = 0;
     const int32_t ok = open(unit, number, status);
     st_.keep_number = ok ? number : 0;
+    if (ok) st_.cache.kept = true;
     park();
     return st_.keep_number;
 }

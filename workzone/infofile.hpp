@@ -9,6 +9,12 @@
 // table, file and lock names and directory, and names the operations after
 // itself. Not for use outside workzone/.
 //
+// Every operation opens, locks, works and closes as before, but answers
+// its scans and reuse searches from what it knows of the file
+// (infoindex.hpp), read once and kept while the file stays as this process
+// left it, so that the operations a program repeats cost the same however
+// many records the file holds.
+//
 // The position argument carries a record number in and the record number
 // reached, or a status code, out (see each operation).
 #pragma once
@@ -91,6 +97,8 @@ struct InfoFileCache {
     InfoIndex index;
     bool trusted = false;  // the index tells the file open now
     bool read_since_open = false;  // and was read from it since its open
+    bool kept = false;  // the file open now has been kept open
+    plat::FileStat opened;  // the file as it was found when opened
     bool stamped = false;  // `stamp` and `header` were the file's at its last close, the index telling it
     plat::FileStat stamp;
     std::array<uint8_t, kFbHeaderSize> header{};
@@ -213,7 +221,9 @@ private:
     // `terminal` then where a scan stops.
     int32_t next_of_kind(const InfoIndex& index, int32_t kind, int32_t position, int32_t& terminal) const;
     bool lock_still_held(int32_t number) const;
-    // The open file's lock was taken by this process and is still there.
+    // The open file's lock was taken by this process (and, for a file
+    // kept open, which another process may have broken meanwhile, is
+    // still there).
     bool lock_is_ours(int32_t number) const;
     // What the file is after a close that wrote it, kept for the next open.
     void stamp(const std::array<uint8_t, kFbHeaderSize>& header);

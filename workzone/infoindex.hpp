@@ -69,6 +69,8 @@ public:
     // Records in the chain, and where each starts (record n at
     // offsets()[n - 1]).
     int32_t count() const { return static_cast<int32_t>(records_.size()); }
+    // The size of the file as the index knows it.
+    int64_t file_size() const { return file_size_; }
     const std::vector<int32_t>& offsets() const { return offsets_; }
     const Record& record(int32_t n) const { return records_[static_cast<size_t>(n - 1)]; }
 

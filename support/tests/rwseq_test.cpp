@@ -558,14 +558,17 @@ TEST_F(RwSeq, AnOpenToldWhereTheChainEnds) {
     ASSERT_EQ(opens(path("j.inf"), 3), 0);
     const State walked = state();
     ASSERT_EQ(close(), 0);
-    for (int64_t last : {int64_t{246}, int64_t{160}, int64_t{203}, int64_t{247}, int64_t{100000}}) {
-        unit_ = 0;
-        int32_t iret = 0;
-        mvx::fbopens_known_end(unit_, mvx::ctext(path("j.inf")), last, iret);
-        ASSERT_EQ(iret, 0) << last;
-        EXPECT_EQ(state(), walked) << last;
-        EXPECT_EQ(close(), 0);
-    }
+    // The last record, one before the end pointer, the one of the end
+    // pointer, none, past the file; and a size that is not the file's.
+    for (int64_t size : {int64_t{160 + 3 * 43}, int64_t{160 + 3 * 43 + 1}})
+        for (int64_t last : {int64_t{246}, int64_t{160}, int64_t{203}, int64_t{247}, int64_t{100000}}) {
+            unit_ = 0;
+            int32_t iret = 0;
+            mvx::fbopens_known_end(unit_, mvx::ctext(path("j.inf")), last, size, iret);
+            ASSERT_EQ(iret, 0) << last;
+            EXPECT_EQ(state(), walked) << last;
+            EXPECT_EQ(close(), 0);
+        }
     EXPECT_EQ(read_file(path("j.inf")).size(), 160u + 3u * 43u);
 }
 
