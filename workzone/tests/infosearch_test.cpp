@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/os.hpp"
+#include "support/fbunit.hpp"
 #include "support/status.hpp"
 #include "testutil/testutil.hpp"
+#include "workzone/fileinfo.hpp"
 #include "workzone/journal.hpp"
+#include "workzone/zoneinfo.hpp"
 #include "workzone/tests/journalfixture.hpp"
 #include "workzone/tests/plainsearch.hpp"
 
@@ -169,7 +173,8 @@ TEST_F(InfoSearch, WritesReuseWhatThePlainSearchFinds) {
 }
 
 // Damaged files: the count of the header behind the chain, bytes after the
-// last record, a last record cut short, a length of 0 in the middle.
+// last record, a last record cut short, a length of 0 in the middle; and a
+// file of the other byte order.
 TEST_F(InfoSearch, DamagedFilesAreSearchedAsThePlainSearchDoes) {
     make_mixed();
     const std::string good = read_file(journal_path(5));
@@ -189,12 +194,25 @@ TEST_F(InfoSearch, DamagedFilesAreSearchedAsThePlainSearchDoes) {
     std::string zero = good;
     zero[static_cast<size_t>(r12)] = 0;
     zero[static_cast<size_t>(r12) + 1] = 0;
+    // The same records in a file of the other byte order: its header words
+    // and length prefixes reversed (the searches read no other number).
+    std::string other = good;
+    for (size_t w = 0; w < 24; w += 4) std::swap(other[w], other[w + 3]), std::swap(other[w + 1], other[w + 2]);
+    for (int32_t n = 1; n <= sound.chain(); ++n) {
+        int64_t at = 0;
+        ASSERT_TRUE(sound.seek(n, at));
+        const size_t p = static_cast<size_t>(at);
+        std::swap(other[p], other[p + 1]);
+        std::swap(other[p + 2], other[p + 3]);
+    }
+    ASSERT_EQ(other.substr(0, 4), "XVLM");
     const Damage damages[] = {
         {"count behind the chain", behind, true},
         {"bytes after the last record", good + std::string("\x07\x00", 2), true},
         {"a prefix after the last record", good + std::string("\x40\x00\x51\x00\x00", 5), true},
         {"last record cut short", cut, false},
         {"length 0 at record 12", zero, true},
+        {"the other byte order", other, true},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
@@ -205,6 +223,41 @@ TEST_F(InfoSearch, DamagedFilesAreSearchedAsThePlainSearchDoes) {
                 for (int32_t from : {0, 11}) expect_search(key, size, from, 0);
         expect_scans();
         for (int32_t size : {81, 0}) expect_search(107, size, 0, 1, d.writable);
+        expect_scans();
+    }
+}
+
+// Journals damaged at random past their header and first length prefix
+// (bytes changed, the file cut, bytes added, the header's count changed):
+// reuse searches and scans as the plain search makes them.
+TEST_F(InfoSearch, RandomlyDamagedFilesAreSearchedAsThePlainSearchDoes) {
+    make_mixed();
+    const std::string good = read_file(journal_path(5));
+    uint32_t seed = 4321;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int variant = 0; variant < 200; ++variant) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        std::string bytes = good;
+        const size_t first = kFbHeaderSize + 4;
+        switch (next(4)) {
+            case 0:
+                for (uint32_t k = 0, n = 1 + next(3); k < n; ++k)
+                    bytes[first + next(static_cast<uint32_t>(bytes.size() - first))] = static_cast<char>(next(256));
+                break;
+            case 1: bytes.resize(first + next(static_cast<uint32_t>(bytes.size() - first))); break;
+            case 2:
+                for (uint32_t k = 0, n = 1 + next(8); k < n; ++k) bytes.push_back(static_cast<char>(next(256)));
+                break;
+            default: bytes[16] = static_cast<char>(next(17)); break;
+        }
+        reset_all();
+        write_file(journal_path(5), bytes);
+        for (int32_t key : {107, 101, 104, 100})
+            for (int32_t size : {0, 8, 81, 161})
+                for (int32_t from : {0, 6}) expect_search(key, size, from, 0);
         expect_scans();
     }
 }
@@ -302,6 +355,76 @@ TEST_F(InfoSearch, ALongRunOfOperationsKeepsToThePlainSearch) {
         if (step % 20 == 0) expect_scans();
     }
     expect_scans();
+}
+
+// zone.inf and a numbered information file run on the same engine: the
+// same long run of writes, deletions and scans keeps to the plain search.
+TEST_F(InfoSearch, ZoneAndNumberedFilesKeepToThePlainSearch) {
+    struct Module {
+        const char* name;
+        std::string path;
+        std::function<int32_t(int32_t, int32_t, const std::string&)> write;  // position, key, text
+        std::function<void(int32_t&, int32_t)> remove;                     // position, key
+        std::function<void(int32_t&, int32_t)> find;                       // position, key
+    };
+    const Module modules[] = {
+        {"zone.inf", zone + "/zone.inf",
+         [](int32_t p, int32_t key, const std::string& t) {
+             zoneinfo_write_key_f(p, key, t.data(), static_cast<int32_t>(t.size()));
+             return p;
+         },
+         [](int32_t& p, int32_t key) { zoneinfo_delete_key(p, key); },
+         [](int32_t& p, int32_t key) { zoneinfo_find_key(p, key); }},
+        {"batch12.inf", zone + "/batch12.inf",
+         [](int32_t p, int32_t key, const std::string& t) {
+             fileinfo_write_key_n("batch", 12, p, key, t.data(), static_cast<int32_t>(t.size()));
+             return p;
+         },
+         [](int32_t& p, int32_t key) { fileinfo_delete_key("batch", 12, p, key); },
+         [](int32_t& p, int32_t key) { fileinfo_find_key("batch", 12, p, key); }},
+    };
+    for (const Module& m : modules) {
+        SCOPED_TRACE(m.name);
+        uint32_t seed = 777;
+        const auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        const int32_t keys[] = {31, 32, 45, 46};
+        for (int step = 0; step < 200; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int32_t key = keys[next(4)];
+            const std::string code = std::to_string(key);
+            const PlainFile before(read_file(m.path));
+            if (const uint32_t what = next(6); what < 3) {
+                const size_t length = next(3) * 80 + next(70);
+                const int32_t padded = 80 * (static_cast<int32_t>(length) / 80 + 1);
+                const PlainFile::Free want =
+                    before.bytes.empty() ? PlainFile::Free{} : before.find_free(kText, false, padded + 1, 0);
+                const int32_t at = m.write(-1, key, std::string(length, static_cast<char>('a' + step % 26)));
+                ASSERT_EQ(at, want.found > 0 ? want.found : (before.bytes.empty() ? 1 : before.chain() + 1));
+            } else if (what < 5) {
+                const std::vector<int32_t> live = before.all_live(code);
+                if (live.empty()) continue;
+                int32_t position = live[next(static_cast<uint32_t>(live.size()))];
+                m.remove(position, key);
+                ASSERT_GT(position, 0);
+            } else {
+                int32_t position = 0;
+                m.remove(position, key);
+            }
+            const PlainFile now(read_file(m.path));
+            for (int32_t k : keys) {
+                std::vector<int32_t> found;
+                for (int32_t position = 0;;) {
+                    m.find(position, k);
+                    if (position <= 0) break;
+                    found.push_back(position);
+                }
+                ASSERT_EQ(found, now.all_live(std::to_string(k))) << "key " << k;
+            }
+        }
+    }
 }
 
 }  // namespace
