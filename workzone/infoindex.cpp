@@ -193,7 +193,8 @@ int32_t InfoIndex::scan_end(int32_t position) const {
     // scan stops at the first of them, or past the chain.
     int32_t first_unreadable = count() + 1;
     while (first_unreadable > 1 && !record(first_unreadable - 1).head_ok) --first_unreadable;
-    return std::max(position + 1, first_unreadable);
+    // A position at the largest record number there can be stops there.
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(int64_t{position} + 1, first_unreadable), INT32_MAX));
 }
 
 bool InfoIndex::patchable(int32_t n) const {

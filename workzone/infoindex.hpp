@@ -16,8 +16,8 @@
 // workzone/.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -47,7 +47,7 @@ public:
         int32_t descriptor_length = -1;
         int32_t format = -1;
         // The byte after the descriptor's NUL (the status byte of a record
-        // of its format); 0 when the body ends there.
+        // of its format); none when the body ends there.
         bool has_mark = false;
         uint8_t mark = 0;
     };
@@ -86,16 +86,16 @@ public:
     // cannot be read, or the one past the chain.
     template <class IsKind>
     int32_t next_where(int32_t position, IsKind&& is_kind, int32_t& terminal) const {
-        for (int32_t n = position + 1; n <= count(); ++n) {
-            const Record& r = record(n);
+        for (int64_t n = int64_t{position} + 1; n <= count(); ++n) {
+            const Record& r = record(static_cast<int32_t>(n));
             if (!r.head_ok) {
-                terminal = n;
+                terminal = static_cast<int32_t>(n);
                 return 0;
             }
             if (is_kind(static_cast<char>(r.head[0]), static_cast<char>(r.head[1]), static_cast<char>(r.head[2])))
-                return n;
+                return static_cast<int32_t>(n);
         }
-        terminal = std::max(position + 1, count() + 1);
+        terminal = scan_end(position);
         return 0;
     }
     // The first live record (status neither 'X' nor 'x') of code `code`

@@ -147,6 +147,16 @@ TEST_F(InfoSearch, ReuseSearchesChooseWhatThePlainSearchChooses) {
         for (int32_t size : {0, 1, 8, 20, 21, 81, 82, 161, 162, 241, 242})
             for (int32_t from : {0, 3, 6, 13, 14, 20}) expect_search(key, size, from, 0);
     expect_scans();
+    // Positions past the last record: a scan finds nothing, a read names
+    // a record that is not there.
+    for (int32_t from : {15, 1000, INT32_MAX}) {
+        int32_t position = from;
+        journal_find_key(5, position, 30);
+        EXPECT_EQ(position, kEndOfFile) << from;
+        position = from;
+        get(5, position, 30);
+        EXPECT_EQ(position, kReadError) << from;
+    }
     // Reserving: each search takes what the previous ones left.
     for (int32_t key : {107, 101, 104, 100})
         for (int32_t size : {0, 8, 20, 81, 161})
