@@ -270,6 +270,9 @@ std::optional<FileStat> stat(const std::string& path) {
     fs.is_regular = S_ISREG(st.st_mode);
     fs.size = static_cast<int64_t>(st.st_size);
     fs.mtime = static_cast<int64_t>(st.st_mtime);
+    fs.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+    fs.device = static_cast<uint64_t>(st.st_dev);
+    fs.inode = static_cast<uint64_t>(st.st_ino);
     return fs;
 }
 
@@ -335,6 +338,18 @@ bool set_mtime(const std::string& path, int64_t mtime) {
     times.actime = static_cast<time_t>(mtime);
     times.modtime = static_cast<time_t>(mtime);
     if (::utime(path.c_str(), &times) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool set_mtime_ns(const std::string& path, int64_t mtime_ns) {
+    struct ::timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime_ns / 1000000000);
+    times[1].tv_nsec = static_cast<long>(mtime_ns % 1000000000);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
         remember_errno();
         return false;
     }
@@ -504,6 +519,12 @@ int64_t monotonic_ms() {
     if (g_manual_clock) return g_manual_clock->now_ms;
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t file_clock_ns() {
+    struct ::timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
 }
 
 void set_local_time_source(std::function<LocalTime()> source) { time_source() = std::move(source); }

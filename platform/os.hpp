@@ -68,6 +68,11 @@ struct FileStat {
     bool is_regular = false;
     int64_t size = 0;
     int64_t mtime = 0;  // seconds since the epoch
+    int64_t mtime_ns = 0;  // the same time to the nanosecond
+    // Which file it is: a file removed and made again under the same name
+    // is another one.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 std::optional<FileStat> stat(const std::string& path);
 bool exists(const std::string& path);
@@ -102,6 +107,9 @@ void reset_fresh_names();
 bool access(const std::string& path, int mode);
 // Sets the modification time (tests of stale locks).
 bool set_mtime(const std::string& path, int64_t mtime);
+// Sets the modification time to the nanosecond, the access time left as
+// it is. Needs the file's owner (or the superuser).
+bool set_mtime_ns(const std::string& path, int64_t mtime_ns);
 
 // --------------------------------------------------------- directories
 
@@ -147,6 +155,9 @@ LocalTime local_time();
 int64_t wall_seconds();
 // A clock that only moves forward, in milliseconds.
 int64_t monotonic_ms();
+// The real time in nanoseconds since the epoch, on the scale of file
+// modification times; always the system's clock, never a test's.
+int64_t file_clock_ns();
 // Tests fix the local time; an empty function puts the real clock back.
 void set_local_time_source(std::function<LocalTime()> source);
 

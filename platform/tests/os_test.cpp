@@ -56,6 +56,28 @@ TEST(PlatformFiles, ReadWriteSeekAndStatus) {
     EXPECT_TRUE(plat::error_is_not_found(plat::last_error()));
 }
 
+// Modification times to the nanosecond and the identity of a file: what
+// a reader compares to learn that a file is the one it saw.
+TEST(PlatformFiles, TimesToTheNanosecondAndIdentity) {
+    TempDir dir;
+    const std::string a = dir / "a.bin", b = dir / "b.bin";
+    ASSERT_TRUE(plat::replace_file_whole(a, "abc"));
+    ASSERT_TRUE(plat::replace_file_whole(b, "abc"));
+    const int64_t t = 1700000000123456789;
+    EXPECT_TRUE(plat::set_mtime_ns(a, t));
+    auto st = plat::stat(a);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->mtime_ns, t);
+    EXPECT_EQ(st->mtime, t / 1000000000);
+    EXPECT_EQ(st->device, plat::stat(b)->device);
+    EXPECT_NE(st->inode, plat::stat(b)->inode);
+    EXPECT_FALSE(plat::set_mtime_ns(dir / "none.bin", t));
+    // The clock that stamps files: a write now is not stamped before it.
+    const int64_t before = plat::file_clock_ns();
+    ASSERT_TRUE(plat::replace_file_whole(b, "abcd"));
+    EXPECT_GE(plat::stat(b)->mtime_ns + 20000000, before);  // within the file system's tick
+}
+
 TEST(PlatformFiles, RenameWithoutReplaceAndAccess) {
     TempDir dir;
     std::string a = dir / "a", b = dir / "b";

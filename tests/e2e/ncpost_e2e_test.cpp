@@ -11,6 +11,7 @@
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
 #include "workzone/journal.hpp"
+#include "workzone/tests/plainsearch.hpp"
 
 using mvx::testing::crlf_lines;
 using mvx::testing::file_exists;
@@ -317,6 +318,68 @@ TEST_F(NcpostSplit, SplitsByBlockNumber) {
         EXPECT_EQ(nc(2), crlf(c.second));
         EXPECT_EQ(read_file(zone + "/ncfile.lis"), list(c.files));
     }
+}
+
+// A tool path split into a few hundred files, run twice: each run leaves
+// one set of records 30, 36, 33 and 34 per file in the journal, the
+// second run reusing the records of the first that its start deleted, so
+// that the journal ends as the first run left it; the records of the
+// journal that the runs do not write stay as they were.
+TEST_F(NcpostSplit, AFewHundredFilesLeaveOneSetOfRecordsEach) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    {
+        for (int32_t key : {31, 41}) {
+            const std::string text = key == 31 ? "SET-A" : "12.5   outil.zma";
+            int32_t position = 0;
+            mvx::journal_write_key_f(7, position, key, text.data(), static_cast<int32_t>(text.size()));
+            ASSERT_GT(position, 0);
+        }
+        mvx::reset_journal();
+    }
+    split_definition("1 100 0");
+    points(cut(2000, 800));
+    const std::string journal = zone + "/outil7.inf";
+    std::string first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("run " + std::to_string(pass + 1));
+        Result r = run();
+        ASSERT_EQ(r.status, 0) << r.out;
+        const Lines files = crlf_lines(read_file(zone + "/ncfile.lis"));
+        ASSERT_GE(files.size(), 250u);
+        ASSERT_LE(files.size(), 999u);
+        const mvx::testing::PlainFile j(read_file(journal));
+        const auto values = [&](const char* code) {
+            Lines texts;
+            for (int32_t n : j.all_live(code)) {
+                int64_t start = 0;
+                EXPECT_TRUE(j.seek(n, start));
+                const size_t at = static_cast<size_t>(start) + 4 + 16 + 3;
+                const size_t length = static_cast<uint8_t>(j.bytes[at]);
+                std::string t = j.bytes.substr(at + 1, length);
+                while (!t.empty() && t.back() == '\x01') t.pop_back();
+                texts.push_back(t);
+            }
+            return texts;
+        };
+        // The paths of key 36 are the files of the list, in their order.
+        EXPECT_EQ(values("36"), files);
+        const Lines thirty = values("30");
+        ASSERT_EQ(thirty.size(), files.size());
+        for (size_t k = 0; k < files.size(); ++k) {
+            const std::string name = files[k].substr(files[k].rfind('/') + 1);
+            EXPECT_EQ(thirty[k].substr(0, name.size() + 1), name + " ") << k;
+        }
+        EXPECT_EQ(values("33").size(), files.size());
+        EXPECT_EQ(values("34").size(), files.size());
+        EXPECT_EQ(values("31"), Lines{"SET-A"});
+        EXPECT_EQ(values("41"), Lines{"12.5   outil.zma"});
+        EXPECT_EQ(j.record_count, static_cast<int32_t>(4 * files.size() + 2));
+        EXPECT_EQ(j.chain(), j.record_count);
+        if (pass == 0) first = j.bytes;
+    }
+    EXPECT_TRUE(read_file(journal) == first);
+    EXPECT_FALSE(file_exists(zone + "/outil7.lck"));
 }
 
 TEST_F(NcpostSplit, ANewPassWithoutASplit) {
