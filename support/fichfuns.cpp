@@ -64,10 +64,10 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
     spec.status = fio::Status::Unknown;
     spec.form = fio::Form::Formatted;
     if (fio::open(unit, spec) != fio::kOk) return kSqOpenFailed;
-    // A device or a fifo is written in place: only a regular file is
-    // replaced.
-    if (m == 2 && existed && !is_regular_file(path)) existed = false;
-    if (m == 2 && existed) {
+    // A device or a fifo is written in place, from where it stands: only
+    // a regular file is replaced.
+    const bool in_place = m == 2 && existed && !is_regular_file(path);
+    if (m == 2 && existed && !in_place) {
         // The old file goes with its content, even when nothing is written.
         if (fio::close(unit, fio::Disposition::Delete) != fio::kOk) return kSqDeleteFailed;
         spec.status = fio::Status::New;
@@ -89,7 +89,7 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
         if (fio::backspace(unit) != fio::kOk) return kSqEndFailed;
         return kSqOk;
     }
-    if (fio::rewind(unit) != fio::kOk) return kSqRewindFailed;
+    if (!in_place && fio::rewind(unit) != fio::kOk) return kSqRewindFailed;
     return kSqOk;
 }
 
