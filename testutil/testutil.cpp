@@ -161,6 +161,22 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
     }
 }
 
+std::vector<std::string> fresh_files(const std::string& dir, const std::string& target) {
+    std::vector<std::string> found;
+    auto digits = [](const std::string& s, size_t from, size_t to) {
+        return to > from && std::all_of(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(to),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    };
+    for (const std::string& n : list_names(dir)) {
+        const size_t tmp = n.rfind(".tmp.");
+        if (tmp == std::string::npos || (!target.empty() && n.compare(0, tmp, target) != 0)) continue;
+        const size_t pid = tmp + 5;
+        const size_t dot = n.find('.', pid);
+        if (dot != std::string::npos && digits(n, pid, dot) && digits(n, dot + 1, n.size())) found.push_back(n);
+    }
+    return found;
+}
+
 bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
 
 FifoReader::FifoReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}

@@ -78,6 +78,10 @@ int wait_program(int pid);
 // it came true.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000);
 
+// The names in DIR of fresh files of whole-file writers
+// ("<target>.tmp.<pid>.<n>"), sorted; with TARGET, those of that target.
+std::vector<std::string> fresh_files(const std::string& dir, const std::string& target = "");
+
 // A fifo (named pipe) at PATH; false when it cannot be made.
 bool make_fifo(const std::string& path);
 // The reading end of a fifo, opened without waiting for a writer; what
