@@ -114,6 +114,13 @@ ChildResult run_in_child(const std::function<void()>& body) {
     return run_in_children(1, [&](int) { body(); }).front();
 }
 
+ChildResult run_in_child_within(unsigned seconds, const std::function<void()>& body) {
+    return run_in_child([&] {
+        ::alarm(seconds);
+        body();
+    });
+}
+
 int start_program(const ProgramRun& run) {
     std::vector<std::string> argv_text{run.program};
     argv_text.insert(argv_text.end(), run.args.begin(), run.args.end());
