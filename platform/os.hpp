@@ -72,8 +72,12 @@ struct FileStat {
 std::optional<FileStat> stat(const std::string& path);
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
+// A fresh file written in place (below) is the target itself: removing
+// it only gives the write up.
 bool remove_file(const std::string& path);
-// Replaces `to` when it exists (atomic on one file system).
+// Replaces `to` when it exists (atomic on one file system). A fresh file
+// renamed onto the target it was made for (below) replaces the file that
+// the target's links end at, or nothing when it was written in place.
 bool rename_file(const std::string& from, const std::string& to);
 // Never replaces `to`: an existing one fails with an error that
 // error_is_exists() recognises, and nothing changes.

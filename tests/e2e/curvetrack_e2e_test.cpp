@@ -314,7 +314,8 @@ TEST_F(CurvetrackRun, AStopSignalWhileTrackingKeepsTheOldFiles) {
         remove("erreur.tmp");
         const int pid = mvx::testing::start_program(
             {MVX_PROGRAM, {}, {"MVXTMPDIR=" + tmp.path(), "MVX_TEST_HOLD=c0"}, tmp.path(), "", logs / "out"});
-        const bool held = mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(tmp.path(), "c0").empty(); });
+        const bool held =
+            mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(tmp.path(), "c0").empty(); });
         mvx::testing::send_signal(pid, sig);
         EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << read_file(logs / "out");
         ASSERT_TRUE(held) << read_file(logs / "out");
