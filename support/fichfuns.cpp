@@ -194,7 +194,8 @@ void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err
         ios = fio::open(unit, spec);
         if (ios == fio::kOk) ios = fio::rewind(unit);
     }
-    if (ios != fio::kOk) io_error_stop(unit, path, ios);
+    // A name that did not resolve (too long, say) is named as given.
+    if (ios != fio::kOk) io_error_stop(unit, path.empty() ? std::string(name.trimmed()) : path, ios);
 }
 
 void fichconst(int32_t& value) { value = 960; }

@@ -178,7 +178,7 @@ std::string name_of_length(const TempDir& dir, const std::string& file, size_t l
 // longer than its target, opens whenever the target would; a name that
 // is refused is named in the stop, whole.
 TEST_F(FichfunsTest, AFreshNameCountsAsItsTargetAgainstTheNameLimit) {
-    const std::string target = name_of_length(dir, "outil.res", 190);
+    const std::string target = name_of_length(dir, "outil.res", 195);
     const std::string fresh = mvx::plat::fresh_name_beside(target);
     ASSERT_GT(fresh.size(), 200u);
     ASSERT_EQ(open(3, fresh, 2), 0);
@@ -260,6 +260,16 @@ TEST_F(FichfunsTest, UnformattedOpenThatFailsEndsTheProgram) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("unit 3"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos);
+
+    // A name over the limit of the resolution is named all the same.
+    const std::string too_long = name_of_length(dir, "work.bin", 230);
+    r = run_in_child([&] {
+        int32_t err = 0;
+        mvx::openuf(3, mvx::ctext(too_long), 2, err);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("unit 3, file " + too_long + ":"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(too_long));
 }
 
 }  // namespace
