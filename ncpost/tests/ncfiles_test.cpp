@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -604,18 +605,31 @@ TEST_F(NcFiles, CounterFileFaultsKeepTheOldFile) {
     }
 }
 
+// A program is listed once it is in place; a list that cannot take its
+// line takes it back: the run stops naming the list and leaves no program.
 TEST_F(NcFiles, FailedListWriteStopsTheRun) {
     load();
     pp::open_nc_list();
-    auto r = run_in_child([] {
-        mvx::testing::ScopedFileFaults faults;
-        faults.fail(mvx::plat::FileOp::Write, 1, ENOSPC);
-        int32_t n = 0;
-        pp::open_nc_file(7, n);
+    auto r = run_in_child([this] {
+        int32_t& block = pp::numbloc().block;
+        pp::pprun().current_point = {10, 20, 5};
+        pp::ovfich(block, 10, 20);
+        pp::write_block(block, 15, 20, 5, 800);
+        // The list only reads from now on.
+        mvx::fio::OpenSpec spec;
+        spec.file = zone + "/ncfile.lis";
+        spec.status = mvx::fio::Status::Old;
+        spec.action = mvx::fio::Action::Read;
+        if (mvx::fio::open(pp::kNcListUnit, spec) != mvx::fio::kOk) std::_Exit(3);
+        pp::fmfich(block, 1);
     });
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Error writing \"" + zone + "/ncfile.lis\"\n" + kStop);
+    const std::string tail = "Error writing \"" + zone + "/ncfile.lis\"\n" + kStop;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "text 48 " + out + "/PART0701.blc\n");
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(list_names(out), Lines{});
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
     mvx::fio::close(pp::kNcListUnit);
 
     // A list that cannot be opened names itself.

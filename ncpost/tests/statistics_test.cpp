@@ -216,4 +216,57 @@ TEST_F(JournalRecords, AnotherProcessBetweenTwoFiles) {
     EXPECT_EQ(end.all_live("36").size(), 4u);
 }
 
+// A journal that refuses the records of one key and keeps the deletions.
+class Refusing : public Recorder {
+public:
+    explicit Refusing(int32_t refused) : refused_(refused) {}
+    void write_key(int32_t number, int32_t& position, int32_t key, const char* value, int32_t length) override {
+        if (key == refused_) {
+            position = -42;
+            return;
+        }
+        Recorder::write_key(number, position, key, value, length);
+    }
+    void delete_key(int32_t, int32_t& position, int32_t key) override { deleted.emplace_back(key, position); }
+    std::vector<std::pair<int32_t, int32_t>> deleted;
+
+private:
+    int32_t refused_;
+};
+
+// The records of a file are written in their order once it is in place;
+// one that the journal refuses takes back those written before it, so that
+// none is left of a file that the run then removes.
+TEST_F(JournalRecords, ARefusedRecordTakesBackThoseBeforeIt) {
+    using Numbers = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        int32_t refused;
+        Numbers deleted;
+    };
+    const std::vector<Case> cases{
+        {0, {}}, {30, {}}, {36, {{30, 1}}}, {33, {{30, 1}, {36, 2}}}, {34, {{30, 1}, {36, 2}, {33, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        pp::ppfich().file_name = "PART0701.blc";
+        int32_t block = 0;
+        pp::report_statistics(block);
+        ASSERT_EQ(pp::ppfich().file_records.size(), 4u);
+        Refusing journal(c.refused);
+        mvx::journal_set_image(&journal);
+        EXPECT_EQ(pp::write_file_records(), c.refused);
+        EXPECT_EQ(journal.deleted, c.deleted);
+        EXPECT_TRUE(pp::ppfich().file_records.empty());
+        // Written whole, they are taken back on demand (the list refused
+        // the file).
+        if (c.refused == 0) {
+            EXPECT_EQ(journal.records.size(), 4u);
+            pp::withdraw_file_records();
+            EXPECT_EQ(journal.deleted, (Numbers{{30, 1}, {36, 2}, {33, 3}, {34, 4}}));
+        }
+        EXPECT_TRUE(pp::ppfich().written_records.empty());
+        mvx::journal_set_image(nullptr);
+    }
+}
+
 }  // namespace

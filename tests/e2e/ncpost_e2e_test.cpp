@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,53 @@ const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",
                              "0",           "0",     "0 1",  " 0",   "0",   "0 0", " 0",   "0",        "0",
                              "0",           "1 1",   "0",    "0",    "0",   "0",   "0"};
 
+// The texts of key KEY in the journal of tool path 7 in ZONE, in order.
+Lines journal_texts(const std::string& zone, int32_t key) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    Lines texts;
+    int32_t position = 0;
+    for (;;) {
+        mvx::fchar<240> text;
+        mvx::journal_read_key_f(7, position, key, text);
+        if (position <= 0) break;
+        texts.push_back(text.str());
+    }
+    mvx::reset_journal();
+    return texts;
+}
+
+// What names the programs of the last run: the paths of ncfile.lis, and
+// records 36 and 30 (its name first) of each, as one list per kind.
+struct Named {
+    Lines list, paths, statistics;
+    bool operator==(const Named&) const = default;
+};
+Named named(const std::string& zone) {
+    Named n;
+    n.list = crlf_lines(read_file(zone + "/ncfile.lis"));
+    n.paths = journal_texts(zone, 36);
+    for (const std::string& t : journal_texts(zone, 30)) n.statistics.push_back(t.substr(0, t.find(' ')));
+    return n;
+}
+void PrintTo(const Named& n, std::ostream* os) {
+    for (const auto& [label, lines] : {std::pair{"list", &n.list}, {"36", &n.paths}, {"30", &n.statistics}}) {
+        *os << label << ":";
+        for (const std::string& l : *lines) *os << " " << l;
+        *os << "; ";
+    }
+}
+// The programs NAMES of OUT as the list and the journal name them.
+Named naming(const std::string& out, const Lines& names) {
+    Named n;
+    for (const std::string& name : names) {
+        n.list.push_back(out + "/" + name);
+        n.paths.push_back(out + "/" + name);
+        n.statistics.push_back(name);
+    }
+    return n;
+}
+
 class NcpostRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,14 +106,17 @@ protected:
         int status;
         std::string out;
     };
+    // The shell command of a run from DIR (the temporary directory unless
+    // given), its console into the log; the shell becomes the program.
+    std::string command(const std::string& dir = "") {
+        const std::string t = tmp.path();
+        return "cd '" + (dir.empty() ? t : dir) + "' && exec /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
+               "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
+               "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") + "' 2>&1";
+    }
     // A run from DIR (the temporary directory unless given).
     Result run(const std::string& dir = "") {
-        const std::string t = tmp.path();
-        std::string cmd = "cd '" + (dir.empty() ? t : dir) + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
-                          "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
-                          "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") +
-                          "' 2>&1";
-        int status = mvx::plat::run_command(cmd);
+        int status = mvx::plat::run_command(command(dir));
         return {status, read_file(logs / "out")};
     }
     void points(const Lines& records) {
@@ -207,6 +259,53 @@ TEST_F(NcpostRun, ADamagedPointLineOrAPositionOutOfRangeStopsTheRun) {
         EXPECT_TRUE(marker_left());
         // The NC file that was under way is not left behind.
         EXPECT_TRUE(list_names(out).empty());
+    }
+}
+
+// A run that stops before its first program is in place, the run before
+// having left one: an empty list and no records 30, 36, 33 or 34 (the
+// start deletes those of the run before); the program of the run before
+// is deleted at the first program's open only, so a run that stops
+// before that leaves it as it was.
+TEST_F(NcpostRun, AStopBeforeTheFirstProgramNamesNone) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool earlier_program_kept;
+    };
+    const std::vector<Case> cases{
+        {"no point file", [&] { mvx::plat::remove_file(zone + "/outil7.res"); }, true},
+        {"an empty point file", [&] { write_file(zone + "/outil7.res", ""); }, true},
+        {"a damaged first point", [&] { points({"    10.000  damaged"}); }, true},
+        // The first program's open fails: the output directory is gone.
+        {"no output directory",
+         [&] {
+             for (const std::string& n : list_names(out)) mvx::plat::remove_file(out + "/" + n);
+             ASSERT_TRUE(mvx::plat::remove_directory(out));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        ASSERT_EQ(run().status, 0);
+        ASSERT_EQ(named(zone), naming(out, {"0701.blc"}));
+        const std::string earlier = read_file(out + "/0701.blc");
+
+        c.damage();
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
+        for (int32_t k : {30, 36, 33, 34}) EXPECT_EQ(journal_texts(zone, k), Lines{}) << k;
+        if (c.earlier_program_kept) {
+            EXPECT_EQ(list_names(out), Lines{"0701.blc"});
+            EXPECT_TRUE(read_file(out + "/0701.blc") == earlier);
+        } else {
+            EXPECT_NE(r.out.find("\"" + out + "/0701.blc\""), std::string::npos) << r.out;
+            EXPECT_FALSE(mvx::plat::exists(out));
+        }
     }
 }
 
@@ -410,6 +509,72 @@ TEST_F(NcpostSplit, ADamagedLineInTheSecondFileLeavesTheFirstComplete) {
     EXPECT_EQ(list_names(out), (std::vector<std::string>{"0701.blc"}));
     const Lines first = crlf_lines(nc(1));
     EXPECT_EQ(first.back(), "M30");
+}
+
+// A run that stops with its second program under way: the list and the
+// journal name the first program only, which is whole; the programs of
+// the run before (three) are gone, and no fresh file is left.
+TEST_F(NcpostSplit, AStopWithASecondProgramUnderWayNamesTheFirstOnly) {
+    split_definition("1 100 10");
+    struct Case {
+        const char* name;
+        Lines records;
+        size_t cut_bytes;  // taken off the end of the point file
+    };
+    Lines damaged = cut(24, 800);
+    damaged.push_back("  damaged");
+    Lines wide = cut(24, 800);
+    wide.push_back(point(30001, 0, 5, 800));
+    const std::vector<Case> cases{
+        {"a damaged line", damaged, 0},
+        // The last line cut after its second number and without its end.
+        {"a point file cut short", cut(26, 800), 20},
+        {"a position out of range", wide, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        points(cut(40, 800));
+        ASSERT_EQ(run().status, 0);
+        ASSERT_EQ(named(zone), naming(out, {"0701.blc", "0702.blc", "0703.blc"}));
+
+        points(c.records);
+        const std::string res = read_file(zone + "/outil7.res");
+        write_file(zone + "/outil7.res", res.substr(0, res.size() - c.cut_bytes));
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Error reading \"" + zone + "/outil7.res\""), std::string::npos) << r.out;
+        EXPECT_EQ(named(zone), naming(out, {"0701.blc"}));
+        EXPECT_EQ(journal_texts(zone, 33).size(), 1u);
+        EXPECT_EQ(journal_texts(zone, 34).size(), 1u);
+        EXPECT_EQ(list_names(out), Lines{"0701.blc"});
+        EXPECT_EQ(crlf_lines(nc(1)).back(), "M30");
+    }
+}
+
+// A run killed with its second program under way: the list and the
+// journal name the first program only. The header template of each
+// program runs a command that, once the first program is in place, says
+// so and waits (20 s at most); the run is killed meanwhile.
+TEST_F(NcpostSplit, AKillWithASecondProgramUnderWayNamesTheFirstOnly) {
+    write_file(zone + "/workzone.dat", "2:1\r\n");
+    const std::string held = zone + "/held", released = zone + "/released";
+    write_file(zone + "/hold.sh", "if [ -e '" + out + "/0701.blc' ]; then\n  : > '" + held +
+                                      "'\n  n=0\n  while [ ! -e '" + released +
+                                      "' ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done\nfi\n");
+    write_file(zone + "/hold.tpl", "EXECUTE sh '" + zone + "/hold.sh'\n");
+    split_definition("1 100 10", {"#83 hold.tpl 0 0"});
+    points(cut(24, 800));
+    const std::string script = "(" + command(zone) + ") & pid=$!; n=0; while [ ! -e '" + held + "' ] && [ $n -lt 2000 ]; " +
+                               "do sleep 0.01; n=$((n+1)); done; kill -9 $pid; wait $pid 2>/dev/null; : > '" + released +
+                               "'; [ -e '" + held + "' ]";
+    ASSERT_EQ(mvx::plat::run_command(script), 0) << read_file(logs / "out");
+    EXPECT_EQ(named(zone), naming(out, {"0701.blc"}));
+    EXPECT_EQ(crlf_lines(nc(1)).back(), "M30");
+    // The second program was under way: its fresh file is there.
+    const Lines left = list_names(out);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("0702.blc."); }), 1)
+        << ::testing::PrintToString(left);
 }
 
 // Size, length and time splits and the file names of #44, each with the
