@@ -3,10 +3,13 @@
 // lines "--file--" are, in order, the typed direct files recx.res and
 // recy.res ("3R"), basex.res and basey.res ("5I"), bcarx.rec and
 // bcary.rec ("1I"), carreaux.rec and carreauy.rec ("2I"), then the text
-// files decoupe.dat and matrice.dat. It reads them as those stages do:
-// the direct files opened, the cell matrix rebuilt from them, the pieces
-// of every cell of the grid read back, and the cells along a polyline
-// marked with their neighbours. Damaged files must end in the run's stop
+// files decoupe.dat and matrice.dat, last the curve file of the level
+// before, c0, and the residual points residu.tmp. It reads them as those
+// stages do: the direct files opened, the cell matrix rebuilt from them,
+// the pieces of every cell of the grid read back, the cells along a
+// polyline marked with their neighbours, then the previous level's curves
+// cut into windows (plain and smoothed) with the cells they pass through
+// marked, and the residual points. Damaged files must end in the run's stop
 // (here a throw, caught below), never in a read outside a buffer, a
 // conversion out of range or a loop that does not end.
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "curvetrack/carreau.hpp"
 #include "curvetrack/decoupe.hpp"
 #include "curvetrack/params.hpp"
+#include "curvetrack/rpcourbe.hpp"
 #include "curvetrack/run.hpp"
 #include "platform/fortran.hpp"
 #include "support/fbunit.hpp"
@@ -28,8 +32,9 @@ namespace {
 
 namespace ct = mvx::ct;
 
-constexpr const char* kFiles[] = {"recx.res",     "recy.res",     "basex.res",   "basey.res",  "bcarx.rec",
-                                  "bcary.rec",    "carreaux.rec", "carreauy.rec", "decoupe.dat", "matrice.dat"};
+constexpr const char* kFiles[] = {"recx.res",     "recy.res",     "basex.res",   "basey.res",
+                                  "bcarx.rec",    "bcary.rec",    "carreaux.rec", "carreauy.rec",
+                                  "decoupe.dat",  "matrice.dat",  "c0",           "residu.tmp"};
 constexpr std::string_view kSeparator = "--file--\n";
 // The target's own walks over the grid stop here.
 constexpr int32_t kGridWalk = 40;
@@ -75,6 +80,14 @@ void read_index() {
         ct::carreau_du_point(p, i, j);
     }
     ct::marquer_carreaux(line, 3);
+
+    // The level before this one is level 1, whose curves are c0.
+    ct::rep_para().niveau = 2;
+    static ct::PreviousCurves previous;
+    for (bool smooth : {false, true}) {
+        float zmin = 0, zmax = 0;
+        ct::gros_out(previous, zmin, zmax, smooth);
+    }
 }
 
 void reset_modules() {
