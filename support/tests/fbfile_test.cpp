@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/profile.hpp"
+#include "support/status.hpp"
 #include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
@@ -288,6 +289,31 @@ TEST_F(FbFile, OtherByteOrderIsKept) {
     mvx::fbgeti(got);
     EXPECT_EQ(got, 2147483647);
     EXPECT_EQ(close(u), 0);
+}
+
+// A direct file whose header puts the end of its records at the last
+// offset a record file may have: a record after the last cannot move that
+// end, so its write fails and the file stays as it was.
+TEST_F(FbFile, ARecordAfterAnEndAtTheLimitIsAFailedWrite) {
+    int32_t u = 0, iret = 0;
+    const float xyz[3] = {1.0f, 2.0f, 3.0f};
+    ASSERT_EQ(opend(u, path("d.dat"), 2, "3R"), 0);
+    mvx::fbwrited(u, 1, iret);
+    mvx::fbputrv(3, xyz);
+    ASSERT_EQ(close(u), 0);
+    std::string bytes = read_file(path("d.dat"));
+    bytes.replace(8, 4, "\xF8\xFF\xFF\x7F");  // end of the records: 2^31 - 8
+    write_file(path("d.dat"), bytes);
+
+    u = 0;
+    ASSERT_EQ(opend(u, path("d.dat"), 3, "3R"), 0);
+    mvx::fbwrited(u, 2, iret);
+    mvx::fbputrv(3, xyz);
+    mvx::fbwrited(u, 1, iret);
+    EXPECT_EQ(iret, mvx::kWriteError);
+    EXPECT_EQ(read_file(path("d.dat")), bytes);
+    close(u);
+    EXPECT_EQ(read_file(path("d.dat")).substr(160), bytes.substr(160));
 }
 
 TEST_F(FbFile, DamagedHeaders) {
