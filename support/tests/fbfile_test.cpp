@@ -316,6 +316,34 @@ TEST_F(FbFile, ARecordAfterAnEndAtTheLimitIsAFailedWrite) {
     EXPECT_EQ(read_file(path("d.dat")).substr(160), bytes.substr(160));
 }
 
+// Direct headers that leave no room: a data offset at the last offset has
+// no room for the user block, and a record count whose records would end
+// past the last offset cannot be updated. Neither is a record file, and
+// neither is opened (nor changed).
+TEST_F(FbFile, DirectHeadersWithoutRoomForTheirRecords) {
+    int32_t u = 0;
+    ASSERT_EQ(opend(u, path("made.dat"), 2, "3R"), 0);
+    ASSERT_EQ(close(u), 0);
+    const std::string made = read_file(path("made.dat"));
+    std::string offset = made;
+    offset.replace(8, 8, "\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F");  // end and data offset: 2^31 - 1
+    write_file(path("offset.dat"), offset);
+    std::string count = made;
+    count.replace(16, 4, std::string("\0\0\0\x10", 4));  // 2^28 records of 12 bytes
+    write_file(path("count.dat"), count);
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{"offset.dat", 1}, Case{"offset.dat", 3}, Case{"count.dat", 3}}) {
+        u = 0;
+        EXPECT_EQ(opend(u, path(c.name), c.mode, "3R"), mvx::kNotRecordFile) << c.name << " mode " << c.mode;
+        EXPECT_FALSE(mvx::fbstate().fbcur->is_open());
+    }
+    EXPECT_EQ(read_file(path("offset.dat")), offset);
+    EXPECT_EQ(read_file(path("count.dat")), count);
+}
+
 TEST_F(FbFile, DamagedHeaders) {
     write_file(path("trunc.seq"), read_file(path("none")) + std::string("MLVX") + std::string(100, '\0'));
     std::string bad(160, '\0');
