@@ -265,6 +265,8 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
         int64_t source_position;
         std::string result, line;
         int32_t result_capacity, line_number;
+        size_t result_limit;
+        bool result_settled, line_feed_appended;
         std::unique_ptr<plat::File> file_output;
         std::string file_output_name, file_output_fresh;
         bool html_mode, cmt_use, evaluated_text;
@@ -279,6 +281,9 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
             g.line,  // kept: the error of a template that cannot be read shows this line
             g.result_capacity,
             g.line_number,
+            g.result_limit,
+            g.result_settled,
+            g.line_feed_appended,
             std::move(g.file_output),
             std::move(g.file_output_name),
             std::move(g.file_output_fresh),
@@ -299,6 +304,9 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
         g.line = std::move(saved.line);
         g.result_capacity = saved.result_capacity;
         g.line_number = saved.line_number;
+        g.result_limit = saved.result_limit;
+        g.result_settled = saved.result_settled;
+        g.line_feed_appended = saved.line_feed_appended;
         g.file_output = std::move(saved.file_output);
         g.file_output_name = std::move(saved.file_output_name);
         g.file_output_fresh = std::move(saved.file_output_fresh);
@@ -325,6 +333,11 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
     g.html_mode = false;
     g.silent_mode = 1;
     g.evaluated_text = false;
+    // The included text is kept whole; its including line takes what it
+    // can use of it.
+    g.result_limit = std::string::npos;
+    g.result_settled = false;
+    g.line_feed_appended = false;
     ++g.depth;
     std::string result;
     try {
@@ -365,6 +378,7 @@ int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string
     restore_markers(name);
     expfic_string(name, std::numeric_limits<int32_t>::max());
     if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 29);
+    if (g.depth >= kDeepestNesting) expansion_too_large();
     std::string result = evaluate_include_file(name, zone);
     // Its text joins the result of the line; at the top level it goes to
     // the console and the temporary file once, here.

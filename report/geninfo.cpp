@@ -8,6 +8,7 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
+#include "report/genlines.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
@@ -127,6 +128,12 @@ void start_entry(const EntryArgs& a) {
     // Lines of the template are no evaluated text, whatever an earlier run
     // was in the middle of when it ended.
     g.evaluated_text = false;
+    // The top level keeps its whole result; the work of nested evaluations
+    // is counted afresh.
+    g.result_limit = std::string::npos;
+    g.result_settled = false;
+    g.line_feed_appended = false;
+    start_expansion_count();
     if (!g.held_zone) start_zone_states();
     g.extra_text.reset();
     g.temp_name.clear();

@@ -23,6 +23,17 @@ namespace mvx::report {
 
 namespace {
 
+// The work of nested evaluations, in units of about one character
+// copied: a nested evaluation costs kWorkPerEvaluation and twice the
+// length of its line, each reference evaluated inside it and each command
+// it runs kWorkPerStep, each character its result keeps one. A line may
+// do kExpansionWorkPerLine, and kWorkPerCharacterWritten more for each
+// character it writes.
+constexpr int64_t kWorkPerLine = kExpansionWorkPerLine;
+constexpr int64_t kWorkPerCharacterWritten = 1024;
+constexpr int64_t kWorkPerEvaluation = 512;
+constexpr int64_t kWorkPerStep = 512;
+
 const char* const kKeywords[kKeywordCount] = {
     "ENDDO",    "DO",        "SETOPER",  "SET",      "ELSE",    "ENDIF",     "IF",      "ENDFILE",
     "FILE",     "STRTAB",    "COUNT",    "INCLUDE",  "SETEVAL", "SWITCH",    "CASE",    "NOCASE",
@@ -60,12 +71,13 @@ bool starts_with_nocase(const std::string& s, size_t at, const char* word) {
 
 // Whether the keyword is recognised in the line: at its first occurrence,
 // with only blanks and tabs before it and a blank, tab, line feed or the
-// end after it.
+// end after it. Blanks and tabs hold no keyword, so that occurrence can
+// only stand at the line's first other character: the rest of the line is
+// never searched.
 bool keyword_at(const std::string& line, const char* keyword, size_t& at) {
-    size_t p = line.find(keyword);
-    if (p == std::string::npos) return false;
-    for (size_t k = 0; k < p; ++k)
-        if (!is_blank_or_tab(line[k])) return false;
+    size_t p = 0;
+    while (p < line.size() && is_blank_or_tab(line[p])) ++p;
+    if (line.compare(p, std::strlen(keyword), keyword) != 0) return false;
     size_t after = p + std::strlen(keyword);
     if (after < line.size() && !is_blank_or_tab(line[after]) && line[after] != '\n') return false;
     at = p;
@@ -383,9 +395,23 @@ int32_t append_result_piece(const std::string& piece) {
     GeninfoState& g = gen();
     if (piece.empty()) return 0;
     const int32_t n = static_cast<int32_t>(piece.size());
-    if (static_cast<int64_t>(g.result.size()) + n >= g.result_capacity) grow_result_buffer(n);
-    g.result += piece;
-    if (g.depth != 0) return n;
+    // A nested result keeps the characters its caller can use; what comes
+    // after them can no longer reach a result.
+    size_t kept = piece.size();
+    if (g.result_limit != std::string::npos) {
+        const size_t room = g.result.size() < g.result_limit ? g.result_limit - g.result.size() : 0;
+        if (kept > room) {
+            kept = room;
+            g.result_settled = true;
+        }
+    }
+    if (static_cast<int64_t>(g.result.size() + kept) >= g.result_capacity) grow_result_buffer(n);
+    g.result.append(piece, 0, kept);
+    if (g.depth != 0) {
+        count_expansion_work(static_cast<int64_t>(kept));
+        return static_cast<int32_t>(kept);
+    }
+    allow_expansion_work(static_cast<int64_t>(piece.size()) * kWorkPerCharacterWritten);
     std::string emitted = piece;
     restore_escaped_chars(emitted);
     output_text(emitted);
@@ -398,6 +424,7 @@ int32_t evaluate_line(const std::string& zone_text) {
     size_t at = 0;
     const int index = find_command(g.line, at);
     if (index >= 0) {
+        if (g.depth != 0) count_expansion_work(kWorkPerStep);
         const int32_t added = eval_command(index, at, zone_text);
         return added;
     }
@@ -411,7 +438,36 @@ int32_t evaluate_line(const std::string& zone_text) {
     const std::string line = g.line;
     int32_t added = 0;
     size_t p = 0;
-    while (p < line.size()) {
+    // A nested result that holds the characters its caller can use is
+    // settled: the rest of the line is not evaluated. The line's end still
+    // matters in one case. A reference whose tool-path parenthesis is never
+    // closed takes the line feed ending the line with it; when that line
+    // feed was appended by the evaluation, the line feed a value leaves at
+    // the end of the result is taken off in its place. So in a line that
+    // may end that way, a value is made one character longer than the room
+    // left, to tell whether the result goes on after it; and a result that
+    // ends with a line feed there is not settled until one more character
+    // comes.
+    const bool limited = g.result_limit != std::string::npos;
+    size_t open_to_the_end = std::string::npos - 1;  // not looked for yet
+    auto parenthesis_left_open = [&](size_t at) {
+        if (!g.line_feed_appended) return false;
+        if (open_to_the_end == std::string::npos - 1) {
+            const size_t open = line.rfind('(');
+            const size_t close = line.rfind(')');
+            open_to_the_end =
+                open != std::string::npos && (close == std::string::npos || close < open) ? open : std::string::npos;
+        }
+        return open_to_the_end != std::string::npos && open_to_the_end >= at;
+    };
+    auto settled_at = [&](size_t at) {
+        if (!limited || g.result.size() < g.result_limit) return false;
+        if (!g.result_settled && !g.result.empty() && g.result.back() == '\n' && parenthesis_left_open(at))
+            return false;
+        g.result_settled = true;
+        return true;
+    };
+    while (p < line.size() && !settled_at(p)) {
         size_t next = line.find_first_of("$&\n", p);
         if (next == std::string::npos || line[next] == '\n') {
             size_t end = next == std::string::npos ? line.size() : next + 1;
@@ -419,15 +475,24 @@ int32_t evaluate_line(const std::string& zone_text) {
             break;
         }
         append_piece(line.substr(p, next - p), added);
+        if (settled_at(next)) break;
+        if (g.depth != 0) count_expansion_work(kWorkPerStep);
         std::string name, format, separator;
         int32_t tool = g.current_tool, index = 0;
         const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index, zone_text);
+        // What the value may add: up to the limit, and one character more
+        // where the line may end with it.
+        size_t wanted = kWhole;
+        if (limited) {
+            wanted = g.result.size() < g.result_limit ? g.result_limit - g.result.size() : 0;
+            if (wanted == 0 || parenthesis_left_open(next)) ++wanted;
+        }
         std::string value;
         if (line[next] == '$') {
-            expand_environment_reference(name, value, kLineLimit, zone_text);
+            expand_environment_reference(name, value, kLineLimit, zone_text, wanted);
             if (g.debug_mode != 0) out(sformat("Eval Env[%s] = '%s'\n", name.c_str(), value.c_str()));
         } else {
-            value = EvalKeyWord(name, format, separator, zone_text, tool, index, kLineLimit);
+            value = EvalKeyWord(name, format, separator, zone_text, tool, index, kLineLimit, wanted);
         }
         append_piece(value, added);
         if (end < line.size() && line[end] == '\n') {
@@ -469,6 +534,13 @@ void evaluate_lines(const std::string& zone_text) {
     GeninfoState& g = gen();
     while (!template_at_end()) {
         read_template_line(kLineLimit);
+        // Each line of the template may do the work of its own nested
+        // evaluations; a line of an included template adds to what the
+        // including line may do.
+        if (g.depth == 0)
+            start_expansion_count();
+        else
+            allow_expansion_work(kWorkPerLine);
         if (g.line.empty()) continue;
         if (g.debug_mode != 0) out(sformat("\nLecture : %s", g.line.c_str()));
         const size_t start = g.result.size();
@@ -486,11 +558,38 @@ void evaluate_lines(const std::string& zone_text) {
 
 // --------------------------------------------------- nested evaluation
 
-DepthRaised::DepthRaised() { ++gen().depth; }
+void start_expansion_count() {
+    GeninfoState& g = gen();
+    g.expansion_work = 0;
+    g.expansion_allowance = kWorkPerLine;
+}
+
+void allow_expansion_work(int64_t units) {
+    GeninfoState& g = gen();
+    g.expansion_allowance += units;
+}
+
+void count_expansion_work(int64_t units) {
+    GeninfoState& g = gen();
+    g.expansion_work += units;
+    if (g.expansion_work > g.expansion_allowance) expansion_too_large();
+}
+
+void expansion_too_large() {
+    GeninfoState& g = gen();
+    g.extra_text = "Expansion too large";
+    geninfo_error(kTooLong, 39);
+}
+
+DepthRaised::DepthRaised() {
+    GeninfoState& g = gen();
+    if (g.depth >= kDeepestNesting) expansion_too_large();
+    ++g.depth;
+}
 DepthRaised::~DepthRaised() { --gen().depth; }
 
 void expand_environment_reference(const std::string& reference, std::string& out_text, int32_t size,
-                                  const std::string& zone_text) {
+                                  const std::string& zone_text, size_t wanted) {
     GeninfoState& g = gen();
     out_text.clear();
     if (reference.empty()) return;
@@ -500,16 +599,20 @@ void expand_environment_reference(const std::string& reference, std::string& out
         g.extra_text = reference;
         geninfo_error(status, 39);
     }
-    out_text = expand_text(text, zone_text);
+    out_text = expand_text(text, zone_text, wanted);
     if (static_cast<int32_t>(out_text.size()) > size) out_text.resize(static_cast<size_t>(size));
 }
 
 std::string expand_text(const std::string& text, const std::string& zone_text) {
+    return expand_text(text, zone_text, kWhole);
+}
+
+std::string expand_text(const std::string& text, const std::string& zone_text, size_t wanted) {
     GeninfoState& g = gen();
     if (g.depth >= get_expand_level()) return text;
     std::string result;
     DepthRaised nested;
-    evaluate_string(text, result, kLineLimit - 1, zone_text);
+    evaluate_string(text, result, kLineLimit - 1, zone_text, wanted);
     return result;
 }
 
@@ -525,12 +628,18 @@ public:
         : g_(gen()),
           result_(std::move(g_.result)),
           capacity_(g_.result_capacity),
+          limit_(g_.result_limit),
+          settled_(g_.result_settled),
+          line_feed_appended_(g_.line_feed_appended),
           line_(std::move(g_.line)),
           escape_restore_(g_.escape_restore),
           evaluated_text_(g_.evaluated_text) {}
     ~EvaluationSetAside() {
         g_.result = std::move(result_);
         g_.result_capacity = capacity_;
+        g_.result_limit = limit_;
+        g_.result_settled = settled_;
+        g_.line_feed_appended = line_feed_appended_;
         g_.line = std::move(line_);
         g_.escape_restore = escape_restore_;
         g_.evaluated_text = evaluated_text_;
@@ -542,6 +651,9 @@ private:
     GeninfoState& g_;
     std::string result_;
     int32_t capacity_;
+    size_t limit_;
+    bool settled_;
+    bool line_feed_appended_;
     std::string line_;
     bool escape_restore_;
     bool evaluated_text_;
@@ -549,27 +661,37 @@ private:
 
 }  // namespace
 
-void evaluate_string(const std::string& text, std::string& out_text, int32_t size, const std::string& zone_text) {
+void evaluate_string(const std::string& text, std::string& out_text, int32_t size, const std::string& zone_text,
+                     size_t wanted) {
     GeninfoState& g = gen();
     std::string result;
     {
         EvaluationSetAside set_aside;
         g.result.clear();
         g.result_capacity = size;
+        // The result is needed up to its cut, or only as far as the caller
+        // can use it when that comes before the ">>>".
+        const size_t cut = static_cast<size_t>(std::max(size, 0));
+        g.result_limit = cut > 3 && wanted <= cut - 3 ? wanted : cut;
+        g.result_settled = false;
         const size_t feed = text.find('\n');
         const bool appended = feed == std::string::npos;
+        g.line_feed_appended = appended;
         if (appended) {
             g.line = text.substr(0, static_cast<size_t>(size));
             g.line.push_back('\n');
         } else {
             g.line = text.substr(0, feed + 1);
         }
+        count_expansion_work(kWorkPerEvaluation + 2 * static_cast<int64_t>(g.line.size()));
         if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
         g.escape_restore = false;
         g.evaluated_text = true;
         evaluate_line(zone_text);
         result = std::move(g.result);
-        if (appended && !result.empty() && result.back() == '\n') result.pop_back();
+        // A settled result has more text after it: the line feed to take
+        // off, if any, is not among its characters.
+        if (appended && !g.result_settled && !result.empty() && result.back() == '\n') result.pop_back();
     }
     if (static_cast<int32_t>(result.size()) >= size)
         result = result.substr(0, static_cast<size_t>(size > 3 ? size - 3 : 0)) + ">>>";

@@ -65,19 +65,44 @@ void restore_markers(std::string& text);
 // -26 with message 18 and the file's name.
 void write_output_line(const std::string& text, plat::File& file);
 
+// What a caller of a nested evaluation can use: `kWhole` for all of its
+// text, or only its first n characters. Given n, the text handed back is
+// the whole text when it is shorter, otherwise a text whose first n
+// characters are those of the whole text: the evaluation stops as soon as
+// the rest can no longer change them.
+inline constexpr size_t kWhole = std::string::npos;
+
 // The value of a '$' reference, evaluated as a template, at most `size`
 // characters.
 void expand_environment_reference(const std::string& reference, std::string& out, int32_t size,
-                                  const std::string& zone_text);
+                                  const std::string& zone_text, size_t wanted = kWhole);
 // The text evaluated as a template (returned as it is at the nesting limit).
 std::string expand_text(const std::string& text, const std::string& zone_text);
+std::string expand_text(const std::string& text, const std::string& zone_text, size_t wanted);
 // The first line of the text evaluated into `out`; a result of `size` or
 // more characters is cut to size - 3 followed by ">>>".
-void evaluate_string(const std::string& text, std::string& out, int32_t size, const std::string& zone_text);
+void evaluate_string(const std::string& text, std::string& out, int32_t size, const std::string& zone_text,
+                     size_t wanted = kWhole);
 void grow_result_buffer(int32_t n);
 
+// The deepest nesting of evaluations and included templates a run may
+// reach, whatever EXPAND_LEVEL says: each level holds its line and result
+// on the process stack.
+inline constexpr int kDeepestNesting = 500;
+
+// The work of nested evaluations is counted for each line of the
+// template; a line whose evaluations go beyond what it may do ends the run
+// with the error "Expansion too large" (so does a nesting deeper than
+// kDeepestNesting). Reading a line of a template, and each character a
+// line writes, add to what it may do.
+void start_expansion_count();
+void allow_expansion_work(int64_t units);
+void count_expansion_work(int64_t units);
+[[noreturn]] void expansion_too_large();
+
 // The nesting depth one higher for the life of the object, however the
-// evaluation under it ends.
+// evaluation under it ends; beyond kDeepestNesting it is the error
+// "Expansion too large".
 class DepthRaised {
 public:
     DepthRaised();

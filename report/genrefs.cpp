@@ -363,6 +363,21 @@ std::string paragraph(const std::string& text, int32_t w, int32_t d, const std::
     return o;
 }
 
+// The characters of a text that make the first `need` characters of its
+// field: a width W cuts the text there; a paragraph of chunks of D
+// characters decides each chunk's end from the character after it, and
+// writes at least D characters for the D it takes, so the first `need`
+// characters it writes come from the first need + D of the text (and
+// never more than W + 1 of them).
+size_t text_needed(size_t need, int32_t w, int32_t d) {
+    const size_t width = static_cast<size_t>(w);
+    if (d > 0) {
+        const size_t within = need == std::string::npos ? need : need + static_cast<size_t>(d);
+        return w > 0 ? std::min(within, width + 1) : within;
+    }
+    return w > 0 ? std::min(need, width) : need;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- parser
@@ -433,7 +448,7 @@ void split_words(const std::string& text, VariableValue& value) {
 }
 
 std::string EvalKeyWord(const std::string& name, const std::string& format, const std::string& separator,
-                        const std::string& zone, int32_t tool, int32_t index, int32_t room) {
+                        const std::string& zone, int32_t tool, int32_t index, int32_t room, size_t wanted) {
     GeninfoState& g = gen();
     const size_t amp = name.find('&');
     const std::string variable = amp == std::string::npos ? name : name.substr(amp + 1);
@@ -466,7 +481,9 @@ std::string EvalKeyWord(const std::string& name, const std::string& format, cons
             target = first_char_of("DISPLAY_UNIT", 'm');
         }
         auto length = [&](float r) { return to_unit(r, held, target, 25.4); };
-        auto element_text = [&](const ValueElement& e, bool last) -> std::string {
+        // `need`: the characters of the element's text that can still be
+        // used.
+        auto element_text = [&](const ValueElement& e, bool last, size_t need) -> std::string {
             switch (v.type) {
                 case kTypeInt: return int_text(e.i[0], format);
                 case kTypeDist:
@@ -478,10 +495,12 @@ std::string EvalKeyWord(const std::string& name, const std::string& format, cons
                 }
                 case kTypeChar:
                 case kTypeEnum: {
-                    std::string s = e.text.find_first_of("$&") != std::string::npos ? expand_text(e.text, zone) : e.text;
-                    if (s.size() > static_cast<size_t>(kElementLimit)) s.resize(static_cast<size_t>(kElementLimit));
                     int32_t w = std::max(x.w, 0), d = std::max(x.d, 0);
                     if (w > 0 && d > w) d = w;
+                    std::string s = e.text;
+                    if (s.find_first_of("$&") != std::string::npos)
+                        s = expand_text(s, zone, text_needed(need, w, d));
+                    if (s.size() > static_cast<size_t>(kElementLimit)) s.resize(static_cast<size_t>(kElementLimit));
                     if (d > 0) return paragraph(s, w, d, separator, last);
                     if (w > 0) s.resize(static_cast<size_t>(w), ' ');
                     return s;
@@ -535,9 +554,13 @@ std::string EvalKeyWord(const std::string& name, const std::string& format, cons
         const size_t first = index > 0 ? static_cast<size_t>(index) - 1 : 0;
         const size_t end = index > 0 ? first + 1 : v.elements.size();
         try {
-            for (size_t k = first; k < end && k < v.elements.size() && text.size() < limit; ++k) {
+            // Elements whose text would come after the characters wanted
+            // are not made.
+            for (size_t k = first; k < end && k < v.elements.size() && text.size() < limit && text.size() < wanted;
+                 ++k) {
                 const bool last = k + 1 == v.elements.size() || index > 0;
-                std::string piece = element_text(v.elements[k], last);
+                const size_t need = wanted == std::string::npos ? wanted : wanted - text.size();
+                std::string piece = element_text(v.elements[k], last, need);
                 if (piece.size() > static_cast<size_t>(kElementLimit)) piece.resize(static_cast<size_t>(kElementLimit));
                 if (!paragraph_layout && !last) piece += separator;
                 const bool full = text.size() + piece.size() >= limit;

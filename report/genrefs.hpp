@@ -19,9 +19,14 @@ size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std:
                   std::string* separator, int32_t* tool, int32_t& index, const std::string& zone);
 
 // The text of the value of the name (its marker first) read for the tool
-// path; at most one element beyond `room` characters is written.
+// path; at most one element beyond `room` characters is written. When the
+// caller can use only the first `wanted` characters, the text is made only
+// as far as they go: the whole text when it is shorter, otherwise a text
+// whose first `wanted` characters are those of the whole text (what
+// follows them may differ).
 std::string EvalKeyWord(const std::string& name, const std::string& format, const std::string& separator,
-                        const std::string& zone, int32_t tool, int32_t index, int32_t room);
+                        const std::string& zone, int32_t tool, int32_t index, int32_t room,
+                        size_t wanted = std::string::npos);
 
 // A char value of the blank-separated words of the text; the whole text
 // as its one element when it has none.

@@ -21,6 +21,9 @@ inline constexpr int kSourceText = 2;
 // Line buffer and value limit of the interpreter.
 inline constexpr int32_t kLineLimit = 4000;
 inline constexpr int kVariableSlots = 250;
+// What the nested evaluations of one template line may do, in units of
+// about one character copied (more for each character the line writes).
+inline constexpr int64_t kExpansionWorkPerLine = int64_t{1} << 28;
 
 using tpvars::ValueElement;
 using tpvars::VariableValue;
@@ -47,6 +50,20 @@ struct GeninfoState {
     std::string line;
     int32_t line_number = 0;
     int depth = 0;
+
+    // A nested evaluation keeps only the characters of its result that its
+    // caller can use (`result_limit`; no limit at the top level and in an
+    // included template); `result_settled` once its text went past them,
+    // so that the rest of its line is not evaluated; whether the line feed
+    // that ends its line was appended by the evaluation.
+    size_t result_limit = std::string::npos;
+    bool result_settled = false;
+    bool line_feed_appended = false;
+
+    // The work done by nested evaluations for the current line of the
+    // template, and how much it may reach.
+    int64_t expansion_work = 0;
+    int64_t expansion_allowance = kExpansionWorkPerLine;
 
     // The temporary output file "gen<n>.tmp" of a top-level run; the name
     // stays after the read-back (an error renames the file).

@@ -108,6 +108,13 @@ ChildResult run_in_child(const std::function<void()>& body) {
     return run_in_children(1, [&](int) { body(); }).front();
 }
 
+ChildResult run_in_child_within(unsigned seconds, const std::function<void()>& body) {
+    return run_in_child([&] {
+        ::alarm(seconds);
+        body();
+    });
+}
+
 ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body) {
     return run_in_child([&] {
         if (::geteuid() == 0) {

@@ -51,6 +51,9 @@ struct ChildResult {
 // Runs `body` in a forked child; when `body` returns, the child exits with
 // 0 through the normal exit (exit handlers run).
 ChildResult run_in_child(const std::function<void()>& body);
+// As run_in_child, guarded against a body that never ends: a child still
+// running after `seconds` is ended by the alarm signal (exit_code -1).
+ChildResult run_in_child_within(unsigned seconds, const std::function<void()>& body);
 // Runs `body(i)` for i = 0 .. count - 1 in as many children forked at
 // once, so that they run side by side; their results in that order.
 std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body);
