@@ -1,9 +1,11 @@
 #include "curvetrack/carreau.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "curvetrack/decoupe.hpp"
 #include "curvetrack/fordir.hpp"
@@ -107,6 +109,21 @@ void marquer_voisins(int32_t i, int32_t j) {
 PointList* list_of(int32_t k) {
     const CellIndex& c = state();
     return k >= 1 && k <= static_cast<int32_t>(c.lists.size()) ? c.lists[static_cast<size_t>(k - 1)] : nullptr;
+}
+
+// Of the samples A + (s / N) D, s = 1 .. N, of one coordinate of a
+// segment, those that can lie within R of C: the range FIRST .. LAST is
+// narrowed to them (wider by a few samples, for their rounding).
+void samples_near(float a, float d, float c, double r, int32_t n, int64_t& first, int64_t& last) {
+    if (d == 0.0f) {
+        if (!(std::fabs(static_cast<double>(a) - c) <= r)) last = first - 1;
+        return;
+    }
+    double t1 = (static_cast<double>(c) - r - a) / d, t2 = (static_cast<double>(c) + r - a) / d;
+    if (t1 > t2) std::swap(t1, t2);
+    const double lo = std::floor(t1 * n) - 2, hi = std::ceil(t2 * n) + 2;
+    if (lo > static_cast<double>(first)) first = static_cast<int64_t>(std::min(lo, static_cast<double>(n) + 1));
+    if (hi < static_cast<double>(last)) last = static_cast<int64_t>(std::max(hi, 0.0));
 }
 
 }  // namespace
@@ -393,7 +410,8 @@ void ajouter_liste(const CellPair& pair, int32_t i, int32_t j) {
 }
 
 void marquer_carreaux(ConstPointArray p, int32_t n) {
-    const float half = bcl_car().cote / 2.0f;
+    const BclCar& g = bcl_car();
+    const float half = g.cote / 2.0f;
     for (int32_t k = 1; k < n; ++k) {
         const Point& a = at(p, k);
         const Point& b = at(p, k + 1);
@@ -401,15 +419,33 @@ void marquer_carreaux(ConstPointArray p, int32_t n) {
         int32_t steps = 0;
         if (!trunc_int32(l / half, steps) || steps == INT32_MAX) arret_message("Cell index out of range");
         ++steps;
+        if (steps < 1) continue;  // a negative cell side: no sample
         const float dt = 1.0f / static_cast<float>(steps);
-        for (int32_t s = 1; s <= steps; ++s) {
+        auto sample = [&](int32_t s) {
             const float t = static_cast<float>(s) * dt;
             const Point q{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
             int32_t i = 0, j = 0;
             carreau_du_point(q, i, j);
             marquer_cellule(i, j);
             marquer_voisins(i, j);
-        }
+        };
+        // Only a sample in a cell of the grid or next to one marks a cell,
+        // so only those are walked: a segment that reaches far outside the
+        // grid costs no more than its part near it. The cell numbers of the
+        // samples grow away from the grid's origin on both sides, so a
+        // sample whose number is out of range, which stops the run, is
+        // among the first or the last samples: those two are still taken,
+        // in their turn.
+        const double margin = 2.0 * g.cote + 1e-5 * (std::fabs(a.x) + std::fabs(b.x) + std::fabs(a.y) +
+                                                     std::fabs(b.y) + std::fabs(g.x0) + std::fabs(g.y0));
+        int64_t first = 1, last = steps;
+        samples_near(a.x, b.x - a.x, g.x0, static_cast<double>(g.nx) * g.cote + margin, steps, first, last);
+        samples_near(a.y, b.y - a.y, g.y0, static_cast<double>(g.ny) * g.cote + margin, steps, first, last);
+        // No sample near the grid: an empty walk just after the first.
+        if (first > last) first = 2, last = 1;
+        if (first > 1) sample(1);
+        for (int64_t s = first; s <= last; ++s) sample(static_cast<int32_t>(s));
+        if (last < steps) sample(steps);
     }
 }
 

@@ -303,4 +303,6 @@ void geninfo_close_zone(const std::string&) {
 
 void geninfo_set_silent(const int32_t& on) { gen().silent_mode = on != 0 ? 1 : 0; }
 
+void geninfo_set_outside_commands(const int32_t& on) { gen().outside_commands = on != 0; }
+
 }  // namespace mvx::report

@@ -45,4 +45,11 @@ void geninfo_close_zone(const std::string& zone_text);
 // Silent mode: result text is not echoed on the console.
 void geninfo_set_silent(const int32_t& on);
 
+// The commands that act on the system outside the run: EXECUTE (a command
+// line), FILE (a file the template names), POSTSCRIPT with a path and SET
+// of an environment variable ($NAME). On in a new process; a process that
+// evaluates templates it does not trust turns them off, and each is then
+// refused as it is in an evaluated text. The run state's reset puts it on.
+void geninfo_set_outside_commands(const int32_t& on);
+
 }  // namespace mvx::report

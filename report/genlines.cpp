@@ -266,9 +266,13 @@ namespace {
 
 // Commands that act on the system outside the run act only on lines of a
 // template: a value evaluated as text may come from a file or from the
-// environment.
+// environment. None acts when the process has turned them off.
 void template_lines_only(int index) {
     GeninfoState& g = gen();
+    if (!g.outside_commands) {
+        g.extra_text = std::string(kKeywords[index]) + " is turned off in this process";
+        geninfo_error(kBadOperation, 39);
+    }
     if (!g.evaluated_text) return;
     g.extra_text = std::string(kKeywords[index]) + " is not allowed in an evaluated text";
     geninfo_error(kBadOperation, 39);

@@ -109,6 +109,8 @@ struct GeninfoState {
     // The line being evaluated comes from a text (a value), not from a
     // template file or text.
     bool evaluated_text = false;
+    // The commands that act on the system outside the run may run.
+    bool outside_commands = true;
 
     // The work zone.
     bool held_zone = false;

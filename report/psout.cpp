@@ -439,7 +439,11 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
     const size_t equal = line.find('=', arg);
     // A path names a file to create: only a template line may give one, not
     // a value evaluated as text, which may come from a file or the
-    // environment.
+    // environment; none when the process has turned such commands off.
+    if (equal != std::string::npos && !g.outside_commands) {
+        g.extra_text = "POSTSCRIPT is turned off in this process";
+        geninfo_error(kBadOperation, 39);
+    }
     if (equal != std::string::npos && g.evaluated_text) {
         g.extra_text = "POSTSCRIPT is not allowed in an evaluated text";
         geninfo_error(kBadOperation, 39);

@@ -74,6 +74,9 @@ int32_t check_existing(FbUnit& u, const std::string& d) {
     int32_t rc = read_header(u);
     if (rc != kOk) return rc;
     if (u.header.kind != 0) return kBadOperation;
+    // The user block follows the data offset: a direct file has room for
+    // it, or is none.
+    if (static_cast<int64_t>(u.header.data_offset) + kFbUserBlockSize > kFbMaxOffset) return kNotRecordFile;
     if (u.typed()) {
         char stored[kFbDescriptorSize];
         if (!read_exact(u, stored, kFbDescriptorSize)) return kReadError;
@@ -124,6 +127,8 @@ int32_t open_direct(FbUnit& u, int32_t mode, const std::string& d, int32_t rs) {
                 if (rc != kOk) return abandon_open(u, rc);
                 int64_t end = static_cast<int64_t>(u.header.data_offset) + kFbUserBlockSize +
                               static_cast<int64_t>(u.header.record_count) * rs;
+                // Records that would end past the last offset are no file's.
+                if (end > kFbMaxOffset) return abandon_open(u, kNotRecordFile);
                 if (u.header.record_count < 0 || !seek(u, end)) return abandon_open(u, kReadError);
                 u.offset = static_cast<int32_t>(end);
                 u.record_number = u.header.record_count;

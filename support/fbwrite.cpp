@@ -42,9 +42,13 @@ int32_t fbflush(FbUnit& u) {
     } else {
         const int32_t n = u.record_number == 0 ? kFbUserBlockSize : u.record_size;
         if (u.offset + static_cast<int64_t>(n) > kFbMaxOffset) return kWriteError;
+        // A record after the last moves the end of the records, which a
+        // damaged header may already put where no record can follow.
+        const bool appended = u.record_number == u.header.record_count + 1;
+        if (appended && u.header.end_pointer + static_cast<int64_t>(u.record_size) > kFbMaxOffset) return kWriteError;
         if (!write_exact(u, u.buffer.data(), n)) return kWriteError;
         u.offset += n;
-        if (u.record_number == u.header.record_count + 1) {
+        if (appended) {
             u.header.record_count += 1;
             u.header.end_pointer += u.record_size;
         }

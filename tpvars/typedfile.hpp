@@ -82,7 +82,10 @@ public:
 };
 
 // A file whose contents are the text of one item. Carriage returns left
-// after reading become blanks; the item must read the whole text.
+// after reading become blanks; the item must read the whole text. A file
+// whose item is one of its own members names it in its constructor's
+// body: before then the member is not built, and a pointer to one of its
+// bases cannot be taken from it.
 class ItemTextFile : public TypedFile {
 public:
     ItemTextFile(const std::string* path, int32_t mode, int32_t access, TextItem* item);
@@ -96,21 +99,27 @@ protected:
 
 class LevelFile : public ItemTextFile {
 public:
-    LevelFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, &levels) {}
+    LevelFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, nullptr) {
+        item_ = &levels;
+    }
     void Assign(const LevelList& other);
     LevelList levels;
 };
 
 class EntryPointFile : public ItemTextFile {
 public:
-    EntryPointFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, &points) {}
+    EntryPointFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, nullptr) {
+        item_ = &points;
+    }
     void Assign(const EntryPointList& other);
     EntryPointList points;
 };
 
 class ZoneFile : public ItemTextFile {
 public:
-    ZoneFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, &zone) {}
+    ZoneFile(const std::string* path, int32_t mode, int32_t access) : ItemTextFile(path, mode, access, nullptr) {
+        item_ = &zone;
+    }
     void Assign(const MachiningZone& other);
     MachiningZone zone;
 };

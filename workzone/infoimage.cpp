@@ -114,7 +114,8 @@ void InfoImage::load(int32_t number, int32_t& status) {
     try {
         FbUnit* u = fbunitptr(unit);
         const int32_t count = u ? u->header.record_count : 0;
-        entries_.resize(static_cast<size_t>(count));
+        // The entries come as their records are read: a damaged header
+        // may name any count, which no memory is taken for up front.
         if (count > 0) rwseq_seek_record(unit, 1, status);
         std::string body;
         for (int32_t i = 0; i < count && status == kOk; ++i) {
@@ -135,7 +136,7 @@ void InfoImage::load(int32_t number, int32_t& status) {
                 status = kReadError;
                 break;
             }
-            InfoEntry& e = entries_[static_cast<size_t>(i)];
+            InfoEntry& e = entries_.emplace_back();
             e.size = length - static_cast<int32_t>(nul) - 4;
             const char state = body[nul + 1];
             if (state == kInfoDeleted || state == kInfoReserved) continue;

@@ -183,6 +183,48 @@ TEST_F(CarreauTest, MarksTheCellsAlongACurveOnce) {
     EXPECT_EQ(res[1], (Record{10, 0, 0}));
 }
 
+// A curve whose segment runs far past the grid (a damaged point of a
+// previous level's curve): its samples near the grid mark the cells they
+// always marked, in the same order, and its far part costs nothing (the
+// walk ends well within its guard). A segment whose far end has a cell
+// number out of range still stops the run.
+TEST_F(CarreauTest, ASegmentFarPastTheGridMarksWhatItsNearPartMarks) {
+    auto found_along = [&](const std::vector<Point>& curve) {
+        return mvx::testing::run_in_child_within(60, [&] {
+            index({{{10, 0, 0}, {10, 15, 0}}, {{12, 0, 0}, {12, 15, 0}}}, {{{0, 12, 0}, {30, 12, 0}}});
+            ct::marquer_carreaux(curve, static_cast<int32_t>(curve.size()));
+            std::string s = "found";
+            for (ct::RecordNode* n = ct::liste_enreg_premier(ct::cell_index().found); n; ct::liste_enreg_suivant(n)) {
+                ct::RecordData r{};
+                ct::liste_enreg_lire(n, r);
+                s += " (" + std::to_string(r[2]) + "," + std::to_string(r[3]) + ")";
+            }
+            mvx::plat::console_out(s);
+        });
+    };
+    struct Case {
+        std::vector<Point> curve;
+        const char* found;
+    };
+    // What the whole walk of each segment marked.
+    const Case cases[] = {
+        {{{15, 5, 0}, {1e5f, 5, 0}}, "found (2,1) (1,2) (2,2)"},
+        {{{1e5f, 5, 0}, {15, 5, 0}}, "found (2,1) (2,2) (1,2)"},
+        {{{-2985, -2995, 0}, {3015, 3005, 0}, {3015, 5, 0}, {-15, 14, 0}}, "found (2,2) (1,2) (2,1)"},
+        {{{15, 5, 0}, {1e10f, 5, 0}}, "found (2,1) (2,2)"},
+        {{{1e10f, 14, 0}, {5, 5, 0}}, "found (2,1) (1,2) (2,2)"},
+    };
+    for (const Case& c : cases) {
+        const mvx::testing::ChildResult r = found_along(c.curve);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const size_t at = r.out.find("found");
+        EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.found);
+    }
+    const mvx::testing::ChildResult beyond = found_along({{1.2e10f, 5, 0}, {2.2e10f, 5, 0}});
+    EXPECT_EQ(beyond.exit_code, 1);
+    EXPECT_NE(beyond.err.find("Cell index out of range"), std::string::npos) << beyond.err;
+}
+
 TEST_F(CarreauTest, SmallRoutines) {
     ct::BclCar& b = ct::bcl_car();
     b.x0 = 0;

@@ -358,5 +358,54 @@ TEST_F(Cmds, CommandsFromEvaluatedTexts) {
     EXPECT_EQ(run_commands("SET &R = SET &Z = 4\nx&R\n", "Z"), crlf("[x\n] Z=int:4,"));
 }
 
+// A process that turns the commands acting outside the run off: each is
+// refused on a template line too, nothing is run, written or set, and the
+// other commands and the PostScript report of the current directory still
+// work. Turned on again, they act as before.
+TEST_F(Cmds, CommandsActingOutsideTheRunTurnedOff) {
+    env.unset("MVXT_Z");
+    struct Case {
+        const char* line;
+        const char* keyword;
+    };
+    const Case cases[] = {
+        {"EXECUTE touch z\n", "EXECUTE"},
+        {"FILE = z\ntext\nENDFILE\n", "FILE"},
+        {"POSTSCRIPT 1 = z\n", "POSTSCRIPT"},
+        {"SET $MVXT_Z = 1\n", "SET"},
+        {"SETEVAL $MVXT_Z = 1\n", "SETEVAL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto child = run_silently([&] {
+            const int32_t off = 0;
+            geninfo_set_outside_commands(off);
+            char buffer[200];
+            geninfo_text_to_buffer(c.line, ".", buffer, sizeof buffer);
+            plat::console_out(plat::env_get("MVXT_Z") ? "[set]" : "[unset]");
+        });
+        EXPECT_TRUE(child.out.starts_with("\n\tError -13 : ")) << child.out;
+        EXPECT_NE(child.out.find(std::string("\n\t") + c.keyword + " is turned off in this process\n"),
+                  std::string::npos)
+            << child.out;
+        EXPECT_TRUE(child.out.ends_with("[unset]")) << child.out;
+        EXPECT_FALSE(file_exists("z"));
+    }
+    auto child = run_silently([] {
+        const int32_t off = 0, on = 1;
+        geninfo_set_outside_commands(off);
+        std::vector<char> buffer(2000);
+        geninfo_text_to_buffer("SET &A = 4\nPOSTSCRIPT 1\nx&A\nENDPS\n", ".", buffer.data(),
+                               static_cast<int32_t>(buffer.size()));
+        plat::console_out(std::string("[") + buffer.data() + "]");
+        geninfo_set_outside_commands(on);
+        geninfo_text_to_buffer("EXECUTE touch z\n", ".", buffer.data(), static_cast<int32_t>(buffer.size()));
+    });
+    // In the PostScript mode the result goes to the report.
+    EXPECT_EQ(child.out, "[]") << child.out;
+    EXPECT_NE(read_file("geninfo.ps").find("(x4)"), std::string::npos);
+    EXPECT_TRUE(file_exists("z"));
+}
+
 }  // namespace
 }  // namespace mvx::report

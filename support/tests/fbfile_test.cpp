@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/profile.hpp"
+#include "support/status.hpp"
 #include "testutil/fbfixture.hpp"
 #include "testutil/testutil.hpp"
 
@@ -288,6 +289,59 @@ TEST_F(FbFile, OtherByteOrderIsKept) {
     mvx::fbgeti(got);
     EXPECT_EQ(got, 2147483647);
     EXPECT_EQ(close(u), 0);
+}
+
+// A direct file whose header puts the end of its records at the last
+// offset a record file may have: a record after the last cannot move that
+// end, so its write fails and the file stays as it was.
+TEST_F(FbFile, ARecordAfterAnEndAtTheLimitIsAFailedWrite) {
+    int32_t u = 0, iret = 0;
+    const float xyz[3] = {1.0f, 2.0f, 3.0f};
+    ASSERT_EQ(opend(u, path("d.dat"), 2, "3R"), 0);
+    mvx::fbwrited(u, 1, iret);
+    mvx::fbputrv(3, xyz);
+    ASSERT_EQ(close(u), 0);
+    std::string bytes = read_file(path("d.dat"));
+    bytes.replace(8, 4, "\xF8\xFF\xFF\x7F");  // end of the records: 2^31 - 8
+    write_file(path("d.dat"), bytes);
+
+    u = 0;
+    ASSERT_EQ(opend(u, path("d.dat"), 3, "3R"), 0);
+    mvx::fbwrited(u, 2, iret);
+    mvx::fbputrv(3, xyz);
+    mvx::fbwrited(u, 1, iret);
+    EXPECT_EQ(iret, mvx::kWriteError);
+    EXPECT_EQ(read_file(path("d.dat")), bytes);
+    close(u);
+    EXPECT_EQ(read_file(path("d.dat")).substr(160), bytes.substr(160));
+}
+
+// Direct headers that leave no room: a data offset at the last offset has
+// no room for the user block, and a record count whose records would end
+// past the last offset cannot be updated. Neither is a record file, and
+// neither is opened (nor changed).
+TEST_F(FbFile, DirectHeadersWithoutRoomForTheirRecords) {
+    int32_t u = 0;
+    ASSERT_EQ(opend(u, path("made.dat"), 2, "3R"), 0);
+    ASSERT_EQ(close(u), 0);
+    const std::string made = read_file(path("made.dat"));
+    std::string offset = made;
+    offset.replace(8, 8, "\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F");  // end and data offset: 2^31 - 1
+    write_file(path("offset.dat"), offset);
+    std::string count = made;
+    count.replace(16, 4, std::string("\0\0\0\x10", 4));  // 2^28 records of 12 bytes
+    write_file(path("count.dat"), count);
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{"offset.dat", 1}, Case{"offset.dat", 3}, Case{"count.dat", 3}}) {
+        u = 0;
+        EXPECT_EQ(opend(u, path(c.name), c.mode, "3R"), mvx::kNotRecordFile) << c.name << " mode " << c.mode;
+        EXPECT_FALSE(mvx::fbstate().fbcur->is_open());
+    }
+    EXPECT_EQ(read_file(path("offset.dat")), offset);
+    EXPECT_EQ(read_file(path("count.dat")), count);
 }
 
 TEST_F(FbFile, DamagedHeaders) {

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os.hpp"
@@ -386,6 +389,41 @@ TEST_F(TypedFiles, LoadingItemFiles) {
     EXPECT_EQ(TypedFile(nullptr, 0, 0).Load(&zone, 0, 0), 7);  // a directory
     std::string too_long(611, 'x');
     EXPECT_EQ(LevelFile(nullptr, 1, 2).Load(&too_long, 0, 0), 5);
+}
+
+// An item file names its own member as its item only once that member is
+// built: taken earlier, the pointer to the member's base (a virtual one
+// for the zone) is read from storage that holds whatever was there
+// before. Each file is built here in storage full of other bytes and
+// must still read its text into its own member.
+TEST_F(TypedFiles, ItemFilesBuiltInUsedStorageReadIntoTheirMembers) {
+    const std::string mul = zone + "/outil4.mul", niv = zone + "/outil4.niv", per = zone + "/outil4.per";
+    write_file(mul, "1\r\n1 0 0 5\r\n0 1 0 0\r\n0 0 1 0\r\n0. 0. 0. 1.\r\n1 0 0 -5\r\n0 1 0 0\r\n0 0 1 0\r\n"
+                    "0. 0. 0. 1.\r\n0 10\r\n0 5\r\n0 1\r\n");
+    write_file(niv, "10 5 1\r\n");
+    write_file(per, "11 22 33\r\n");
+    auto in_used_storage = [](auto* kind, auto&& check) {
+        using File = std::remove_pointer_t<decltype(kind)>;
+        alignas(File) unsigned char storage[sizeof(File)];
+        std::memset(storage, 0xA5, sizeof storage);
+        File* f = new (storage) File(nullptr, 1, 2);
+        check(*f);
+        f->~File();
+    };
+    in_used_storage(static_cast<ZoneFile*>(nullptr), [&](ZoneFile& f) {
+        ASSERT_EQ(f.Load(&mul, 0, 0), 0);
+        EXPECT_EQ(f.zone.matrix[12], 5.0f);
+    });
+    in_used_storage(static_cast<LevelFile*>(nullptr), [&](LevelFile& f) {
+        ASSERT_EQ(f.Load(&niv, 0, 0), 0);
+        ASSERT_EQ(f.levels.Count(), 1);
+        EXPECT_EQ(f.levels.items[0].top.Value(), 10.0f);
+    });
+    in_used_storage(static_cast<EntryPointFile*>(nullptr), [&](EntryPointFile& f) {
+        ASSERT_EQ(f.Load(&per, 0, 0), 0);
+        ASSERT_EQ(f.points.Count(), 1);
+        EXPECT_EQ(f.points.items[0].y, 22.0f);
+    });
 }
 
 TEST_F(TypedFiles, SavingAndWholeFileFailures) {

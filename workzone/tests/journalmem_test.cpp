@@ -272,6 +272,26 @@ TEST_F(JournalMemTest, ADamagedJournalIsNotLoaded) {
     EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
 }
 
+TEST_F(JournalMemTest, AHeaderNamingMoreRecordsThanTheFileHoldsIsADamagedJournal) {
+    // A journal of one record whose header counts the most records a
+    // record file may hold: the image reads the record, then finds the
+    // file at its end. No memory is asked for the count the header names,
+    // so the failure is the damaged file, not a lack of memory.
+    put(5, 0, 30, "abc");
+    std::string f = mvx::testing::read_file(journal_path(5));
+    const uint32_t count = static_cast<uint32_t>(kFbMaxOffset - kFbHeaderSize);
+    const size_t record_count = 16;
+    for (size_t k = 0; k < 4; ++k) f[record_count + k] = static_cast<char>((count >> (8 * k)) & 0xFF);
+    mvx::testing::write_file(journal_path(5), f);
+    int32_t status = 0;
+    journal_mem_edit(5, status);
+    EXPECT_EQ(status, kReadError);
+    EXPECT_FALSE(journal_mem_image().loaded());
+    EXPECT_EQ(journal_mem_image().entries().size(), 0u);
+    EXPECT_EQ(journal_state().keep_number, 0);
+    EXPECT_FALSE(mvx::testing::file_exists(lock_path(5)));
+}
+
 TEST_F(JournalMemTest, ALongBodyIsReadWhole) {
     // A body of more than 300 bytes, which the journal's own writers never
     // make: its text is still taken from it.
