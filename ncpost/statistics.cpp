@@ -32,6 +32,15 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
 }
 
+// Records 30 and 36 are stored without trailing blanks: a blank output
+// directory (files in the working directory) must not leave one behind
+// the statistics.
+std::string without_trailing_blanks(std::string text) {
+    const size_t n = text.find_last_not_of(' ');
+    text.erase(n == std::string::npos ? 0 : n + 1);
+    return text;
+}
+
 // The fields of record 30, each ended by '#', then blanks removed and the
 // '#' made blanks: one blank between fields and after the last.
 std::string statistics_text() {
@@ -90,8 +99,8 @@ void write_statistics(int32_t& block) {
 
     const std::string name = trimmed(f.file_name);
     const std::string directory = trimmed(f.output_directory);
-    write_key(30, name + " " + trimmed(statistics_text()) + " " + directory);
-    write_key(36, directory + name);
+    write_key(30, without_trailing_blanks(name + " " + trimmed(statistics_text()) + " " + directory));
+    write_key(36, without_trailing_blanks(directory + name));
     const auto& a = pprun().head_angles;
     write_key(33, padded(fio::format("(3f10.2)", a[0], a[1], a[2]), kAngleRecordLength));
     write_key(34, padded(substituted(ctext("~0  ~1  ~2 ")), kAngleRecordLength));

@@ -543,6 +543,24 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
     }
 }
 
+// Without an output directory the files go to the working directory:
+// record 30 ends with the statistics and record 36 is the bare name, both
+// without a trailing blank.
+TEST_F(NcFiles, RecordsThirtyAndThirtySixEndWithoutBlanks) {
+    env.unset("MVXDATAOUT");
+    mvx::testing::reset_support();
+    load();
+    ASSERT_EQ(pp::ppfich().output_directory, "");
+    journal.records.clear();
+    run(kTwoPoints);
+    ASSERT_EQ(journal.records.size(), 4u);
+    EXPECT_EQ(journal.records[0],
+              (std::pair<int32_t, std::string>{
+                  30, "PART0701.blc 0 0.000000 0.000000 1.000000 10.000 20.000 5.000 15.000 20.000 50.000 95.0 0.057 "
+                      "0.0 0.000"}));
+    EXPECT_EQ(journal.records[1], (std::pair<int32_t, std::string>{36, "PART0701.blc"}));
+}
+
 const std::string kStop = "Run stopped.\nStop - Program terminated.\n";
 
 // A failed write, close or rename of an NC file stops the run naming it;
