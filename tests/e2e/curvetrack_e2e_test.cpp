@@ -241,6 +241,26 @@ TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
     }
 }
 
+// A section file whose writer never closed it (no end byte after its last
+// whole record) may hold any part of the data: the run stops naming it,
+// as for a file cut inside a record.
+TEST_F(CurvetrackRun, ASectionFileNeverClosedStopsNamingIt) {
+    for (const char* name : {"diff1.sav", "diff2.sav"}) {
+        SCOPED_TRACE(name);
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0"}) remove(f);
+        standard_input();
+        std::string d = get(name);
+        d.pop_back();
+        put(name, d);
+        Result r = run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("/" + std::string(name) + ": damaged"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0", "grille.res", "indice.dat"})
+            EXPECT_FALSE(file_exists(tmp / f)) << f;
+    }
+}
+
 // X sections from a rising boundary up to y = 3, Y sections from x = -1 to
 // the boundary: the boundary is one curve through the ends of both
 // directions, the tops of the X sections another.
