@@ -75,7 +75,10 @@ void statistics_line(int32_t k, double length, double time, int32_t& block) {
     const int32_t widest = std::max(static_cast<int32_t>(pp_text(49).size()), static_cast<int32_t>(pp_text(50).size()));
     const size_t w = static_cast<size_t>(std::min(widest, 30) + 1);
     const std::string unit = padded(pp_text(101 + pprun().unit_code), 8);
-    const std::string line1 = padded(pp_text(k), w) + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
+    // The label right-justified in its w columns (A editing), as the
+    // header's catalogue texts are; only text 52 is left-justified.
+    const std::string label = fio::format("(a" + std::to_string(w) + ")", pp_text(k));
+    const std::string line1 = label + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
     const std::string line2 = fio::format("(f10.1)", static_cast<float>(time)) + " " + padded(pp_text(52), 8);
     std::string first = line1;
     first.erase(first.find_last_not_of(' ') + 1);
