@@ -34,6 +34,15 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
 }
 
+// Records 30 and 36 are stored without trailing blanks: a blank output
+// directory (files in the working directory) must not leave one behind
+// the statistics.
+std::string without_trailing_blanks(std::string text) {
+    const size_t n = text.find_last_not_of(' ');
+    text.erase(n == std::string::npos ? 0 : n + 1);
+    return text;
+}
+
 // The fields of record 30, each ended by '#', then blanks removed and the
 // '#' made blanks: one blank between fields and after the last.
 std::string statistics_text() {
@@ -58,7 +67,10 @@ void statistics_line(int32_t k, double length, double time, int32_t& block) {
     const int32_t widest = std::max(static_cast<int32_t>(pp_text(49).size()), static_cast<int32_t>(pp_text(50).size()));
     const size_t w = static_cast<size_t>(std::min(widest, 30) + 1);
     const std::string unit = padded(pp_text(101 + pprun().unit_code), 8);
-    const std::string line1 = padded(pp_text(k), w) + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
+    // The label right-justified in its w columns (A editing), as the
+    // header's catalogue texts are; only text 52 is left-justified.
+    const std::string label = fio::format("(a" + std::to_string(w) + ")", pp_text(k));
+    const std::string line1 = label + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
     const std::string line2 = fio::format("(f10.1)", static_cast<float>(time)) + " " + padded(pp_text(52), 8);
     std::string first = line1;
     first.erase(first.find_last_not_of(' ') + 1);
@@ -84,8 +96,8 @@ void report_statistics(int32_t& block) {
     const std::string directory = trimmed(f.output_directory);
     const auto& a = pprun().head_angles;
     f.file_records = {
-        {30, name + " " + trimmed(statistics_text()) + " " + directory},
-        {36, directory + name},
+        {30, without_trailing_blanks(name + " " + trimmed(statistics_text()) + " " + directory)},
+        {36, without_trailing_blanks(directory + name)},
         {33, padded(fio::format("(3f10.2)", a[0], a[1], a[2]), kAngleRecordLength)},
         {34, padded(substituted(ctext("~0  ~1  ~2 ")), kAngleRecordLength)},
     };

@@ -242,6 +242,44 @@ TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
     }
 }
 
+// A section file whose writer never closed it (no end byte after its last
+// whole record) may hold any part of the data: the run stops naming it,
+// as for a file cut inside a record.
+TEST_F(CurvetrackRun, ASectionFileNeverClosedStopsNamingIt) {
+    for (const char* name : {"diff1.sav", "diff2.sav"}) {
+        SCOPED_TRACE(name);
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0"}) remove(f);
+        standard_input();
+        std::string d = get(name);
+        d.pop_back();
+        put(name, d);
+        Result r = run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("/" + std::string(name) + ": damaged"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0", "grille.res", "indice.dat"})
+            EXPECT_FALSE(file_exists(tmp / f)) << f;
+    }
+}
+
+// Section files that hold their header and no section give nothing to
+// grid or track: the run stops naming both, whatever the command words.
+TEST_F(CurvetrackRun, SectionFilesWithoutASectionStopNamingThem) {
+    for (const char* args : {"", "1 25"}) {
+        SCOPED_TRACE(args);
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0"}) remove(f);
+        put("opt01", "1\r\n");
+        put("diff1.sav", section_file({}));
+        put("diff2.sav", section_file({}));
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("/diff1.sav, " + tmp.path() + "/diff2.sav: no section"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("DX,DY"), std::string::npos) << r.out;
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0", "grille.res", "indice.dat"})
+            EXPECT_FALSE(file_exists(tmp / f)) << f;
+    }
+}
+
 // X sections from a rising boundary up to y = 3, Y sections from x = -1 to
 // the boundary: the boundary is one curve through the ends of both
 // directions, the tops of the X sections another.
@@ -271,19 +309,6 @@ TEST_F(CurvetrackRun, TracksCurvesThroughBothDirections) {
               hex(framed({{2, 0}, {0, 0, 0}, {3, 1.5f, 0}, {0, 3, 0}, {3, 3, 0}, {-1, 0.25f, 0}})));
     EXPECT_FALSE(file_exists(tmp / "erreur.tmp"));
     EXPECT_FALSE(file_exists(tmp / "c0"));
-}
-
-TEST_F(CurvetrackRun, EmptyGroups) {
-    put("opt01", "1\r\n");
-    put("diff1.sav", section_file({}));
-    put("diff2.sav", section_file({}));
-    Result r = run();
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(" NIV:    0     X1 X2 Y1 Y2 Z      -1     -1     -1     -1      0\n"), std::string::npos)
-        << r.out;
-    // No curve: the rewritten file holds its two leading records only.
-    EXPECT_EQ(get("c0"), framed({{0, 0, 0}, {99999.0f, 99999.0f, 99999.0f}}));
-    EXPECT_EQ(get("residu.tmp"), framed({{2, 0}}));
 }
 
 TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {

@@ -611,7 +611,7 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
           {"%", "N90T5M6", "N91G1X900.000Y0.000Z6.000F2000", "N92X800.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X900.000F800", "N96X1000.000", "N97X1100.000", "N98X1200.000", "N99X1300.000", "N100X1400.000", "N101X1500.000", "N102G1Z6.000F2000", "M30"}},
          // Each file's own statistics: 804 mm in 1.0 min, then 804 mm (the
          // first block adds nothing) in 0.9 min.
-         {"text 49      804.0 text 102 /        1.0 text 52", "text 49      804.0 text 102 /        0.9 text 52"}},
+         {"text 49     804.0 text 102 /        1.0 text 52", "text 49     804.0 text 102 /        0.9 text 52"}},
         // The same length split as a partial split: its text with the
         // counter, the tool line, the re-approach over the last point.
         {"length inside the file", {{19, "2 1 (PART~U)"}}, {}, "0 0 0 0 0 1", wide,
