@@ -4,8 +4,8 @@
 #include "support/profile.hpp"
 
 int main(int argc, char** argv) {
+    mvx::plat::take_command_line(argc, argv, mvx::ct::init_car_usage(), true);
     mvx::set_program_profile(mvx::Program::curvetrack);
-    mvx::plat::set_command_line(argc, argv);
     mvx::ct::init_car_main();
     return 0;
 }

@@ -2,7 +2,8 @@
 #include "ncpost/run.hpp"
 #include "support/profile.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    mvx::plat::take_command_line(argc, argv, mvx::ncpost::machine7_usage(), false);
     mvx::set_program_profile(mvx::Program::ncpost);
     mvx::ncpost::machine7_main();
     return 0;
