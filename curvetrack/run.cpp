@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "curvetrack/carreau.hpp"
@@ -20,6 +21,8 @@
 namespace mvx::ct {
 
 namespace {
+
+constexpr char kIdentification[] = "@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"";
 
 int32_t read_word(int32_t k) {
     fchar<200> text;
@@ -45,12 +48,31 @@ CommandLine lire_ligne_commande() {
     return cl;
 }
 
+plat::ProgramUsage init_car_usage() {
+    static constexpr std::string_view kText =
+        "Usage: curvetrack [level [cell factor]]\n"
+        "Tracks the curves of the sections in $TMP and writes them with their cell\n"
+        "grid there. The level (default 1) names the curve file c<level - 1>; the\n"
+        "cell factor is taken only with exactly two words (0 or none derives it).\n"
+        "Reads in $TMP:  diff1.sav, diff2.sav, opt01 (the step), and when they are\n"
+        "        there surf, limpas.tmp, nb_c.tmp, fenetre, sec_max.dat, dmax.dat,\n"
+        "        dbug.dat, bord.tmp, mvxnbc.tmp, lissage.tmp, bordx1 ... bordy2.\n"
+        "Writes in $TMP: c<level - 1>, decoupe.dat, recx.res, recy.res, basex.res,\n"
+        "        basey.res, residu.tmp, bcarx.rec, bcary.rec, carreaux.rec,\n"
+        "        carreauy.rec, grille.res, matrice.dat, indice.dat.\n"
+        "Environment: MVXTMPDIR ($TMP; without it $TMP is derived from MVXTMP and\n"
+        "        the work zone MVXZONE, with MVXHOME and ENVPATH for the environ.cfg\n"
+        "        files).\n"
+        "More: README.md of the source tree, section \"curvetrack\".\n";
+    return {"curvetrack", kText, plat::identification_line(kIdentification)};
+}
+
 void init_car_main() {
     // A stop signal ends the run between two stages (and inside the long
     // ones, between two curves).
     using plat::stop_if_signalled;
     // 1.
-    set_identification("@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"");
+    set_identification(kIdentification);
     // The words are checked before anything is read or written.
     const CommandLine cl = lire_ligne_commande();
     // 2.

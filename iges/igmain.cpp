@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
@@ -20,6 +21,9 @@
 namespace mvx {
 
 namespace {
+
+// The translator's version, as its banner and `--version` give it.
+constexpr std::string_view kVersion = "V2.114";
 
 std::string text_of(int32_t n) {
     fchar<80> t;
@@ -224,7 +228,7 @@ void ig_print_global_header() {
 
 void pass1(bool& ok) {
     blank_line();
-    ig_print_line(text_of(87) + "   (V2.114)");
+    ig_print_line(text_of(87) + "   (" + std::string(kVersion) + ")");
     ig_print_line(ctext(text_of(88)));
     blank_line();
     blank_line();
@@ -353,6 +357,30 @@ void ig_print_summary() {
     const bool report_open = rs.report_unit != 0;
     commit_conversion_files();
     ig_print_counts(report_open);
+}
+
+plat::ProgramUsage iges_usage() {
+    static constexpr std::string_view kText =
+        "Usage: igesin\n"
+        "Converts the surfaces, curves or points of an IGES file into a surface data\n"
+        "file (.mvx, .crv, .pnt), or prints statistics of the file, asking its\n"
+        "questions on the console. Takes no arguments.\n"
+        "Batch: when $TMP/int.tmp is there it is removed, and the first pending\n"
+        "        surface job of $MVXZONE/zone.inf is converted with its answers\n"
+        "        written to $TMP/intread.tmp; the job is then marked done.\n"
+        "Reads:  the IGES file, $MVXZONE/zone.inf (batch), the text catalogue\n"
+        "        ?TXT/textg.$MVXLANG, the flag files e110.dat, iges140.dat and\n"
+        "        e128p1.dat along ?CFG.\n"
+        "Writes: the surface data file, the trimming-curve file (domaine.dat) and\n"
+        "        mvxigspt.dat (the entities not converted) in the working directory;\n"
+        "        in batch $TMP/intread.tmp and the job's record of zone.inf.\n"
+        "Environment: MVXZONE (the work zone, . when unset); MVXTMPDIR ($TMP;\n"
+        "        without it $TMP is derived from MVXTMP and the zone's number);\n"
+        "        MVXHOME and ENVPATH (the environ.cfg files); CFGPATH; TXTPATH and\n"
+        "        MVXLANG (the text catalogue); MVX_IGES_OFFSET, MVX_IGES_ORPHANS and\n"
+        "        MVX_ALIAS_120 when wanted.\n"
+        "More: README.md of the source tree, section \"igesin\".\n";
+    return {"igesin", kText, "igesin " + std::string(kVersion)};
 }
 
 int iges_main() {

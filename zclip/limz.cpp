@@ -164,6 +164,25 @@ private:
 
 }  // namespace
 
+plat::ProgramUsage limz_usage() {
+    static constexpr std::string_view kText =
+        "Usage: zclip\n"
+        "Clips the current tool path at its height limit: parameters 18 + 3 + 20 of\n"
+        "$TMP/outil.par above the top of the part in the machine frame. Takes no\n"
+        "arguments.\n"
+        "Reads:  $TMP/outil.par, and in $MVXZONE zone.inf, transfo.dat, basepart.bas\n"
+        "        with its side files, the tool path's outil<n>.mul and outil<n>.res\n"
+        "        ($TMP/outil.res for tool path 0).\n"
+        "Writes: $TMP/outil.res; after an error the report $TMP/mvxerror.prg and\n"
+        "        the run marker $TMP/erreur.tmp.\n"
+        "Environment: MVXZONE (the work zone); MVXTMPDIR ($TMP; without it $TMP is\n"
+        "        derived from MVXTMP and the zone's number); MVXUNITS (\"inch\", else\n"
+        "        millimetres); MVXHOME and ENVPATH (the environ.cfg files) for the\n"
+        "        settings the environment does not hold.\n"
+        "More: README.md of the source tree, section \"zclip\".\n";
+    return {"zclip", kText, plat::identification_line(kIdentification)};
+}
+
 int limz_main() {
     mvxsccs().text().assign(kIdentification);
 
