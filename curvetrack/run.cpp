@@ -14,6 +14,7 @@
 #include "curvetrack/params.hpp"
 #include "curvetrack/section.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/fixedtext.hpp"
 
 namespace mvx::ct {
@@ -45,6 +46,9 @@ CommandLine lire_ligne_commande() {
 }
 
 void init_car_main() {
+    // A stop signal ends the run between two stages (and inside the long
+    // ones, between two curves).
+    using plat::stop_if_signalled;
     // 1.
     set_identification("@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"");
     // The words are checked before anything is read or written.
@@ -57,12 +61,15 @@ void init_car_main() {
     std::vector<Point> sections(kSectionPoints);
     verifier_entrees();
     // 4, 5.
+    stop_if_signalled();
     init_decoupe(sections, n);
     init_groupes();
     // 6.
+    stop_if_signalled();
     std::array<int32_t, 2> bases{0, 0};
     fio::write_list(fio::kConsoleOutput, "CUT X");
     init_section(sections, 1, bases);
+    stop_if_signalled();
     fio::write_list(fio::kConsoleOutput, "CUT Y");
     init_section(sections, 2, bases);
     // The grid must fit the cell matrix before anything is tracked.
@@ -70,21 +77,27 @@ void init_car_main() {
     // 7.
     rep_para().niveau = cl.niveau;
     // 8. Tracking and chaining, with the empty z-section table of a run.
+    stop_if_signalled();
     ZSectionTable table;
     std::string curve_file;
     suivre_courbes(table, curve_file);
+    stop_if_signalled();
     chainer_courbes(table, curve_file);
     // 9, 10.
+    stop_if_signalled();
     init_matrice(0);
     int32_t running = 1;
     fio::write_list(fio::kConsoleOutput, " CELL X");
     init_carreau(1, bases, running);
+    stop_if_signalled();
     fio::write_list(fio::kConsoleOutput, " CELL Y");
     init_carreau(2, bases, running);
     // 11, 12.
+    stop_if_signalled();
     ecrire_grille();
     if (rep_para().dbug) ecrire_carreaux();
     // 13.
+    stop_if_signalled();
     ecrire_indice(rep_para().niveau);
 }
 

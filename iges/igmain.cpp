@@ -286,11 +286,16 @@ void finit(bool& quit) {
         const std::string report = output_path("mvxigspt.dat");
         rs.report_unit = 0;
         if (!report.empty()) {
-            plat::remove_file(report);
+            // The older report is replaced when this conversion's is put in
+            // place at its end: a run that stops before keeps the report
+            // that goes with the outputs it keeps.
             const int32_t unit = freeunit();
             int32_t status = 1;
             ig_open_whole(unit, report, status);
-            if (status == 0) rs.report_unit = unit;
+            if (status == 0)
+                rs.report_unit = unit;
+            else
+                plat::remove_file(report);  // nothing reported: no older list stays either
         }
     }
     rs.curves2d = true;

@@ -16,6 +16,7 @@
 #include "ncpost/statistics.hpp"
 #include "ncpost/wrtpnt.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/charfuns.hpp"
 #include "support/dirfuns.hpp"
 #include "support/expand.hpp"
@@ -379,8 +380,9 @@ void machine7_main() {
         }
     }
 
-    // 17. The points.
+    // 17. The points; a stop signal ends the run between two of them.
     while (!end) {
+        plat::stop_if_signalled();
         next_point(px, py, pz, feed, new_pass, engagement, end);
         if (end) break;
         if (!have_point && !start_moves) set_last_valid(px, py, pz);

@@ -167,7 +167,8 @@ int cut_here(Unit& u) {
     if (!u.cut_pending) return kOk;
     u.cut_pending = false;
     int64_t pos = u.file->tell();
-    if (u.file->size() > pos && !u.file->truncate(pos)) return kWriteFailed;
+    // A stream without positions (a fifo, a terminal) has nothing to cut.
+    if (pos >= 0 && u.file->size() > pos && !u.file->truncate(pos)) return kWriteFailed;
     return kOk;
 }
 

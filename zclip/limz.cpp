@@ -129,6 +129,8 @@ public:
     bool read(ZclipPoint* points, int32_t n, int32_t& count) {
         count = 0;
         while (count < n) {
+            // A stop signal ends the run between two lines.
+            plat::stop_if_signalled();
             if (!next_line()) return false;
             if (blank(line_)) continue;
             ZclipPoint& p = points[count];
@@ -220,6 +222,7 @@ int limz_main() {
         more = input.read(batch.data(), kZclipBatch, count);
         if (!more) fio::write_list(fio::kConsoleOutput, std::string_view("fin de lecture"), count);
         clip_points(state, zlim, batch.data(), count, write);
+        plat::stop_if_signalled();
     }
     input.close();
 

@@ -5,6 +5,7 @@
 #include "support/profile.hpp"
 
 int main() {
+    mvx::plat::catch_stop_signals();
     mvx::set_program_profile(mvx::Program::igesin);
     const int status = mvx::iges_main();
     mvx::plat::console_flush();

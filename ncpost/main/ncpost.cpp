@@ -1,8 +1,10 @@
 // The NC post-processor.
 #include "ncpost/run.hpp"
+#include "platform/os.hpp"
 #include "support/profile.hpp"
 
 int main() {
+    mvx::plat::catch_stop_signals();
     mvx::set_program_profile(mvx::Program::ncpost);
     mvx::ncpost::machine7_main();
     return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -301,7 +302,6 @@ TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {
     EXPECT_EQ(get("erreur.tmp"), "@(#)zclip 1.0\r\n");
 }
 
-
 // Without MVXTMPDIR the run derives TMP from the work zone's number; when
 // that cannot be done the stop's message is followed by the setting that
 // avoids it, and a derivation that works says nothing.
@@ -340,6 +340,30 @@ TEST_F(CurvetrackRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(file_exists(tmp / "decoupe.dat"));
+}
+
+// SIGINT or SIGTERM while the curves are being tracked into the curve
+// file: the run ends as a stop in its guarded stage does (exit 128 + the
+// signal, the run marker left), the curve file and the residue of the run
+// before whole, no fresh file left.
+TEST_F(CurvetrackRun, AStopSignalWhileTrackingKeepsTheOldFiles) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        standard_input();
+        put("c0", "old curves");
+        put("residu.tmp", "old residue");
+        remove("erreur.tmp");
+        const int pid = mvx::testing::start_program(
+            {MVX_PROGRAM, {}, {"MVXTMPDIR=" + tmp.path(), "MVX_TEST_HOLD=c0"}, tmp.path(), "", logs / "out"});
+        const bool held =
+            mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(tmp.path(), "c0").empty(); });
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << read_file(logs / "out");
+        ASSERT_TRUE(held) << read_file(logs / "out");
+        EXPECT_EQ(get("c0"), "old curves") << sig;
+        EXPECT_EQ(get("residu.tmp"), "old residue") << sig;
+        EXPECT_TRUE(mvx::testing::fresh_files(tmp.path()).empty()) << sig;
+        EXPECT_TRUE(file_exists(tmp / "erreur.tmp")) << sig;
+    }
 }
 
 }  // namespace

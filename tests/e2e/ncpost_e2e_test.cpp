@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -769,3 +770,90 @@ TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
     EXPECT_EQ(lines, expected) << r.out << read_file(out + "/0701.blc");
     expect_nothing_left();
 }
+
+namespace {
+
+// The post-processor started as a process of its own (run from the zone,
+// as the templates need), its $TMP in TMPDIR; with HOLD, it waits once it
+// has made the fresh file of a target of that name until a stop signal
+// comes (the platform's test seam).
+class NcpostInterrupted : public NcpostTemplates {
+protected:
+    int start(const std::string& hold, const std::string& tmpdir = "") {
+        const std::string t = tmpdir.empty() ? tmp.path() : tmpdir;
+        std::vector<std::string> env{"MVXTMPDIR=" + t, "TXTPATH=" + t, "MVXLANG=fr", "MVXUNITS=mm",
+                                     "MVXZONE=" + zone, "MVXDATAOUT=" + out, "MVXHOME=" + tmp / "home",
+                                     "ENVPATH=" + tmp / "home/config"};
+        if (!hold.empty()) env.push_back("MVX_TEST_HOLD=" + hold);
+        return mvx::testing::start_program({MVX_PROGRAM, {}, env, zone, "", logs / "out"});
+    }
+    std::string console() { return read_file(logs / "out"); }
+    std::vector<std::string> locks() {
+        std::vector<std::string> found;
+        for (const std::string& n : list_names(zone))
+            if (n.ends_with(".lck")) found.push_back(n);
+        return found;
+    }
+};
+
+// SIGINT or SIGTERM while an NC program is being written, its header
+// template waiting under geninfo.lck: the run ends as a stop does (exit
+// 128 + the signal, the run marker left), the fresh program, the lock and
+// the template's temporary file gone, the NC set counter of the run before
+// whole.
+TEST_F(NcpostInterrupted, AStopSignalEndsTheRunAsAStopDoes) {
+    write_file(zone + "/head.tpl", "TP $NUMERO\n");
+    definition({}, {"#83 head.tpl 1 0"});
+    ASSERT_EQ(run(zone).status, 0);
+    const std::string counter = read_file(zone + "/posoutil.res");
+    ASSERT_FALSE(counter.empty());
+    for (int sig : {SIGINT, SIGTERM}) {
+        mvx::plat::remove_file(zone + "/ncfile.lis");
+        const int pid = start("0701.blc");
+        const bool held = mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(out, "0701.blc").empty(); });
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << console();
+        ASSERT_TRUE(held) << console();
+        EXPECT_TRUE(mvx::testing::fresh_files(out).empty()) << sig;
+        EXPECT_TRUE(locks().empty()) << sig;
+        expect_nothing_left();
+        EXPECT_EQ(read_file(zone + "/posoutil.res"), counter) << sig;
+        EXPECT_TRUE(marker_left()) << sig;
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+    }
+}
+
+// A stop signal while the run waits for a journal lock that another
+// process holds ends the wait at once; that process's lock stays as it is.
+TEST_F(NcpostInterrupted, AStopSignalEndsAWaitForAnotherProcesssLock) {
+    const std::string lock = zone + "/outil7.lck";
+    const std::string mine = std::to_string(mvx::plat::process_id()) + std::string(1, '\0');
+    write_file(lock, mine);
+    const int pid = start("");
+    const bool started = mvx::testing::wait_until([&] { return marker_left(); });
+    mvx::testing::send_signal(pid, SIGTERM);
+    EXPECT_EQ(mvx::testing::wait_program(pid), 128 + SIGTERM) << console();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(read_file(lock), mine);
+    EXPECT_EQ(locks(), std::vector<std::string>{"outil7.lck"});
+    EXPECT_TRUE(list_names(out).empty());
+}
+
+// A $TMP of 185 characters: every name the run builds in it is within
+// the name limit, and the fresh names beside them count for nothing.
+TEST_F(NcpostInterrupted, ALongTmpPath) {
+    const std::string t = tmp.path() + "/" + std::string(185 - tmp.path().size() - 1, 'd');
+    ASSERT_EQ(t.size(), 185u);
+    mvx::plat::make_directory(t);
+    for (const char* f : {"outil.par", "machine.dat", "textg.fr"}) write_file(t + "/" + f, read_file(tmp / f));
+    write_file(zone + "/head.tpl", "TP $NUMERO\n");
+    write_file(t + "/machine.dat", read_file(t + "/machine.dat") + "#83 head.tpl 1 0\r\n");
+    EXPECT_EQ(mvx::testing::wait_program(start("", t)), 0) << console();
+    const Lines nc = crlf_lines(read_file(out + "/0701.blc"));
+    ASSERT_FALSE(nc.empty()) << console();
+    EXPECT_EQ(nc.back(), "M30");
+    EXPECT_NE(std::find(nc.begin(), nc.end(), "TP 7"), nc.end()) << read_file(out + "/0701.blc");
+    EXPECT_EQ(list_names(t), (std::vector<std::string>{"machine.dat", "outil.par", "textg.fr"}));
+}
+
+}  // namespace

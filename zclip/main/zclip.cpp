@@ -4,6 +4,7 @@
 #include "zclip/limz.hpp"
 
 int main() {
+    mvx::plat::catch_stop_signals();
     mvx::set_program_profile(mvx::Program::zclip);
     const int status = mvx::limz_main();
     mvx::plat::console_flush();
