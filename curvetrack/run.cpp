@@ -15,6 +15,7 @@
 #include "curvetrack/section.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
+#include "support/environ.hpp"
 #include "support/fixedtext.hpp"
 
 namespace mvx::ct {
@@ -46,6 +47,7 @@ CommandLine lire_ligne_commande() {
 }
 
 void init_car_main() {
+    set_tmp_derivation_hint(true);
     // A stop signal ends the run between two stages (and inside the long
     // ones, between two curves).
     using plat::stop_if_signalled;

@@ -19,6 +19,7 @@
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
 #include "support/dirfuns.hpp"
+#include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/fixedtext.hpp"
 #include "support/trterror.hpp"
@@ -272,6 +273,7 @@ void read_nc_set_name(int32_t n) {
 }
 
 void machine7_main() {
+    set_tmp_derivation_hint(true);
     PpRun& run = pprun();
     PpTec& t = pptec();
     InfOption& inf = infoption();

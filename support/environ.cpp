@@ -68,9 +68,11 @@ const char* derive_tmpdir();
 // The messages of a failed derivation name the work zone's files and
 // variables, never the setting that would have made the derivation
 // unneeded; this line does, once per process.
+bool g_hint = false;
+
 void explain_derivation_failure() {
     static bool explained = false;
-    if (explained) return;
+    if (!g_hint || explained) return;
     explained = true;
     plat::console_err(
         "TMP was being derived from the work zone's number because MVXTMPDIR is not set; "
@@ -459,6 +461,8 @@ const char* cfgvalue(int i, const char* key) { return getvalue(g_state.configura
 MsgTable environment_table() { return g_state.environment; }
 MsgTable configuration_table() { return g_state.configuration; }
 MsgTable text_table() { return g_state.text; }
+
+void set_tmp_derivation_hint(bool on) { g_hint = on; }
 
 void reset_environ() {
     freetable(g_state.environment);

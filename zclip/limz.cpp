@@ -9,6 +9,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/environ.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
@@ -176,6 +177,7 @@ private:
 }  // namespace
 
 int limz_main() {
+    set_tmp_derivation_hint(true);
     mvxsccs().text().assign(kIdentification);
 
     std::vector<float> p(kParCount, 0.0f);
