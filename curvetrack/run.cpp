@@ -16,6 +16,7 @@
 #include "curvetrack/section.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
+#include "support/environ.hpp"
 #include "support/fixedtext.hpp"
 
 namespace mvx::ct {
@@ -68,6 +69,7 @@ plat::ProgramUsage init_car_usage() {
 }
 
 void init_car_main() {
+    set_tmp_derivation_hint(true);
     // A stop signal ends the run between two stages (and inside the long
     // ones, between two curves).
     using plat::stop_if_signalled;

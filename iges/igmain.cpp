@@ -14,6 +14,7 @@
 #include "iges/igsurf.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/environ.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/forfile.hpp"
@@ -384,6 +385,7 @@ plat::ProgramUsage iges_usage() {
 }
 
 int iges_main() {
+    set_tmp_derivation_hint(true);
     IgRunState& rs = igrun();
     int32_t job = 0;
     intread_job(2, job);

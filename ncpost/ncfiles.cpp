@@ -13,6 +13,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/dirfuns.hpp"
 #include "support/errfuns.hpp"
 #include "support/expand.hpp"
 #include "support/fichfuns.hpp"
@@ -280,7 +281,14 @@ void open_nc_list() {
     const std::string path = expanded("$MVXZONE/ncfile.lis");
     int32_t err = 0;
     opensq(kNcListUnit, ctext(path), 2, err);
-    if (err != 0) report_open_error("ncfile.lis", err);
+    if (err != 0) {
+        // The list's name alone hides the usual cause: a zone setting that
+        // names no directory.
+        const std::string zone = expanded("$MVXZONE");
+        if (!isdir(zone.c_str()))
+            plat::console_err("The work zone \"" + zone + "\" named by MVXZONE is not an existing directory.\n");
+        report_open_error("ncfile.lis", err);
+    }
 }
 
 void output_directory() {

@@ -20,6 +20,7 @@
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
 #include "support/dirfuns.hpp"
+#include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/fixedtext.hpp"
 #include "support/trterror.hpp"
@@ -294,6 +295,7 @@ plat::ProgramUsage machine7_usage() {
 }
 
 void machine7_main() {
+    set_tmp_derivation_hint(true);
     PpRun& run = pprun();
     PpTec& t = pptec();
     InfOption& inf = infoption();

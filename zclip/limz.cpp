@@ -9,6 +9,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/environ.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
@@ -50,6 +51,12 @@ LimzState g;
 using Name = fchar<1024>;
 
 [[noreturn]] void bad_input(const std::string& text) { trterr(kBadInput, ctext(text)); }
+// The report's number and name are the same whatever is wrong with the
+// file; REASON tells the user which it is.
+[[noreturn]] void bad_input(const std::string& text, const std::string& reason) {
+    plat::console_err("\"" + text + "\": " + reason + ".\n");
+    bad_input(text);
+}
 
 void print(std::string_view text) { fio::write_list(fio::kConsoleOutput, text); }
 
@@ -103,11 +110,16 @@ public:
     explicit PointReader(const std::string& name) : name_(name), unit_(freeunit()) {
         int32_t err = 0;
         opensqx(unit_, ctext(name_), 1, err);
-        if (err != 0) bad_input(name_);
+        if (err != 0) {
+            int32_t there = 0;
+            fexist(ctext(name_), there);
+            bad_input(name_, there ? "the file cannot be opened" : "the file does not exist");
+        }
         float flag = 0.0f;
-        if (!next_line() || fio::read_list_internal(line_, h_, flag) != fio::kOk || !std::isfinite(flag) ||
+        if (!next_line()) bad_input(name_, "the file is empty");
+        if (fio::read_list_internal(line_, h_, flag) != fio::kOk || !std::isfinite(flag) ||
             std::fabs(flag) >= 2147483647.0f)
-            bad_input(name_);
+            bad_input(name_, "not a point file: line 1 does not read as a header of two numbers");
         // The nearest integer: halves away from zero, then truncated.
         swapped_ = static_cast<int32_t>(flag < 0.0f ? flag - 0.5f : flag + 0.5f) != 0;
     }
@@ -184,6 +196,7 @@ plat::ProgramUsage limz_usage() {
 }
 
 int limz_main() {
+    set_tmp_derivation_hint(true);
     mvxsccs().text().assign(kIdentification);
 
     std::vector<float> p(kParCount, 0.0f);

@@ -327,6 +327,46 @@ TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {
     EXPECT_EQ(get("erreur.tmp"), "@(#)zclip 1.0\r\n");
 }
 
+// Without MVXTMPDIR the run derives TMP from the work zone's number; when
+// that cannot be done the stop's message is followed by the setting that
+// avoids it, and a derivation that works says nothing.
+TEST_F(CurvetrackRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string hint =
+        "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting MVXTMPDIR to a "
+        "directory avoids this.\n";
+    mvx::plat::make_directory(logs / "home");
+    mvx::plat::make_directory(logs / "home/config");
+    mvx::plat::make_directory(logs / "zone");
+    write_file(logs / "home/config/environ.cfg", "");
+    auto run_deriving = [&](const std::string& vars) {
+        const int status = mvx::plat::run_command("cd '" + tmp.path() + "' && /usr/bin/env -i " + vars + " '" +
+                                                  MVX_PROGRAM + "' > '" + (logs / "out") + "' 2> '" + (logs / "err") + "'");
+        return Result{status, read_file(logs / "out"), read_file(logs / "err")};
+    };
+    Result r = run_deriving("");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The environment variable 'MVXHOME' is not defined\n\n" + hint);
+
+    const std::string zone_vars = "MVXHOME='" + (logs / "home") + "' ENVPATH='" + (logs / "home/config") +
+                                  "' MVXZONE='" + (logs / "zone") + "' MVXTMP='" + (logs / "t") + "'";
+    r = run_deriving(zone_vars);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Undefined variable : '$MVXCONF'\nError reading '" + (logs / "home") +
+                         "/client/mvxconf/workzone.num' file\n\n" + hint);
+
+    // The zone's number names $TMP, the test's directory through a link.
+    write_file(logs / "zone/workzone.num", "0000002b\r\n");
+    mvx::plat::make_directory(logs / "t");
+    ASSERT_EQ(mvx::plat::run_command("ln -s '" + tmp.path() + "' '" + (logs / "t/0000002b") + "'"), 0);
+    standard_input();
+    r = run_deriving(zone_vars);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(file_exists(tmp / "decoupe.dat"));
+}
+
 // SIGINT or SIGTERM while the curves are being tracked into the curve
 // file: the run ends as a stop in its guarded stage does (exit 128 + the
 // signal, the run marker left), the curve file and the residue of the run

@@ -288,6 +288,35 @@ TEST_F(IgesinRun, AnInchFileWithItsOwnDelimitersConvertsItsCurves) {
     EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
 }
 
+// A zone directory that is not there holds no job to take: the batch run
+// says so and stops, the trigger used up as any batch run uses it.
+TEST_F(IgesinBatch, AMissingZoneDirectoryStopsTheBatchRun) {
+    const std::string missing = dir / "nozone";
+    env.set("MVXZONE", missing);
+    EXPECT_EQ(batch(), 1) << out();
+    EXPECT_EQ(out(), "Stop - Program terminated.\n");
+    EXPECT_EQ(read_file(dir / "err.txt"), "The work zone \"" + missing + "\" named by MVXZONE is not an existing directory.\n");
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+    // An existing zone without jobs (no zone.inf) is the quiet end.
+    env.set("MVXZONE", dir.path());
+    EXPECT_EQ(batch(), 0) << out();
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_file(dir / "err.txt"), "");
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+}
+
+TEST_F(IgesinRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    mvx::plat::make_directory(dir / "zone");
+    env.unset("MVXTMPDIR").unset("MVXCONF").set("MVXTMP", dir / "t").set("MVXZONE", dir / "zone");
+    EXPECT_EQ(run({}), 255) << out();
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_file(dir / "err.txt"),
+              "Undefined variable : '$MVXCONF'\nError reading '" + (dir / "home") +
+                  "/client/mvxconf/workzone.num' file\n\n"
+                  "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting "
+                  "MVXTMPDIR to a directory avoids this.\n");
+}
+
 // igesin started as a process of its own with the fixture's environment;
 // with HOLD, it waits once it has made the fresh file of a target of that
 // name until a stop signal comes (the platform's test seam).

@@ -660,6 +660,157 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
     }
 }
 
+
+// Runs whose cause the usual messages do not name: standard output and
+// standard error apart, with some of the environment changed.
+class NcpostMessages : public NcpostRun {
+protected:
+    struct Split {
+        int status;
+        std::string out, err;
+    };
+    // CHANGES replace or add variables; an empty value removes one.
+    Split run_with(const std::map<std::string, std::string>& changes) {
+        const std::string t = tmp.path();
+        std::map<std::string, std::string> env{{"MVXTMPDIR", t},       {"TXTPATH", t},
+                                               {"MVXLANG", "fr"},      {"MVXUNITS", "mm"},
+                                               {"MVXZONE", zone},      {"MVXDATAOUT", out},
+                                               {"MVXHOME", t + "/home"}, {"ENVPATH", t + "/home/config"}};
+        for (const auto& [k, v] : changes) env[k] = v;
+        // Each run starts without the marker that an earlier stop left.
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        std::string vars;
+        for (const auto& [k, v] : env)
+            if (!v.empty()) vars += " " + k + "='" + v + "'";
+        // Not from $TMP, whose catalogue a search of the current
+        // directory would find.
+        const int status = mvx::plat::run_command("cd '" + logs.path() + "' && /usr/bin/env -i" + vars + " '" + MVX_PROGRAM +
+                                                  "' > '" + (logs / "out") + "' 2> '" + (logs / "err") + "'");
+        return {status, read_file(logs / "out"), read_file(logs / "err")};
+    }
+    static bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+};
+
+constexpr const char* kDerivingHint =
+    "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting MVXTMPDIR to a "
+    "directory avoids this.\n";
+
+TEST_F(NcpostMessages, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string home = tmp / "home";
+    const std::string conf = tmp / "conf";
+    mvx::plat::make_directory(conf);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no MVXCONF, no installation counter", {{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}},
+         "Error reading '" + home + "/client/mvxconf/workzone.num' file\n"},
+        {"a counter directory without its file", {{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}, {"MVXCONF", conf}},
+         "Error reading '" + conf + "/workzone.num' file\n"},
+    };
+    for (const Case& c : cases) {
+        const Split r = run_with(c.env);
+        EXPECT_EQ(r.status, 255) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_TRUE(has(r.err, c.message)) << c.what << "\n" << r.err;
+        // The fatal message's own blank line, then the cause.
+        EXPECT_TRUE(r.err.ends_with(c.message + "\n" + kDerivingHint)) << c.what << "\n" << r.err;
+    }
+    EXPECT_TRUE(has(run_with(cases[0].env).err, "Undefined variable : '$MVXCONF'\n"));
+
+    // The derivation that works: the zone's number names the directory
+    // that holds the run's inputs, and nothing is said.
+    write_file(conf + "/workzone.num", "0000002a\r\n");
+    const std::string derived = tmp / "t/0000002b";
+    mvx::plat::make_directory(tmp / "t");
+    mvx::plat::make_directory(derived);
+    write_file(derived + "/outil.par", read_file(tmp / "outil.par"));
+    write_file(derived + "/machine.dat", read_file(tmp / "machine.dat"));
+    const Split ok = run_with({{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}, {"MVXCONF", conf}});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(read_file(zone + "/workzone.num"), "0000002b\r\n");
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/0701.blc\r\n");
+}
+
+TEST_F(NcpostMessages, AMissingZoneDirectoryIsNamed) {
+    const std::string missing = tmp / "nozone";
+    const Split r = run_with({{"MVXZONE", missing}});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, " \"ncfile.lis\"\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Stop - Program terminated.\n")) << r.out;
+    EXPECT_EQ(r.err, "The work zone \"" + missing + "\" named by MVXZONE is not an existing directory.\n");
+    // The zone that is there says nothing.
+    const Split ok = run_with({});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.err, "");
+}
+
+TEST_F(NcpostMessages, APointFileThatDoesNotReadSaysWhy) {
+    const std::string res = zone + "/outil7.res";
+    struct Case {
+        const char* what;
+        std::string content;  // none: no file
+        std::string reason;   // what standard error holds
+    };
+    const Case cases[] = {
+        {"empty", "", "\"" + res + "\": the file is empty.\n"},
+        {"not a point file", "garbage\r\n 1 2 3 4\r\n",
+         "\"" + res + "\": not a point file: line 1 does not read as a header of two numbers.\n"},
+        {"missing", "-", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.content == "-")
+            mvx::plat::remove_file(res);
+        else
+            write_file(res, c.content);
+        const Split r = run_with({});
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "text 84 \"" + res + "\"\nRun stopped.\nStop - Program terminated.\n")) << c.what << r.out;
+        EXPECT_EQ(r.err, c.reason) << c.what;
+    }
+}
+
+TEST_F(NcpostMessages, AGarbageMachineDefinitionIsShownEscaped) {
+    definition({{1, std::string("\x1b[2J\x01garbage\xff\x7f", 14)}});
+    const Split r = run_with({});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "\\x1B[2J\\x01garbage\\xFF\\x7F\n")) << r.out;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << mvx::testing::hex(r.out);
+}
+
+TEST_F(NcpostMessages, AMissingCatalogueIsToldOnceAtTheStart) {
+    const Split plain = run_with({});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, "");
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"no TXTPATH", {{"TXTPATH", ""}}, "(TXTPATH is not set, MVXLANG is \"fr\")"},
+        {"no MVXLANG", {{"MVXLANG", ""}}, "(TXTPATH is \"" + tmp.path() + "\", MVXLANG is not set)"},
+    };
+    for (const Case& c : cases) {
+        mvx::plat::remove_file(zone + "/ncfile.lis");
+        const Split r = run_with(c.env);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+        // The fallback texts stay where the catalogue's would be.
+        EXPECT_TRUE(has(r.out, "No text in file")) << c.what << "\n" << r.out;
+        EXPECT_TRUE(has(read_file(out + "/0701.blc"), "No text in file")) << c.what;
+        const std::string head = "Warning: the text catalogue \"";
+        const size_t at = r.err.find(head);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "\" (?TXT/textg.$MVXLANG) is not found " + c.settings +
+                                   ": messages and NC comments taken from it read \"No text in file\".\n"))
+            << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find(head, at + 1), std::string::npos) << c.what << "\n" << r.err;
+    }
+}
+
 }  // namespace
 
 // Header and trailer templates, run from the work zone as the README has

@@ -200,6 +200,58 @@ TEST_F(ZclipRun, BadInputStopsNamingItAndKeepsTheOldFile) {
     }
 }
 
+// The report names the point file the same way whatever is wrong with it;
+// standard error says which it is.
+TEST_F(ZclipRun, ABadPointFileSaysWhy) {
+    const std::string res = dir / "zone/outil7.res";
+    struct Case {
+        const char* what;
+        std::string content;  // "-": no file
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", "-", "the file does not exist"},
+        {"empty", "", "the file is empty"},
+        {"not a point file", "header\r\n 1 2 3 4\r\n", "not a point file: line 1 does not read as a header of two numbers"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        mvx::plat::remove_file(dir / "tmp/erreur.tmp");
+        if (c.content == "-")
+            mvx::plat::remove_file(res);
+        else
+            put("zone/outil7.res", c.content);
+        EXPECT_EQ(run(), 1) << c.what;
+        EXPECT_NE(out().find("Error number   10 : " + res + "\n"), std::string::npos) << c.what << "\n" << out();
+        EXPECT_EQ(get("err.txt"), "\"" + res + "\": " + c.reason + ".\n") << c.what;
+    }
+}
+
+// TMP derived from the work zone's number: a counter that is not there
+// stops the run with its own message and the setting that avoids it.
+TEST_F(ZclipRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string d = dir.path();
+    auto run_deriving = [&] {
+        return mvx::plat::run_command("cd '" + d + "' && /usr/bin/env -i MVXZONE='" + d + "/zone' MVXTMP='" + d +
+                                      "/t' MVXHOME='" + d + "/home' ENVPATH='" + d + "/home/config' MVXUNITS=mm '" +
+                                      MVX_PROGRAM + "' > out.txt 2> err.txt");
+    };
+    EXPECT_EQ(run_deriving(), 255);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(get("err.txt"), "Undefined variable : '$MVXCONF'\nError reading '" + d +
+                                  "/home/client/mvxconf/workzone.num' file\n\n"
+                                  "TMP was being derived from the work zone's number because MVXTMPDIR is not set; "
+                                  "setting MVXTMPDIR to a directory avoids this.\n");
+    // The zone's own number names the directory: nothing more is said.
+    put("zone/workzone.num", "0000002b\r\n");
+    mvx::plat::make_directory(dir / "t");
+    mvx::plat::make_directory(dir / "t/0000002b");
+    put("t/0000002b/outil.par", get("tmp/outil.par"));
+    EXPECT_EQ(run_deriving(), 0) << out() << get("err.txt");
+    EXPECT_EQ(get("err.txt"), "");
+    EXPECT_EQ(get("t/0000002b/outil.res"), kClipped);
+}
+
 // The clipper started as a process of its own, its $TMP in TMPDIR; with
 // HOLD, it waits once it has made the fresh file of a target of that name
 // until a stop signal comes (the platform's test seam).
