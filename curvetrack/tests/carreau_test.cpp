@@ -200,6 +200,8 @@ TEST_F(CarreauTest, ASegmentFarPastTheGridMarksWhatItsNearPartMarks) {
                 s += " (" + std::to_string(r[2]) + "," + std::to_string(r[3]) + ")";
             }
             mvx::plat::console_out(s);
+            ct::reset_cell_index();  // the child exits under the leak check
+            ct::liste_liberer_tout();
         });
     };
     struct Case {
