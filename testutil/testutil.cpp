@@ -265,6 +265,16 @@ bool file_exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+EmptyInstallation::EmptyInstallation(const std::string& root) : home(root + "/home"), config(home + "/config") {
+    plat::make_directory(home);
+    plat::make_directory(config);
+    write_file(config + "/environ.cfg", "");
+}
+
+ScopedEnv& EmptyInstallation::point(ScopedEnv& env) const { return env.set("MVXHOME", home).set("ENVPATH", config); }
+
+std::vector<std::string> EmptyInstallation::vars() const { return {"MVXHOME=" + home, "ENVPATH=" + config}; }
+
 std::string parameter_file(const std::map<int, double>& values) {
     std::string r;
     for (int i = 1; i <= 140; ++i) {

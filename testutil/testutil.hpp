@@ -147,6 +147,19 @@ public:
     void fail(plat::FileOp op, int nth, int err) { plat::inject_file_fault(op, nth, err); }
 };
 
+// An installation whose environment table sets nothing: ROOT/home with
+// an empty config/environ.cfg, made when the object is.
+struct EmptyInstallation {
+    explicit EmptyInstallation(const std::string& root);
+    std::string home;    // what MVXHOME names
+    std::string config;  // what ENVPATH names: home/config
+    // Points MVXHOME and ENVPATH of ENV at it.
+    ScopedEnv& point(ScopedEnv& env) const;
+    // "MVXHOME=..." and "ENVPATH=...", for a program started with exactly
+    // the environment given.
+    std::vector<std::string> vars() const;
+};
+
 // The file names of a directory, "." and ".." left out, sorted.
 std::vector<std::string> list_names(const std::string& dir);
 

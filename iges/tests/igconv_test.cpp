@@ -83,10 +83,7 @@ class IgConv : public IgesFixture {
 protected:
     void SetUp() override {
         IgesFixture::SetUp();
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
-        mvx::testing::write_file(dir / "home/config/environ.cfg", "");
-        env.set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config").unset("MVX_ALIAS_120");
+        mvx::testing::EmptyInstallation(dir.path()).point(env).unset("MVX_ALIAS_120");
         igrun().run_mode = mvx::kIgBatch;
     }
     void load(const IgesBuilder& b) {

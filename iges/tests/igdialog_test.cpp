@@ -28,10 +28,7 @@ protected:
         std::string cat;
         for (int i = 1; i <= 200; ++i) cat += (i == 90 ? std::string(kMenu) : "Text " + std::to_string(i)) + "\r\n";
         write_file(dir / "textg.en", cat);
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
-        write_file(dir / "home/config/environ.cfg", "");
-        env.set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config").set("CFGPATH", dir / "cfg");
+        mvx::testing::EmptyInstallation(dir.path()).point(env).set("CFGPATH", dir / "cfg");
         for (const char* v : {"MVX_IGES_OFFSET", "MVX_IGES_ORPHANS"}) env.unset(v);
         mvx::plat::make_directory(dir / "cfg");
         answers.clear();

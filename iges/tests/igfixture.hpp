@@ -18,7 +18,7 @@
 #include "iges/igjob.hpp"
 #include "platform/fortran.hpp"
 #include "support/chtexg.hpp"
-#include "testutil/reset.hpp"
+#include "testutil/reset_workzone.hpp"
 #include "testutil/testutil.hpp"
 
 namespace igtest {
@@ -108,9 +108,9 @@ protected:
     }
     void TearDown() override { reset_all(); }
 
-    // The support library and the translator's own records.
+    // The work zone, the support library and the translator's own records.
     static void reset_all() {
-        mvx::testing::reset_support();
+        mvx::testing::reset_workzone();
         mvx::reset_igjob();
         mvx::reset_igfile();
         mvx::reset_igrun();

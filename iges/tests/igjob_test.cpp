@@ -8,7 +8,6 @@
 
 #include "igfixture.hpp"
 #include "platform/os.hpp"
-#include "workzone/zonedir.hpp"
 #include "workzone/zoneinfo.hpp"
 
 using namespace igtest;
@@ -25,17 +24,10 @@ protected:
         IgesFixture::SetUp();
         mvx::plat::make_directory(dir / "zone");
         env.set("MVXZONE", dir / "zone");
-        reset_zone();
     }
     void TearDown() override {
         mvx::plat::clear_file_faults();
-        reset_zone();
         IgesFixture::TearDown();
-    }
-    static void reset_zone() {
-        mvx::reset_zoneinfo();
-        mvx::reset_zonedir();
-        mvx::reset_igjob();
     }
     // Appends job records; their numbers in order.
     std::vector<int32_t> jobs(std::initializer_list<std::string> texts) {

@@ -61,17 +61,12 @@ protected:
         out = dir / "out";
         mvx::plat::make_directory(zone);
         mvx::plat::make_directory(out);
-        // An installation whose environment table sets nothing.
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
-        write_file(dir / "home/config/environ.cfg", "");
-        env.set("MVXZONE", zone).set("MVXDATAOUT", out).set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config");
+        mvx::testing::EmptyInstallation(dir.path()).point(env).set("MVXZONE", zone).set("MVXDATAOUT", out);
         mvx::testing::reset_support();
         pp::load_pptexte();
     }
     void TearDown() override {
         mvx::journal_set_image(nullptr);
-        mvx::reset_reperes();
         NcFixture::TearDown();
     }
 

@@ -15,7 +15,7 @@
 #include "support/chtexg.hpp"
 #include "support/environ.hpp"
 #include "support/openc2.hpp"
-#include "testutil/reset.hpp"
+#include "testutil/reset_report.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::ncpost::testing {
@@ -45,7 +45,7 @@ class NcFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         env.set("MVXTMPDIR", dir.path()).set("TXTPATH", dir.path()).set("MVXLANG", "fr");
-        mvx::testing::reset_support();
+        mvx::testing::reset_report();
         reset_ncpost_state();
         std::string cat;
         for (int k = 1; k <= 170; ++k) cat += catalogue_line(k) + "\r\n";
@@ -53,7 +53,7 @@ protected:
         load_pptexte();
     }
     void TearDown() override {
-        mvx::testing::reset_support();
+        mvx::testing::reset_report();
         reset_ncpost_state();
     }
 

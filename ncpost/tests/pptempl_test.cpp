@@ -32,13 +32,9 @@ class Templates : public pp::testing::NcFixture {
 protected:
     void SetUp() override {
         NcFixture::SetUp();
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
-        write_file(dir / "home/config/environ.cfg", "");
-        env.set("MVXHOME", dir / "home").set("ENVPATH", dir / "home/config").unset("MVXZONE");
+        mvx::testing::EmptyInstallation(dir.path()).point(env).unset("MVXZONE");
         env.unset("MVX_GENINFO_DOS").set("MVXUSERAD", dir.path()).set("MVXUNITS", "mm");
-        mvx::testing::reset_support();
-        mvx::report::reset_geninfo();
+        mvx::testing::reset_report();
         clock.now_ms = 1767225600300;
         clock.drives_wall = true;
         mvx::plat::set_manual_clock(&clock);
@@ -46,8 +42,6 @@ protected:
     }
     void TearDown() override {
         mvx::plat::set_manual_clock(nullptr);
-        mvx::report::reset_geninfo();
-        mvx::reset_reperes();
         NcFixture::TearDown();
     }
 

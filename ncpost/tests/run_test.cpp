@@ -11,15 +11,7 @@
 #include "platform/os.hpp"
 #include "support/trterror.hpp"
 #include "workzone/basesurf.hpp"
-#include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
-#include "workzone/journalmem.hpp"
-#include "workzone/litran.hpp"
-#include "workzone/liunite.hpp"
-#include "workzone/partbox.hpp"
-#include "workzone/reperes.hpp"
-#include "workzone/zonedir.hpp"
-#include "workzone/zoneinfo.hpp"
 #include "workzone/zsecu.hpp"
 
 namespace {
@@ -45,20 +37,6 @@ void recorder(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t
     calls.push_back({x, y, z, feed, new_pass, engagement, end, pp::pptec().safety_height});
 }
 
-
-void reset_workzone() {
-    mvx::reset_crenom();
-    mvx::reset_journal_mem();
-    mvx::reset_journal();
-    mvx::reset_zoneinfo();
-    mvx::reset_liunite();
-    mvx::reset_zonedir();
-    mvx::reset_reperes();
-    mvx::reset_transfrm();
-    mvx::reset_basesurf();
-    mvx::reset_partbox();
-}
-
 // A work zone with tool path 7 (corner radius 3, parameter 18 of 1, feeds
 // 800, 300, 2000) and two points; the run's writer records its calls.
 class Run : public pp::testing::NcFixture {
@@ -68,16 +46,9 @@ protected:
         zone = dir / "zone";
         mvx::plat::make_directory(zone);
         mvx::plat::make_directory(dir / "out");
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
-        write_file(dir / "home/config/environ.cfg", "");
-        env.set("MVXZONE", zone)
-            .set("MVXDATAOUT", dir / "out")
-            .set("MVXHOME", dir / "home")
-            .set("ENVPATH", dir / "home/config")
-            .set("MVXUNITS", "mm");
-        mvx::testing::reset_support();
-        reset_workzone();
+        mvx::testing::EmptyInstallation(dir.path()).point(env);
+        env.set("MVXZONE", zone).set("MVXDATAOUT", dir / "out").set("MVXUNITS", "mm");
+        mvx::testing::reset_report();
         const std::map<int, double> par{{1, 1},   {2, 7},    {3, 3},    {4, 5},   {18, 1},
                                         {23, 800}, {24, 300}, {25, 2000}, {26, 5}};
         write_file(dir / "outil.par", mvx::testing::parameter_file(par));
@@ -88,10 +59,6 @@ protected:
                    "    15.000    20.000     4.000   800\r\n");
         definition({});
         calls.clear();
-    }
-    void TearDown() override {
-        reset_workzone();
-        NcFixture::TearDown();
     }
     // Key K of the journal holds TEXT alone.
     void key(int32_t k, const std::string& text) {

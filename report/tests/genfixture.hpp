@@ -19,6 +19,7 @@
 #include "report/genvars.hpp"
 #include "support/mvxerr.hpp"
 #include "support/tests/envfixture.hpp"
+#include "testutil/reset_report.hpp"
 #include "testutil/testutil.hpp"
 
 namespace mvx::report::testing {
@@ -139,7 +140,7 @@ public:
     void SetUp() override {
         EnvFixture::SetUp();
         for (const char* name : {"MVX_GENINFO_DOS", "MVXUSERAD"}) env.unset(name);
-        reset_geninfo();
+        mvx::testing::reset_report_layer();
         clock.now_ms = kStartMs;
         clock.drives_wall = true;
         plat::set_manual_clock(&clock);
@@ -147,7 +148,7 @@ public:
     }
     void TearDown() override {
         plat::set_manual_clock(nullptr);
-        reset_geninfo();
+        mvx::testing::reset_report_layer();
         EnvFixture::TearDown();
     }
 

@@ -40,10 +40,9 @@ public:
         for (const char* name : {"MVXNULL", "MVXTMPDIR", "MVXTMP", "MVXZONE", "MVXCONF", "CFGPATH", "TXTPATH", "TMP",
                                  "MVXLANG", "MVXDATA"})
             env.unset(name);
-        home = tmp.path() + "/home";
-        write_tree(home + "/config/environ.cfg", "");
-        env.set("MVXHOME", home);
-        env.set("ENVPATH", home + "/config");
+        const EmptyInstallation install(tmp.path());
+        install.point(env);
+        home = install.home;
     }
     void TearDown() override { reset_support(); }
 

@@ -110,10 +110,8 @@ public:
             env = {"MVXTMPDIR=" + d + "/tmp"};
             return;
         }
-        mvx::plat::make_directory(d + "/home");
-        mvx::plat::make_directory(d + "/home/config");
-        write_file(d + "/home/config/environ.cfg", "");
-        env = {"MVXHOME=" + d + "/home", "ENVPATH=" + d + "/home/config", "MVXTMPDIR=" + d + "/tmp"};
+        env = mvx::testing::EmptyInstallation(d).vars();
+        env.push_back("MVXTMPDIR=" + d + "/tmp");
         if (name == "igesin") {
             copy_tree(kSource + "/examples/iges/zone", d + "/zone");
             mvx::plat::make_directory(d + "/tmp");

@@ -334,10 +334,8 @@ TEST_F(CurvetrackRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
     const std::string hint =
         "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting MVXTMPDIR to a "
         "directory avoids this.\n";
-    mvx::plat::make_directory(logs / "home");
-    mvx::plat::make_directory(logs / "home/config");
+    const mvx::testing::EmptyInstallation install(logs.path());
     mvx::plat::make_directory(logs / "zone");
-    write_file(logs / "home/config/environ.cfg", "");
     auto run_deriving = [&](const std::string& vars) {
         const int status = mvx::plat::run_command("cd '" + tmp.path() + "' && /usr/bin/env -i " + vars + " '" +
                                                   MVX_PROGRAM + "' > '" + (logs / "out") + "' 2> '" + (logs / "err") + "'");
@@ -348,7 +346,7 @@ TEST_F(CurvetrackRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "The environment variable 'MVXHOME' is not defined\n\n" + hint);
 
-    const std::string zone_vars = "MVXHOME='" + (logs / "home") + "' ENVPATH='" + (logs / "home/config") +
+    const std::string zone_vars = "MVXHOME='" + install.home + "' ENVPATH='" + install.config +
                                   "' MVXZONE='" + (logs / "zone") + "' MVXTMP='" + (logs / "t") + "'";
     r = run_deriving(zone_vars);
     EXPECT_EQ(r.status, 255);

@@ -12,7 +12,7 @@
 #include "iges/tests/igrecord.hpp"
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
-#include "workzone/zonedir.hpp"
+#include "testutil/reset_workzone.hpp"
 #include "workzone/zoneinfo.hpp"
 
 using mvx::testing::file_exists;
@@ -40,15 +40,11 @@ protected:
         std::string cat;
         for (int i = 1; i <= 200; ++i) cat += (i == 90 ? std::string(kMenu) : "Text " + std::to_string(i)) + "\r\n";
         write_file(dir / "textg.en", cat);
-        mvx::plat::make_directory(dir / "home");
-        mvx::plat::make_directory(dir / "home/config");
         mvx::plat::make_directory(dir / "cfg");
-        write_file(dir / "home/config/environ.cfg", "");
+        mvx::testing::EmptyInstallation(dir.path()).point(env);
         env.set("TXTPATH", dir.path())
             .set("MVXLANG", "en")
             .set("MVXTMPDIR", dir.path())
-            .set("MVXHOME", dir / "home")
-            .set("ENVPATH", dir / "home/config")
             .set("CFGPATH", dir / "cfg")
             .unset("MVX_IGES_OFFSET")
             .unset("MVX_IGES_ORPHANS");
@@ -105,10 +101,8 @@ protected:
         reset_zone();
     }
     void TearDown() override { reset_zone(); }
-    static void reset_zone() {
-        mvx::reset_zoneinfo();
-        mvx::reset_zonedir();
-    }
+    // Forgets the zone's records, so that the next access reads its files.
+    static void reset_zone() { mvx::testing::reset_workzone(); }
     void job(const std::string& text) {
         int32_t p = 0;
         mvx::zoneinfo_write_surface_f(p, text.data(), static_cast<int32_t>(text.size()));

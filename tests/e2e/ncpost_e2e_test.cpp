@@ -88,9 +88,7 @@ protected:
         out = tmp / "out";
         mvx::plat::make_directory(zone);
         mvx::plat::make_directory(out);
-        mvx::plat::make_directory(tmp / "home");
-        mvx::plat::make_directory(tmp / "home/config");
-        write_file(tmp / "home/config/environ.cfg", "");
+        mvx::testing::EmptyInstallation{tmp.path()};
         std::string cat;
         for (int k = 1; k <= 170; ++k) cat += (k == 83 ? std::string("Run stopped.") : "text " + std::to_string(k)) + "\r\n";
         write_file(tmp / "textg.fr", cat);

@@ -61,8 +61,8 @@ std::string translation_frame(float tx, float ty, float tz) {
 class ZclipRun : public ::testing::Test {
 public:
     void SetUp() override {
-        for (const char* d : {"zone", "tmp", "home", "home/config"}) mvx::plat::make_directory(dir / d);
-        write_file(dir / "home/config/environ.cfg", "");
+        for (const char* d : {"zone", "tmp"}) mvx::plat::make_directory(dir / d);
+        mvx::testing::EmptyInstallation{dir.path()};
         for (const std::string& f : list_names(kExample + "/zone")) put("zone/" + f, read_file(kExample + "/zone/" + f));
         put("tmp/outil.par", read_file(kExample + "/tmp/outil.par"));
     }

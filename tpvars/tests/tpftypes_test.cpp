@@ -4,6 +4,7 @@
 
 #include "support/environ.hpp"
 #include "support/tests/envfixture.hpp"
+#include "testutil/reset_tpvars.hpp"
 #include "tpvars/strtable.hpp"
 
 using namespace mvx::tpvars;
@@ -14,8 +15,7 @@ class TypeConfig : public mvx::testing::EnvFixture {
 protected:
     void SetUp() override {
         EnvFixture::SetUp();
-        reset_strtable();
-        reset_tpftypes();
+        mvx::testing::reset_tpvars_layer();
         write_tree(tmp.path() + "/txt/strings.txt",
                    "[TOOLPATH]\r\nEBC_CASTING = Casting\r\nPOCKET = Pocketing\r\n");
         write_tree(tmp.path() + "/cfg/tptypes.cfg",
@@ -24,8 +24,7 @@ protected:
         env.set("TXTPATH", tmp.path() + "/txt").set("CFGPATH", tmp.path() + "/cfg");
     }
     void TearDown() override {
-        reset_strtable();
-        reset_tpftypes();
+        mvx::testing::reset_tpvars_layer();
         EnvFixture::TearDown();
     }
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil/reset_tpvars.hpp"
 #include "testutil/testutil.hpp"
 #include "tpvars/mvxvartab.hpp"
 #include "tpvars/strtable.hpp"
@@ -44,9 +45,7 @@ class Variables : public mvx::testing::WorkZoneFixture {
 protected:
     void SetUp() override {
         WorkZoneFixture::SetUp();
-        reset_getmvxvr();
-        reset_varinfo();
-        reset_strtable();
+        mvx::testing::reset_tpvars_layer();
         const std::string txt = tmp.path() + "/txt";
         write_tree(txt + "/tpvarinfo.en",
                    "[TP_CSHAPE]\r\n3 = Bull\r\n"
@@ -56,9 +55,7 @@ protected:
         env.set("TXTPATH", txt).set("MVXLANG", "en").unset("MVXUSERAD").unset("MVXDEBUG");
     }
     void TearDown() override {
-        reset_getmvxvr();
-        reset_varinfo();
-        reset_strtable();
+        mvx::testing::reset_tpvars_layer();
         WorkZoneFixture::TearDown();
     }
     void write_par(int32_t n, const std::map<int, float>& values, const std::map<int, std::string>& texts = {}) {

@@ -6,6 +6,7 @@
 
 #include "support/environ.hpp"
 #include "support/tests/envfixture.hpp"
+#include "testutil/reset_tpvars.hpp"
 #include "tpvars/builtinvars.hpp"
 #include "tpvars/strtable.hpp"
 
@@ -21,15 +22,13 @@ class VarInfo : public mvx::testing::EnvFixture {
 protected:
     void SetUp() override {
         EnvFixture::SetUp();
-        reset_varinfo();
-        reset_strtable();
+        mvx::testing::reset_tpvars_layer();
         txt = tmp.path() + "/txt";
         write_tree(txt + "/placeholder", "");
         env.set("TXTPATH", txt).set("MVXLANG", "fr");
     }
     void TearDown() override {
-        reset_varinfo();
-        reset_strtable();
+        mvx::testing::reset_tpvars_layer();
         EnvFixture::TearDown();
     }
     void fixture() {

@@ -1,6 +1,6 @@
 // Set-up of the part-database and part-box tests: the work-zone fixture
-// with the database modules back at their process-start state, and a
-// small builder of databases through the database's own services.
+// (which puts the database modules back at their process-start state too)
+// and a small builder of databases through the database's own services.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "workzone/basesurf.hpp"
-#include "workzone/partbox.hpp"
 #include "wzfixture.hpp"
 
 namespace mvx::testing {
@@ -21,19 +20,6 @@ using Rec12 = std::array<float, 12>;
 
 class BaseFixture : public WorkZoneFixture {
 public:
-    void SetUp() override {
-        WorkZoneFixture::SetUp();
-        reset_base();
-    }
-    void TearDown() override {
-        reset_base();
-        WorkZoneFixture::TearDown();
-    }
-    static void reset_base() {
-        reset_basesurf();
-        reset_partbox();
-    }
-
     std::string base_path(const std::string& file) const { return zone + "/" + file; }
 
     // One entity of a database to build: its record fields and the raw

@@ -25,14 +25,10 @@ public:
         reset_all();
         WorkZoneFixture::TearDown();
     }
-    // The journal and what it holds open, also between the cases of one
-    // test.
+    // The work zone with the record files and locks that the journal
+    // holds, also between the cases of one test.
     static void reset_all() {
-        reset_journal_mem();
-        reset_journal();
-        reset_zoneinfo();
-        reset_fileinfo();
-        reset_zonedir();
+        reset_workzone_layer();
         reset_fbfile();
         reset_lock();
     }

@@ -7,14 +7,7 @@
 
 #include "platform/os.hpp"
 #include "support/tests/envfixture.hpp"
-#include "workzone/crenom.hpp"
-#include "workzone/fileinfo.hpp"
-#include "workzone/journal.hpp"
-#include "workzone/journalmem.hpp"
-#include "workzone/litran.hpp"
-#include "workzone/liunite.hpp"
-#include "workzone/reperes.hpp"
-#include "workzone/zoneinfo.hpp"
+#include "testutil/reset_workzone.hpp"
 
 namespace mvx::testing {
 
@@ -27,22 +20,11 @@ public:
         plat::make_directory(zone);
         plat::make_directory(tmpdir);
         env.set("MVXZONE", zone).set("MVXTMPDIR", tmpdir);
-        reset_modules();
+        reset_workzone_layer();
     }
     void TearDown() override {
-        reset_modules();
+        reset_workzone_layer();
         EnvFixture::TearDown();
-    }
-    static void reset_modules() {
-        reset_crenom();
-        reset_journal_mem();
-        reset_journal();
-        reset_zoneinfo();
-        reset_fileinfo();
-        reset_liunite();
-        reset_zonedir();
-        reset_reperes();
-        reset_transfrm();
     }
     std::string zone;
     std::string tmpdir;
