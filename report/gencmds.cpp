@@ -7,7 +7,7 @@
 #include "platform/os.hpp"
 #include "report/gencalc.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genlookup.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrefs.hpp"

@@ -8,7 +8,7 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"

@@ -9,6 +9,7 @@
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
 #include "report/genexec.hpp"
+#include "report/genexpand.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
 #include "report/genrun.hpp"
@@ -168,14 +169,6 @@ bool read_template_char(char& c) {
 }
 
 // ---------------------------------------------------------------- HTML
-
-void string_to_lower(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-void string_to_upper(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 void detect_html() {
     GeninfoState& g = gen();
@@ -502,21 +495,6 @@ int32_t evaluate_line(const std::string& zone_text) {
         p = end;
     }
     return added;
-}
-
-void restore_escaped_chars(std::string& text) {
-    if (gen().escape_restore) restore_markers(text);
-}
-
-void restore_markers(std::string& text) {
-    for (char& c : text) {
-        if (c == kMarkHash)
-            c = '#';
-        else if (c == kMarkAmpersand)
-            c = '&';
-        else if (c == kMarkDollar)
-            c = '$';
-    }
 }
 
 void write_output_line(const std::string& text, plat::File& file) {

@@ -6,7 +6,7 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genrefs.hpp"
 #include "report/genvars.hpp"
 #include "report/wzvars.hpp"

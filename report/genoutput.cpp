@@ -4,7 +4,7 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/psout.hpp"

@@ -9,7 +9,7 @@
 #include "platform/decimal.hpp"
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genlookup.hpp"
 #include "report/genoutput.hpp"
 #include "report/genvars.hpp"

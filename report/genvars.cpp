@@ -7,17 +7,17 @@
 #include "platform/decimal.hpp"
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genlookup.hpp"
 #include "report/genoutput.hpp"
 #include "report/psout.hpp"
 #include "report/wzlists.hpp"
 #include "report/wzvars.hpp"
-#include "workzone/crenom.hpp"
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
+#include "workzone/crenom.hpp"
 
 namespace mvx::report {
 

@@ -13,10 +13,10 @@
 #include "report/genvars.hpp"
 #include "report/hpgl.hpp"
 #include "report/psdata.hpp"
-#include "tpvars/builtinvars.hpp"
 #include "support/expand.hpp"
 #include "support/mvxerr.hpp"
 #include "support/status.hpp"
+#include "tpvars/builtinvars.hpp"
 
 namespace mvx::report {
 

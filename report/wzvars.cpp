@@ -8,7 +8,7 @@
 #include "platform/decimal.hpp"
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genoutput.hpp"
 #include "report/genvars.hpp"
 #include "report/wzlists.hpp"
