@@ -17,6 +17,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/fichfuns.hpp"
+#include "testutil/testutil.hpp"
 
 namespace {
 
@@ -45,17 +46,15 @@ void write_sections(const std::string& path, int32_t d, int32_t n) {
     if (mvx::fio::close(unit) != mvx::fio::kOk) std::abort();
 }
 
-// The $TMP of size n, written on first use and removed at the end.
+// The $TMP of size n, written on first use in the temporary directory of
+// the run and removed with it at the end.
 struct Inputs {
+    mvx::testing::TempDir root;
     std::map<int32_t, std::string> dirs;
-    ~Inputs() {
-        for (const auto& [n, dir] : dirs) mvx::plat::run_command("rm -rf '" + dir + "'");
-    }
     const std::string& get(int32_t n) {
         auto it = dirs.find(n);
         if (it != dirs.end()) return it->second;
-        const std::string dir =
-            "/tmp/mvx_curvetrack_bench." + std::to_string(mvx::plat::process_id()) + "." + std::to_string(n);
+        const std::string dir = root / std::to_string(n);
         mvx::plat::make_directory(dir);
         write_sections(dir + "/diff1.sav", 1, n);
         write_sections(dir + "/diff2.sav", 2, n);

@@ -42,8 +42,8 @@ struct RepPara {
 RepPara& rep_para();
 void reset_rep_para();
 
-// Room of the original's name areas: $TMP with its longest work-file name
-// must fit in it.
+// Room of the fixed name buffers that hold $TMP and the work-file names
+// made from it: $TMP with its longest work-file name must fit in it.
 inline constexpr int32_t kNameArea = 200;
 
 // Loads rep_para from $TMP (niveau is left to the main program). A

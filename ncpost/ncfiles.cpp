@@ -8,6 +8,7 @@
 #include "ncpost/numfmt.hpp"
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"
+#include "ncpost/pptempl.hpp"
 #include "ncpost/statistics.hpp"
 #include "ncpost/substitute.hpp"
 #include "platform/fortran.hpp"

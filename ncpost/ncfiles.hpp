@@ -78,12 +78,4 @@ void read_counter_range();
 // Saves the counter to $MVXZONE/posoutil.res; prints the last positions.
 void write_counter();
 
-// Provided by the run statistics and the template module: the statistics
-// of the NC file (console, comments) with its journal records written at
-// once (a file's close writes them only once it is in place), and the
-// header and trailer templates.
-void write_statistics(int32_t& block);
-void header_template(int32_t& block);
-void trailer_template(int32_t& block);
-
 }  // namespace mvx::ncpost

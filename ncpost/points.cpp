@@ -9,8 +9,8 @@
 #include "platform/os.hpp"
 #include "support/fixedtext.hpp"
 #include "support/status.hpp"
+#include "support/tpfname.hpp"
 #include "workzone/outilres.hpp"
-#include "workzone/wzfile.hpp"
 
 namespace mvx::ncpost {
 
@@ -57,7 +57,7 @@ int32_t map_code(int32_t code) {
 
 void open_point_file(int32_t n) {
     PpPoint& p = pppoint();
-    p.path = wzfile::toolpath_file(n, ".res");
+    p.path = toolpath_file_name(n, ".res");
     int32_t flag = 0;
     float header = 0.0f;
     ResOpenFault fault = ResOpenFault::none;

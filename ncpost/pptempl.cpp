@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ncpost/ncblock.hpp"
-#include "ncpost/ncfiles.hpp"
 #include "ncpost/numfmt.hpp"
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"

@@ -23,6 +23,7 @@
 #include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/fixedtext.hpp"
+#include "support/tpfname.hpp"
 #include "support/trterror.hpp"
 #include "workzone/basesurf.hpp"
 #include "workzone/journal.hpp"
@@ -31,7 +32,6 @@
 #include "workzone/outildat.hpp"
 #include "workzone/partbox.hpp"
 #include "workzone/reperef.hpp"
-#include "workzone/wzfile.hpp"
 #include "workzone/zoneinfo.hpp"
 #include "workzone/zsecu.hpp"
 
@@ -48,7 +48,7 @@ constexpr int32_t kSafetyUnit = 10;
 
 std::string expanded(const std::string& name) {
     std::string text = name;
-    return expfic_string(text, wzfile::kWholeNameRoom) == 0 ? text : name;
+    return expfic_string(text, kWholeNameRoom) == 0 ? text : name;
 }
 
 // A value of the parameter file as an integer (truncated); one outside the
@@ -209,7 +209,7 @@ float machine_part_box() {
 }
 
 void load_tool_path_frame(int32_t n) {
-    const std::string path = wzfile::toolpath_file(n, ".mul");
+    const std::string path = toolpath_file_name(n, ".mul");
     if (fileexists(path.c_str()) == 0) return;
     int32_t k = 3, iret = 0;
     repenv_define_scaled_f(k, pprun().zone_scale, ctext(path), iret);
@@ -223,7 +223,7 @@ void read_tp_parameters(int32_t n) {
     std::string texts(static_cast<size_t>(kParCount * kParTextLength), ' ');
     read_convert_par(n, p, ftext_array{texts.data(), kParTextLength});
     if (p[0] == 0.0f) report_open_error("outil.par", 1);
-    const std::string file = wzfile::toolpath_file(n, ".par");
+    const std::string file = toolpath_file_name(n, ".par");
     PpTec& t = pptec();
     t.tool_path = integer_parameter(p, 2, file);
     t.corner_radius = p[2];
@@ -263,7 +263,7 @@ void read_tp_parameters(int32_t n) {
         return;
     }
     // Without a height the retract plane would lie at 0, through the part.
-    report_open_error(wzfile::toolpath_file(n > 1000 ? n % 10000 : n, ".zma"), 1);
+    report_open_error(toolpath_file_name(n > 1000 ? n % 10000 : n, ".zma"), 1);
 }
 
 void read_nc_set_name(int32_t n) {
@@ -318,7 +318,7 @@ void machine7_main() {
     print_banner();
 
     // 6. Journal keys 29, 37, 38, 39.
-    inf.journal_name = wzfile::toolpath_file(n, ".inf");
+    inf.journal_name = toolpath_file_name(n, ".inf");
     float x0 = 0, y0 = 0, z0 = 0;
     int32_t start_found = 0;
     read_start_point(n, x0, y0, z0, start_found);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ncpost/ncblock.hpp"
-#include "ncpost/ncfiles.hpp"
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"
 #include "ncpost/statistics.hpp"

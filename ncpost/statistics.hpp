@@ -19,6 +19,9 @@ void report_statistics(int32_t& block);
 // key of the record that the journal refused, the records written before
 // it then deleted again.
 int32_t write_file_records();
+// report_statistics with its records written at once; a record the
+// journal refuses stops the run (journal_write_error).
+void write_statistics(int32_t& block);
 // Deletes the records that write_file_records wrote, for a file that the
 // run takes back.
 void withdraw_file_records();

@@ -8,10 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <map>
-#include <mutex>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>

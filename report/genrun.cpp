@@ -125,7 +125,9 @@ std::string set_workzone(const char* zone) {
     g.saved_setbyprogram = setbyprogram(0);
     g.zone_restore_pending = true;
 
-    // Expanded as the product has always done; the value is not used.
+    // Expanded for what the expansion reports (an undefined variable is
+    // named as an error, a trace shows the expansion); the value is not
+    // used.
     std::string user = "$MVXUSERAD";
     expfic_string(user, 255);
 

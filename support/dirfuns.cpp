@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/os.hpp"
@@ -176,6 +177,12 @@ const char* curdirname(char* buffer, int32_t size) {
 }
 
 std::string normsep(std::string_view path) { return nametext::fold_separators(path); }
+
+bool is_path_separator(char c) { return nametext::is_separator(c); }
+
+std::string path_in_directory(std::string dir, const std::string& name) {
+    return nametext::in_directory(std::move(dir), name);
+}
 
 char* normsep(const char* path, char* out) {
     if (!out) return out;

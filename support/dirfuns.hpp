@@ -34,6 +34,11 @@ int isdirraw(const char* path);
 // `out` must hold strlen(path) + 1 bytes.
 char* normsep(const char* path, char* out);
 std::string normsep(std::string_view path);
+// '/' and '\' alike separate the parts of a path (a '\' comes from
+// settings and files written for other hosts).
+bool is_path_separator(char c);
+// "<dir>/<name>", one trailing separator of the directory dropped.
+std::string path_in_directory(std::string dir, const std::string& name);
 int makedir(const char* path);
 int makedir1(const char* path);
 int makepath(const char* path);

@@ -13,6 +13,10 @@ namespace mvx {
 // to itself, directly or through others, ends with kSyntax.
 inline constexpr int kMaxExpansionDepth = 32;
 
+// Room given to the expansion of a name that has no limit of its own: a
+// longer name cannot name a file on this system anyway.
+inline constexpr int32_t kWholeNameRoom = 4096;
+
 // String forms: a text buffer of length `len` (blank-padded for expchaine
 // and expfic; NUL-terminated for the _str forms).
 void expchaine(char* buffer, int32_t& status, int32_t len);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "support/dirfuns.hpp"
-#include "support/nametext.hpp"
 
 namespace mvx::tpvars {
 
@@ -22,11 +21,9 @@ FileFnsState& state() {
 
 constexpr size_t kBlock = 2048;
 
-using nametext::is_separator;
-
 size_t last_separator(std::string_view path) {
     for (size_t i = path.size(); i > 0; --i)
-        if (is_separator(path[i - 1])) return i - 1;
+        if (is_path_separator(path[i - 1])) return i - 1;
     return std::string_view::npos;
 }
 
@@ -44,7 +41,7 @@ std::optional<int> hook_verdict(int op, const std::string& a, const std::string*
 // separator dropped (not from a path of one character).
 std::string directory_path(std::string_view path) {
     std::string p(path);
-    if (p.size() > 1 && is_separator(p.back())) p.pop_back();
+    if (p.size() > 1 && is_path_separator(p.back())) p.pop_back();
     return p;
 }
 
@@ -301,13 +298,13 @@ int DirDelete(std::optional<std::string_view> path) {
     int r = DirExists(dir);
     if (r != kFileOk) return r;
     // Every file, names without a dot included.
-    FileDelete(nametext::in_directory(dir, "*"));
+    FileDelete(path_in_directory(dir, "*"));
     return plat::remove_directory(dir) ? kFileOk : ErrnoToError(plat::last_error());
 }
 
 std::string CurrentDirectory() {
     std::string dir = plat::current_directory();
-    if (dir.empty() || !is_separator(dir.back())) dir.push_back('/');
+    if (dir.empty() || !is_path_separator(dir.back())) dir.push_back('/');
     return dir;
 }
 

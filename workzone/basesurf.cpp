@@ -62,7 +62,7 @@ SideFile& side_of(int32_t k) { return g.side[static_cast<size_t>(k - kSideVisu)]
 int32_t zone_file_name(const char* file, std::string& path) {
     return wzfile::guarded<int32_t>(kNoMemory, [&] {
         path = std::string("$MVXZONE/") + file;
-        int32_t st = expfic_string(path, wzfile::kWholeNameRoom);
+        int32_t st = expfic_string(path, kWholeNameRoom);
         return st == kUndefined ? kOk : st;
     });
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/tpfname.hpp"
 #include "support/cscan.hpp"
 #include "support/expand.hpp"
+#include "support/tpfname.hpp"
 #include "workzone/wzfile.hpp"
 
 namespace mvx {
@@ -21,11 +21,7 @@ struct CrenomState {
 };
 CrenomState g_state;
 
-std::string base_name(int32_t n, const char* ext) {
-    std::string base = "outil" + toolpath_number_text(n);
-    if (ext) base += ext;
-    return base;
-}
+std::string_view extension(const char* ext) { return ext ? std::string_view(ext) : std::string_view(); }
 
 }  // namespace
 
@@ -41,15 +37,15 @@ const char* toolnumstr(int32_t n) {
 
 const char* toolfilebase(int32_t n, const char* ext) {
     return wzfile::guarded<const char*>("", [&] {
-        g_state.base = base_name(n, ext);
+        g_state.base = toolpath_base_name(n, extension(ext));
         return g_state.base.c_str();
     });
 }
 
 const char* toolfilename(int32_t n, const char* ext) {
     return wzfile::guarded<const char*>("", [&] {
-        std::string name = (n == 0 ? "$TMP/" : "$MVXZONE/") + base_name(n, ext);
-        expfic_string(name, wzfile::kWholeNameRoom);
+        std::string name = toolpath_unexpanded_name(n, extension(ext));
+        expfic_string(name, kWholeNameRoom);
         g_state.name = name;
         return g_state.name.c_str();
     });

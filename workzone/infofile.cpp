@@ -9,7 +9,6 @@
 #include "support/fbunit.hpp"
 #include "support/lock.hpp"
 #include "support/status.hpp"
-#include "workzone/wzfile.hpp"
 
 namespace mvx {
 
@@ -78,7 +77,7 @@ int32_t InfoFile::make_path(int32_t number) {
     st_.dir = spec_.directory();
     std::string path = st_.dir + "/" + spec_.file_name(number);
     // The path is used whole: a cut path would name another file.
-    int32_t rc = expfic_string(path, wzfile::kWholeNameRoom);
+    int32_t rc = expfic_string(path, kWholeNameRoom);
     if (!st_.exit_registered) {
         plat::at_exit(kExitInfoFiles, [this] { close_at_exit(); });
         st_.exit_registered = true;
@@ -95,7 +94,7 @@ int32_t InfoFile::lock_take(int32_t number) {
     }
     if (st_.dir.empty()) st_.dir = spec_.directory();
     std::string path = st_.dir + "/" + spec_.lock_name(number);
-    int32_t rc = expfic_string(path, wzfile::kWholeNameRoom);
+    int32_t rc = expfic_string(path, kWholeNameRoom);
     if (!expansion_usable(rc)) return rc;
 
     InfoLockSlot* slot = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fortran.hpp"
+#include "support/expand.hpp"
 #include "support/fixedtext.hpp"
 #include "support/forfile.hpp"
 #include "support/status.hpp"
@@ -76,7 +77,7 @@ bool read_rows(float* m) {
 
 // Reads the pair from the file into g_pair (already inactive).
 void read_transfrm() {
-    fchar<wzfile::kWholeNameRoom> name;
+    fchar<kWholeNameRoom> name;
     int32_t st = 0;
     forfile_resolve_f(ctext("$MVXZONE/transfrm.dat"), name, st);
     if (st != kOk && st != kUndefined) return;

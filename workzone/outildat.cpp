@@ -10,6 +10,7 @@
 #include "platform/os.hpp"
 #include "support/chtexg.hpp"
 #include "support/status.hpp"
+#include "support/tpfname.hpp"
 #include "workzone/liunite.hpp"
 #include "workzone/wzfile.hpp"
 
@@ -230,7 +231,7 @@ void write_par_named(ctext name, float* p, ftext_array t) {
 }
 
 void read_par(const int32_t& n, float* p, ftext_array t) {
-    or_failure(p, [&] { read_par_named(ctext(wzfile::toolpath_file(n, ".par")), p, t); });
+    or_failure(p, [&] { read_par_named(ctext(toolpath_file_name(n, ".par")), p, t); });
 }
 
 void read_convert_par(const int32_t& n, float* p, ftext_array t) {
@@ -241,7 +242,7 @@ void read_convert_par(const int32_t& n, float* p, ftext_array t) {
 void read_current_par(float* p, ftext_array t) { read_convert_par(0, p, t); }
 
 void write_par(const int32_t& n, float* p, ftext_array t) {
-    or_failure(p, [&] { write_par_named(ctext(wzfile::toolpath_file(n, ".par")), p, t); });
+    or_failure(p, [&] { write_par_named(ctext(toolpath_file_name(n, ".par")), p, t); });
 }
 
 void convert_write_par(const int32_t& n, float* p, ftext_array t) {

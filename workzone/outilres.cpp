@@ -11,6 +11,7 @@
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/status.hpp"
+#include "support/tpfname.hpp"
 #include "workzone/wzfile.hpp"
 
 namespace mvx {
@@ -115,7 +116,7 @@ int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... va
 
 void create_res(const int32_t& unit, const int32_t& n, const int32_t& f, const float& h) {
     // Without memory for the name, the open fails as for a blank name.
-    const std::string name = wzfile::guarded(std::string(), [&] { return wzfile::toolpath_file(n, ".res"); });
+    const std::string name = wzfile::guarded(std::string(), [&] { return toolpath_file_name(n, ".res"); });
     crfres(unit, ctext(name), f, h);
 }
 
@@ -139,7 +140,7 @@ void ecores(const int32_t& unit, const float& x, const float& y, const float& z,
 
 void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h) {
     // Without memory for the name, the open fails as for a blank name.
-    const std::string name = wzfile::guarded(std::string(), [&] { return wzfile::toolpath_file(n, ".res"); });
+    const std::string name = wzfile::guarded(std::string(), [&] { return toolpath_file_name(n, ".res"); });
     open_res_file(unit, ctext(name), f, h);
 }
 

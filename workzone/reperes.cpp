@@ -76,7 +76,7 @@ void make_identity(Repere& e) {
 // is not the file meant and is never looked at.
 bool machine_frame_name(std::string& path) {
     path = zonefilepattern(kMachineKind);
-    const int32_t st = expfic_string(path, wzfile::kWholeNameRoom);
+    const int32_t st = expfic_string(path, kWholeNameRoom);
     return st == kOk || st == kUndefined;
 }
 

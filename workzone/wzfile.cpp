@@ -3,16 +3,8 @@
 #include <memory>
 
 #include "platform/os.hpp"
-#include "support/fixedtext.hpp"
-#include "support/tpfname.hpp"
 
 namespace mvx::wzfile {
-
-std::string toolpath_file(int32_t n, const char* ext) {
-    std::string name(static_cast<size_t>(kWholeNameRoom), ' ');
-    tpfname(n, ftext(name), ctext(std::string_view(ext)));
-    return std::string(ctext(name).trimmed());
-}
 
 bool read_lines(const std::string& path, size_t most, std::vector<std::string>& lines) {
     lines.clear();

@@ -1,8 +1,7 @@
-// Text-file helpers of the work-zone modules: whole files read as lines,
-// the name of a tool path's file, and the guard that keeps an exhausted
-// memory from leaving a service as an exception. Files written whole go
-// through the platform's fresh-file routines. Not for use outside
-// workzone/.
+// Text-file helpers of the work-zone modules: whole files read as lines
+// and the guard that keeps an exhausted memory from leaving a service as
+// an exception. Files written whole go through the platform's fresh-file
+// routines. Not for use outside workzone/.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +22,6 @@ R guarded(R on_failure, Body&& body) {
         return on_failure;
     }
 }
-
-// Room given to the expansion of a name that has no limit of its own: a
-// longer name cannot name a file on this system anyway.
-inline constexpr int32_t kWholeNameRoom = 4096;
-
-// The expanded and resolved name of tool path n's file with extension
-// `ext` (tpfname), whole.
-std::string toolpath_file(int32_t n, const char* ext);
 
 // The first `most` lines of a text file, without their line ends (CR LF or
 // LF); a line is read whole, whatever its length. false when the file

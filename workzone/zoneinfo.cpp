@@ -5,7 +5,6 @@
 
 #include "support/expand.hpp"
 #include "support/status.hpp"
-#include "workzone/wzfile.hpp"
 #include "workzone/zonedir.hpp"
 
 namespace mvx {
@@ -151,7 +150,7 @@ void reset_zoneinfo() {
 
 int32_t zoneinfo_normalise_path(std::string& path) {
     int32_t rc = kOk;
-    guarded(rc, [&] { rc = expfic_string(path, wzfile::kWholeNameRoom); });
+    guarded(rc, [&] { rc = expfic_string(path, kWholeNameRoom); });
     return rc;
 }
 

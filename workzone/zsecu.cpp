@@ -7,6 +7,7 @@
 #include "platform/os.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
+#include "support/tpfname.hpp"
 #include "workzone/crenom.hpp"
 #include "workzone/journal.hpp"
 #include "workzone/wzfile.hpp"
@@ -37,7 +38,7 @@ float height_from_text(int32_t n, std::string_view text) {
 // The older file rewritten with Z, under a fresh name renamed over it, so
 // that a failed write leaves the file that was there.
 void write_zma(int32_t n, float z) {
-    const std::string name = wzfile::toolpath_file(n, ".zma");
+    const std::string name = toolpath_file_name(n, ".zma");
     const std::string temp = wzfile::guarded(std::string(), [&] { return plat::fresh_name_beside(name); });
     if (temp.empty()) return;
     const int32_t unit = freeunit();
@@ -77,7 +78,7 @@ void read_height(int32_t unit, int32_t n, float& z, int32_t& found) {
         return;
     }
 
-    const std::string name = wzfile::toolpath_file(m, ".zma");
+    const std::string name = toolpath_file_name(m, ".zma");
     int32_t err = 0;
     opensq(unit, ctext(name), kReadOld, err);
     if (err != kSqOk) return;

@@ -77,7 +77,9 @@ TEST_F(GeometryTest, Roots) {
     ASSERT_EQ(n, 3);
     std::array<float, 3> s = r;
     std::sort(s.begin(), s.end());
-    // 0.666 and 1.333 stand for 2/3 and 4/3, as the original had them.
+    // The angles of the second and third roots take 0.666 and 1.333 for 2/3
+    // and 4/3 (the tracked curves are computed so), so the roots are near
+    // 1, 2 and 3, not exact.
     EXPECT_NEAR(s[0], 1.0f, 2e-3);
     EXPECT_NEAR(s[1], 2.0f, 2e-3);
     EXPECT_NEAR(s[2], 3.0f, 2e-3);

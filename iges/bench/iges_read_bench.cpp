@@ -12,6 +12,7 @@
 #include "iges/tests/igrecord.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
+#include "testutil/testutil.hpp"
 
 namespace {
 
@@ -20,16 +21,16 @@ std::string rec(const std::string& text, char section, long seq) { return igtest
 
 std::string field(long v) { return igtest::field8(v); }
 
+// The input lives in a temporary directory of the run, removed at the end.
 struct Scratch {
-    std::string path;
-    ~Scratch() {
-        if (!path.empty()) mvx::plat::remove_file(path);
-    }
+    mvx::testing::TempDir dir;
+    std::string path = dir / "input.igs";
 };
 
 // About 4 MB: entities of one directory entry and two P records each.
 const std::string& input() {
-    static const Scratch name{[] {
+    static const Scratch scratch;
+    static const bool written = [] {
         const long n = 12000;
         std::string d, p;
         for (long k = 0; k < n; ++k) {
@@ -43,13 +44,13 @@ const std::string& input() {
         char t[80];
         std::snprintf(t, sizeof t, "S%7dG%7dD%7ldP%7ld", 1, 2, 2 * n, 2 * n);
         std::string all = rec("bench", 'S', 1) + g + d + p + rec(t, 'T', 1);
-        const std::string path = "/tmp/iges_read_bench." + std::to_string(mvx::plat::process_id()) + ".igs";
-        auto f = mvx::plat::File::open(path, "wb");
+        auto f = mvx::plat::File::open(scratch.path, "wb");
         f->write(all);
         f->close();
-        return path;
-    }()};
-    return name.path;
+        return true;
+    }();
+    (void)written;
+    return scratch.path;
 }
 
 void ReadWholeInput(benchmark::State& state) {

@@ -143,17 +143,18 @@ void e_digits(double ax, int precision, std::string& digits, int& exp10) {
     exp10 = std::atoi(s.c_str() + e + 1);
 }
 
+// One unit more in the last place: the digits after the last one that is
+// not a 9 are all 9 and become 0, and that digit goes up by one; all 9s
+// give 1 followed by as many 0s. true when the text grew by a digit.
 bool increment(std::string& digits) {
-    for (size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] == '9') {
-            digits[i] = '0';
-        } else {
-            ++digits[i];
-            return false;
-        }
+    const size_t last = digits.find_last_not_of('9');
+    if (last == std::string::npos) {
+        digits = '1' + std::string(digits.size(), '0');
+        return true;
     }
-    digits.insert(digits.begin(), '1');
-    return true;
+    digits[last] = static_cast<char>(digits[last] + 1);
+    digits.replace(last + 1, std::string::npos, digits.size() - last - 1, '0');
+    return false;
 }
 
 std::string keep_digits(double ax, int keep, int& exp10, bool& carried) {

@@ -60,4 +60,24 @@ TEST_F(Tpfname, BlankPaddedExtensionAndExistingFile) {
     EXPECT_EQ(name.view(), padded(zone + "/outil7.par", 256));
 }
 
+// The string form gives the same name as the buffer form, and a name
+// longer than any fixed buffer whole.
+TEST_F(Tpfname, StringFormIsWhole) {
+    EXPECT_EQ(mvx::toolpath_file_name(20003, ".res"), zone + "/outil3.2.res");
+    EXPECT_EQ(mvx::toolpath_file_name(0, ".par"), tmpdir + "/outil.par");
+    const std::string deep = zone + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    mvx::plat::make_directory(zone + "/" + std::string(150, 'd'));
+    mvx::plat::make_directory(deep);
+    env.set("MVXZONE", deep);
+    EXPECT_EQ(mvx::toolpath_file_name(7, ".mul"), deep + "/outil7.mul");
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST(ToolpathNames, BaseAndUnexpandedNames) {
+    EXPECT_EQ(mvx::toolpath_base_name(0, ".inf"), "outil.inf");
+    EXPECT_EQ(mvx::toolpath_base_name(30012, ""), "outil12.3");
+    EXPECT_EQ(mvx::toolpath_unexpanded_name(0, ".res"), "$TMP/outil.res");
+    EXPECT_EQ(mvx::toolpath_unexpanded_name(12, ".par"), "$MVXZONE/outil12.par");
+}
+
 }  // namespace
