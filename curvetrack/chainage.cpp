@@ -11,6 +11,7 @@
 #include "curvetrack/section.hpp"
 #include "curvetrack/wholefile.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/fichfuns.hpp"
 #include "support/trterror.hpp"
 
@@ -253,6 +254,7 @@ void tri(CurveStore& s, ZSectionTable& table, const std::string& path) {
     ChainWriter writer(s, table, limit, 2.0f * r, out);
     std::vector<Pair> list;
     for (int32_t i = 1; i <= s.count; ++i) {
+        plat::stop_if_signalled();
         if (s.available[ci(i)] == 0) continue;
         int32_t mark = 0;
         Pair p = s.attribute[ci(i)] == 1 ? Pair{s.first[ci(i)], s.last[ci(i)]} : Pair{s.last[ci(i)], s.first[ci(i)]};

@@ -47,6 +47,7 @@ public:
 
     void run() {
         for (;;) {
+            plat::stop_if_signalled();
             raz_candidats();
             attribute_ = 1.0f;
             if (!chercher_depart()) return;

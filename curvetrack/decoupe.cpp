@@ -61,18 +61,23 @@ void reset_bcl_car() { state() = BclCar{}; }
 
 void verifier_entrees() {
     std::vector<Point> sec(kSectionPoints);
-    for (std::string_view name : kSectionFiles) {
-        std::string path;
-        int32_t unit = open_sections(name, path);
+    std::string paths[2];
+    bool any = false;  // a section in either file
+    for (size_t d = 0; d < 2; ++d) {
+        int32_t unit = open_sections(kSectionFiles[d], paths[d]);
         int32_t end = 0;
         while (end == 0) {
             int32_t n = 0;
             SectionRead r = lire_section(unit, sec, n, end);
-            if (r == SectionRead::error) arret_fichier(unit, path, fio::kDamagedFile);
+            if (r == SectionRead::error) arret_fichier(unit, paths[d], fio::kDamagedFile);
             if (r == SectionRead::full) trterr(100, "procedure init_section variable sec");
+            if (n > 0) any = true;
         }
         fio::close(unit);
     }
+    // Without a section there is no extent to derive a grid from, nor a
+    // curve to track: the run would end as a success with empty results.
+    if (!any) arret_message(paths[0] + ", " + paths[1] + ": no section");
     // Each border file is read whole; a damaged one stops the run.
     lire_bords(1);
     lire_bords(2);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "curvetrack/carreau.hpp"
@@ -14,11 +15,15 @@
 #include "curvetrack/params.hpp"
 #include "curvetrack/section.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
+#include "support/environ.hpp"
 #include "support/fixedtext.hpp"
 
 namespace mvx::ct {
 
 namespace {
+
+constexpr char kIdentification[] = "@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"";
 
 int32_t read_word(int32_t k) {
     fchar<200> text;
@@ -44,9 +49,32 @@ CommandLine lire_ligne_commande() {
     return cl;
 }
 
+plat::ProgramUsage init_car_usage() {
+    static constexpr std::string_view kText =
+        "Usage: curvetrack [level [cell factor]]\n"
+        "Tracks the curves of the sections in $TMP and writes them with their cell\n"
+        "grid there. The level (default 1) names the curve file c<level - 1>; the\n"
+        "cell factor is taken only with exactly two words (0 or none derives it).\n"
+        "Reads in $TMP:  diff1.sav, diff2.sav, opt01 (the step), and when they are\n"
+        "        there surf, limpas.tmp, nb_c.tmp, fenetre, sec_max.dat, dmax.dat,\n"
+        "        dbug.dat, bord.tmp, mvxnbc.tmp, lissage.tmp, bordx1 ... bordy2.\n"
+        "Writes in $TMP: c<level - 1>, decoupe.dat, recx.res, recy.res, basex.res,\n"
+        "        basey.res, residu.tmp, bcarx.rec, bcary.rec, carreaux.rec,\n"
+        "        carreauy.rec, grille.res, matrice.dat, indice.dat.\n"
+        "Environment: MVXTMPDIR ($TMP; without it $TMP is derived from MVXTMP and\n"
+        "        the work zone MVXZONE, with MVXHOME and ENVPATH for the environ.cfg\n"
+        "        files).\n"
+        "More: README.md of the source tree, section \"curvetrack\".\n";
+    return {"curvetrack", kText, plat::identification_line(kIdentification)};
+}
+
 void init_car_main() {
+    set_tmp_derivation_hint(true);
+    // A stop signal ends the run between two stages (and inside the long
+    // ones, between two curves).
+    using plat::stop_if_signalled;
     // 1.
-    set_identification("@(#)init_car\t1.8 5/27/99 MOLVEX VERSION \"");
+    set_identification(kIdentification);
     // The words are checked before anything is read or written.
     const CommandLine cl = lire_ligne_commande();
     // 2.
@@ -57,12 +85,15 @@ void init_car_main() {
     std::vector<Point> sections(kSectionPoints);
     verifier_entrees();
     // 4, 5.
+    stop_if_signalled();
     init_decoupe(sections, n);
     init_groupes();
     // 6.
+    stop_if_signalled();
     std::array<int32_t, 2> bases{0, 0};
     fio::write_list(fio::kConsoleOutput, "CUT X");
     init_section(sections, 1, bases);
+    stop_if_signalled();
     fio::write_list(fio::kConsoleOutput, "CUT Y");
     init_section(sections, 2, bases);
     // The grid must fit the cell matrix before anything is tracked.
@@ -70,21 +101,27 @@ void init_car_main() {
     // 7.
     rep_para().niveau = cl.niveau;
     // 8. Tracking and chaining, with the empty z-section table of a run.
+    stop_if_signalled();
     ZSectionTable table;
     std::string curve_file;
     suivre_courbes(table, curve_file);
+    stop_if_signalled();
     chainer_courbes(table, curve_file);
     // 9, 10.
+    stop_if_signalled();
     init_matrice(0);
     int32_t running = 1;
     fio::write_list(fio::kConsoleOutput, " CELL X");
     init_carreau(1, bases, running);
+    stop_if_signalled();
     fio::write_list(fio::kConsoleOutput, " CELL Y");
     init_carreau(2, bases, running);
     // 11, 12.
+    stop_if_signalled();
     ecrire_grille();
     if (rep_para().dbug) ecrire_carreaux();
     // 13.
+    stop_if_signalled();
     ecrire_indice(rep_para().niveau);
 }
 

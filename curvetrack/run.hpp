@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/cmdline.hpp"
+
 namespace mvx::ct {
 
 // The command-line words, read and checked before anything else: the
@@ -19,6 +21,8 @@ CommandLine lire_ligne_commande();
 
 // The whole run; returns at its normal end.
 void init_car_main();
+// What `curvetrack --help` and `curvetrack --version` print.
+plat::ProgramUsage init_car_usage();
 
 // Puts every process-wide record of the tracker back as at start (tests).
 void reset_curvetrack();

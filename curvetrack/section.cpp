@@ -28,6 +28,14 @@ int read_triple(int32_t unit, bool text, float& x, float& y, float& z) {
     return fio::read_unformatted(unit, x, y, z);
 }
 
+// A section file that ends without its end byte was never closed by its
+// writer: what it holds may be any part of the data, so it reads as
+// damaged, as a file cut inside a record does.
+bool ended_unclosed(int32_t unit) {
+    fio::UnitInquiry info;
+    return fio::inquire(unit, info) == fio::kOk && info.end_unmarked;
+}
+
 // The reading loop of every section reader: points go to P(k), P(k+1), ...;
 // n receives the count stored.
 SectionRead read_points(int32_t unit, PointArray p, int32_t k, int32_t& n, int32_t& end_flag,
@@ -42,7 +50,7 @@ SectionRead read_points(int32_t unit, PointArray p, int32_t k, int32_t& n, int32
         if (ios != fio::kOk) {
             end_flag = 1;
             if (opt.attribute && any) trunc_int32(last_v, *opt.attribute);
-            if (opt.text || ios == fio::kEnd) return SectionRead::end;
+            if (opt.text || (ios == fio::kEnd && !ended_unclosed(unit))) return SectionRead::end;
             return SectionRead::error;
         }
         any = true;

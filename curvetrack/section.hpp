@@ -21,7 +21,7 @@ inline constexpr float kSeparator = 99999.0f;
 enum class SectionRead : int32_t {
     section = 0,  // a section ended by its separator
     end = 1,      // the end of the file (a last section may have been read)
-    error = 2,    // the file is damaged or cannot be read
+    error = 2,    // the file is damaged (cut, or ended without its end byte) or cannot be read
     full = 3,     // the section does not fit in the array: n is its capacity
 };
 

@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::string_view kSectionLetters = "FSGDPT";
 
+bool is_control(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
 // The name as the file search resolves it; empty when it does not.
 std::string resolve_name(ctext name) {
     std::string buf(4096, ' ');
@@ -141,7 +146,11 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
         if (f->error()) bytes.clear();
         f->close();
     }
-    if (bytes.empty()) {
+    // A last record with fewer than 80 data bytes is not a record: the file
+    // ends before it. One that lacks only its line-end bytes is whole.
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    const int64_t total = size / length + (size % length >= 80 ? 1 : 0);
+    if (total == 0) {
         fio::close(unit);
         return;
     }
@@ -149,7 +158,7 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
     st.name = std::string(name.trimmed());
     st.record_length = length;
     st.bytes = std::move(bytes);
-    st.record_total = (static_cast<int64_t>(st.bytes.size()) + length - 1) / length;
+    st.record_total = total;
     st.last_read = -1;
     opened = true;
     if (forced_scan) {
@@ -168,11 +177,9 @@ void readst(const int32_t& k, const int64_t& n) {
             if (!allow) fatalerr1("readst", "Unexpected EOF at record %", message_number(abs));
             return;
         }
-        // A record cut by the end of the file reads zeros for its missing part.
+        // Every record counted holds its 80 columns.
         const size_t at = static_cast<size_t>((abs - 1) * st.record_length);
-        const size_t have = std::min<size_t>(80, st.bytes.size() - at);
-        std::copy_n(st.bytes.data() + at, have, st.line.c.data());
-        std::fill(st.line.c.begin() + static_cast<std::ptrdiff_t>(have), st.line.c.end(), '\0');
+        std::copy_n(st.bytes.data() + at, 80, st.line.c.data());
     }
     st.state = 0;
     st.record = static_cast<int32_t>(abs);
@@ -181,6 +188,13 @@ void readst(const int32_t& k, const int64_t& n) {
 }
 
 void ig_allow_eof(const bool& flag) { igfile().allow_eof = flag; }
+
+std::string ig_shown_record(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (is_control(c)) c = '?';
+    return shown;
+}
 
 int32_t ig_section_index(char letter) {
     size_t p = kSectionLetters.find(upchar(letter));
@@ -236,15 +250,24 @@ void ig_scan_sections(bool& ok) {
         const char letter = upchar(st.line.c[72]);
         const int32_t k = ig_section_index(letter);
         if (k == 0) {
+            // The letter as it is, or its code when it would not print.
             std::string msg = "Unknown section \"";
-            msg.push_back(letter);
+            if (is_control(letter)) {
+                constexpr std::string_view kHex = "0123456789ABCDEF";
+                const auto u = static_cast<unsigned char>(letter);
+                msg += "\\x";
+                msg.push_back(kHex[u >> 4]);
+                msg.push_back(kHex[u & 0xF]);
+            } else {
+                msg.push_back(letter);
+            }
             msg += "\" - line ";
             msg += std::string(itoch(message_number(record)).view());
             msg += ", column 73:";
             if (msg.size() < 73) msg.resize(72, ' ');
             msg.push_back('v');
             ig_print_line(msg);
-            ig_print_line(st.line);
+            ig_print_line(ig_shown_record(st.line.view()));
             ok = false;
             return;
         }

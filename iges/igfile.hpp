@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/fixedtext.hpp"
 
@@ -26,7 +27,7 @@ struct IgesFile {
     std::string name;           // the input name, whole
     int32_t record_length = 80;
     std::string bytes;          // the whole file
-    int64_t record_total = 0;   // records the file holds (the last may be cut)
+    int64_t record_total = 0;   // whole records: 80 data bytes (line-end bytes may be missing)
 
     std::array<int32_t, 7> count{};  // index 1..6 = F, S, G, D, P, T
     std::array<int32_t, 7> start{};
@@ -70,6 +71,9 @@ void TSect(const int64_t& record);
 int32_t ig_section_index(char letter);
 // Record n of section k (0: absolute record n) into the current line.
 void readst(const int32_t& k, const int64_t& n);
+// A record's text as it is shown on the console: each control byte (a NUL,
+// a terminal escape) becomes '?', so the columns stay where they are.
+std::string ig_shown_record(std::string_view text);
 void ig_allow_eof(const bool& flag);
 void ig_read_global_section();
 // A string parameter; an empty one becomes catalogue text 116.

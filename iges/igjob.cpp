@@ -4,12 +4,14 @@
 
 #include "iges/igrun.hpp"
 #include "platform/os.hpp"
+#include "support/dirfuns.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
 #include "support/forfile.hpp"
 #include "support/openc2.hpp"
 #include "support/wfbdel.hpp"
+#include "workzone/zonedir.hpp"
 #include "workzone/zoneinfo.hpp"
 
 namespace mvx {
@@ -111,6 +113,13 @@ void intread_job(const int32_t& kind, int32_t& job) {
         wfbdel(ctext(kAnswersFile), del);
         job = 0;
         return;
+    }
+    // Without the zone no job can be read, and a quiet end would look like
+    // a zone with nothing to do.
+    const std::string zone = zone_dir_get();
+    if (!isdir(zone.c_str())) {
+        plat::console_err("The work zone \"" + zone + "\" named by MVXZONE is not an existing directory.\n");
+        stop_after_error();
     }
     int32_t n = 0;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
@@ -13,6 +14,7 @@
 #include "iges/igsurf.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/environ.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/forfile.hpp"
@@ -20,6 +22,9 @@
 namespace mvx {
 
 namespace {
+
+// The translator's version, as its banner and `--version` give it.
+constexpr std::string_view kVersion = "V2.114";
 
 std::string text_of(int32_t n) {
     fchar<80> t;
@@ -224,7 +229,7 @@ void ig_print_global_header() {
 
 void pass1(bool& ok) {
     blank_line();
-    ig_print_line(text_of(87) + "   (V2.114)");
+    ig_print_line(text_of(87) + "   (" + std::string(kVersion) + ")");
     ig_print_line(ctext(text_of(88)));
     blank_line();
     blank_line();
@@ -286,11 +291,16 @@ void finit(bool& quit) {
         const std::string report = output_path("mvxigspt.dat");
         rs.report_unit = 0;
         if (!report.empty()) {
-            plat::remove_file(report);
+            // The older report is replaced when this conversion's is put in
+            // place at its end: a run that stops before keeps the report
+            // that goes with the outputs it keeps.
             const int32_t unit = freeunit();
             int32_t status = 1;
             ig_open_whole(unit, report, status);
-            if (status == 0) rs.report_unit = unit;
+            if (status == 0)
+                rs.report_unit = unit;
+            else
+                plat::remove_file(report);  // nothing reported: no older list stays either
         }
     }
     rs.curves2d = true;
@@ -350,7 +360,32 @@ void ig_print_summary() {
     ig_print_counts(report_open);
 }
 
+plat::ProgramUsage iges_usage() {
+    static constexpr std::string_view kText =
+        "Usage: igesin\n"
+        "Converts the surfaces, curves or points of an IGES file into a surface data\n"
+        "file (.mvx, .crv, .pnt), or prints statistics of the file, asking its\n"
+        "questions on the console. Takes no arguments.\n"
+        "Batch: when $TMP/int.tmp is there it is removed, and the first pending\n"
+        "        surface job of $MVXZONE/zone.inf is converted with its answers\n"
+        "        written to $TMP/intread.tmp; the job is then marked done.\n"
+        "Reads:  the IGES file, $MVXZONE/zone.inf (batch), the text catalogue\n"
+        "        ?TXT/textg.$MVXLANG, the flag files e110.dat, iges140.dat and\n"
+        "        e128p1.dat along ?CFG.\n"
+        "Writes: the surface data file, the trimming-curve file (domaine.dat) and\n"
+        "        mvxigspt.dat (the entities not converted) in the working directory;\n"
+        "        in batch $TMP/intread.tmp and the job's record of zone.inf.\n"
+        "Environment: MVXZONE (the work zone, . when unset); MVXTMPDIR ($TMP;\n"
+        "        without it $TMP is derived from MVXTMP and the zone's number);\n"
+        "        MVXHOME and ENVPATH (the environ.cfg files); CFGPATH; TXTPATH and\n"
+        "        MVXLANG (the text catalogue); MVX_IGES_OFFSET, MVX_IGES_ORPHANS and\n"
+        "        MVX_ALIAS_120 when wanted.\n"
+        "More: README.md of the source tree, section \"igesin\".\n";
+    return {"igesin", kText, "igesin " + std::string(kVersion)};
+}
+
 int iges_main() {
+    set_tmp_derivation_hint(true);
     IgRunState& rs = igrun();
     int32_t job = 0;
     intread_job(2, job);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/cmdline.hpp"
+
 namespace mvx {
 
 // What pass two runs before the passes; an empty entry does nothing.
@@ -17,6 +19,8 @@ IgPasses& igpasses();
 
 // The whole run; returns the exit status.
 int iges_main();
+// What `igesin --help` and `igesin --version` print.
+plat::ProgramUsage iges_usage();
 void pass1(bool& ok);
 void ig_print_global_header();
 // The option dialogue; quit true when the user ends the run.

@@ -42,7 +42,7 @@ const fio::Format& number_format(char kind, int64_t w) {
 // The D-record fatal stop, with the record's 80 columns and 10 blanks.
 [[noreturn]] void de_error(int32_t n) {
     std::string message = "Error reading D line % \"";
-    message.append(igfile().line.view());
+    message.append(ig_shown_record(igfile().line.view()));
     message.append(10, ' ');
     message.push_back('"');
     fatalerr1("lidsct", message, n);
@@ -264,7 +264,7 @@ void ig_skip_strings(const int32_t& n) {
 void ig_show_error_column() {
     static const fio::Format kI2("(I2)");
     IgesFile& st = igfile();
-    ig_print_line(st.line);
+    ig_print_line(ig_shown_record(st.line.view()));
     const int32_t c = st.column;
     std::string num;
     fio::write_internal(num, kI2, c);

@@ -9,6 +9,7 @@
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/charfuns.hpp"
 #include "support/errfuns.hpp"
 
@@ -106,6 +107,8 @@ void trtfcs() {
     start_pass(kIgTrimmed);
     const int32_t count = igfile().count[kSectD];
     for (int32_t n = 1; n <= count && n > 0; n += 2) {
+        // A stop signal ends the run between two entities.
+        plat::stop_if_signalled();
         ps.trimming_curve_counter = 0;
         IgDirEntry de{};
         std::array<int32_t, 4> parts{};
@@ -144,6 +147,7 @@ void trtsrf() {
     ps.orphans = 0;
     const int32_t count = igfile().count[kSectD];
     for (int32_t n = 1; n <= count && n > 0; n += 2) {
+        plat::stop_if_signalled();
         IgDirEntry de{};
         std::array<int32_t, 4> parts{};
         read_entry(n, de, parts);
@@ -175,6 +179,7 @@ void curve_like_pass(IgCategory category, int32_t title, bool (*member)(const Ig
     start_pass(category);
     const int32_t count = igfile().count[kSectD];
     for (int32_t n = 1; n <= count && n > 0; n += 2) {
+        plat::stop_if_signalled();
         IgDirEntry de{};
         std::array<int32_t, 4> parts{};
         read_entry(n, de, parts);

@@ -10,6 +10,7 @@
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
 #include "iges/igvector.hpp"
+#include "platform/os.hpp"
 #include "support/charfuns.hpp"
 
 namespace mvx {
@@ -114,6 +115,8 @@ void lstats() {
     st.levels_used = 0;
     const int32_t count = igfile().count[kSectD];
     for (int32_t n = 1; n <= count && n > 0; n += 2) {
+        // A stop signal ends the run between two entries.
+        plat::stop_if_signalled();
         IgDirEntry de{};
         std::array<int32_t, 4> parts{};
         ig_read_de(n, de);

@@ -8,10 +8,12 @@
 #include "ncpost/numfmt.hpp"
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"
+#include "ncpost/statistics.hpp"
 #include "ncpost/substitute.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/dirfuns.hpp"
 #include "support/errfuns.hpp"
 #include "support/expand.hpp"
 #include "support/fichfuns.hpp"
@@ -98,6 +100,19 @@ void write_line(C2Channel channel, const std::string& line, const std::string& t
     int32_t status = 0;
     c2write(channel, ctext(line), status);
     if (status != 0) write_error(target);
+}
+
+// Appends PATH, an NC file in place, to ncfile.lis, flushed at once so
+// that the list holds it whatever ends the run later. A list that cannot
+// take it takes the program back: its file and its records go, and the
+// run stops naming the list.
+void list_nc_file(const std::string& path) {
+    fio::UnitInquiry list;
+    fio::inquire(kNcListUnit, list);
+    if (list.opened && fio::write(kNcListUnit, "(a)", path) == fio::kOk && fio::flush(kNcListUnit) == fio::kOk) return;
+    withdraw_file_records();
+    plat::remove_file(path);
+    write_error(list.name.empty() ? std::string("ncfile.lis") : list.name);
 }
 
 float output_units(float v) { return v * pprun().output_factor; }
@@ -266,7 +281,14 @@ void open_nc_list() {
     const std::string path = expanded("$MVXZONE/ncfile.lis");
     int32_t err = 0;
     opensq(kNcListUnit, ctext(path), 2, err);
-    if (err != 0) report_open_error("ncfile.lis", err);
+    if (err != 0) {
+        // The list's name alone hides the usual cause: a zone setting that
+        // names no directory.
+        const std::string zone = expanded("$MVXZONE");
+        if (!isdir(zone.c_str()))
+            plat::console_err("The work zone \"" + zone + "\" named by MVXZONE is not an existing directory.\n");
+        report_open_error("ncfile.lis", err);
+    }
 }
 
 void output_directory() {
@@ -345,12 +367,6 @@ void open_nc_file(int32_t tool_path, int32_t& file_number) {
     nb.file_number = file_number;
     f.file_name = nc_file_name(tool_path, file_number);
     f.file_path = f.output_directory + f.file_name;
-
-    fio::UnitInquiry list;
-    fio::inquire(kNcListUnit, list);
-    const std::string list_name = list.name.empty() ? std::string("ncfile.lis") : list.name;
-    if (!list.opened || fio::write(kNcListUnit, "(a)", f.file_path) != fio::kOk || fio::flush(kNcListUnit) != fio::kOk)
-        write_error(list_name);
 
     console_line(pp_text(48) + " " + f.file_path);
     if (ppmach().counter_echo) console_line(substituted(ctext("   ~~c=~c")));
@@ -546,7 +562,7 @@ void fmfich(int32_t& block, int32_t end) {
         if (m.end_line_switch != 0)
             write_nc_line(without_blanks(block_number(block).view()) + substituted(m.end_line_text), 1);
     }
-    write_statistics(block);
+    report_statistics(block);
     trailer_template(block);
     for (int32_t k = 0; k < m.end_count && k < kEndLines; ++k) {
         std::string line = substituted(m.end_lines[static_cast<size_t>(k)]);
@@ -556,6 +572,15 @@ void fmfich(int32_t& block, int32_t end) {
     const C2Channel channel = f.channel;
     f.channel = -1;
     finish_beside(channel, f.temp_path, f.file_path);
+    // Only a program in place is recorded and listed: after any end of the
+    // run the journal and the list name whole programs only. The records
+    // come first, so that a list that cannot take the line takes them back
+    // with the program.
+    if (const int32_t key = write_file_records()) {
+        plat::remove_file(f.file_path);
+        journal_write_error(key);
+    }
+    list_nc_file(f.file_path);
 }
 
 void read_counter_range() {

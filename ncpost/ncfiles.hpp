@@ -8,6 +8,7 @@
 // An NC file is written under a fresh name beside its path and renamed
 // over it when it is complete, so that a run that stops leaves the old
 // file or none, never a cut one; the counter file is written the same way.
+// The list and the journal records name a file only once it is in place.
 #pragma once
 
 #include <array>
@@ -46,14 +47,15 @@ std::string nc_file_path(int32_t tool_path, int32_t file_number);
 // Deletes the NC files 1 to 100 of the tool path that are there, up to
 // the 11th missing one.
 void delete_old_nc_files(int32_t tool_path);
-// Names the next NC file, lists it in ncfile.lis, announces it and opens
-// its channel (ppfich().channel); stops the run when it cannot be opened.
+// Names the next NC file, announces it and opens its channel
+// (ppfich().channel); stops the run when it cannot be opened.
 void open_nc_file(int32_t tool_path, int32_t& file_number);
 
 // Opens an NC file and writes its beginning and the first point X, Y.
 void ovfich(int32_t& block, float x, float y);
 // Writes the end of the NC file and closes it; END is 1 at the end of the
-// run, 0 for a split.
+// run, 0 for a split. Once the file is in place its journal records are
+// written and its path is appended to ncfile.lis.
 void fmfich(int32_t& block, int32_t end);
 void write_header(int32_t file_number, int32_t& block);
 void write_tool_line(int32_t& block);
@@ -77,8 +79,9 @@ void read_counter_range();
 void write_counter();
 
 // Provided by the run statistics and the template module: the statistics
-// of the NC file (console, comments, journal) and the header and trailer
-// templates.
+// of the NC file (console, comments) with its journal records written at
+// once (a file's close writes them only once it is in place), and the
+// header and trailer templates.
 void write_statistics(int32_t& block);
 void header_template(int32_t& block);
 void trailer_template(int32_t& block);

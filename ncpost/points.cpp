@@ -6,6 +6,7 @@
 
 #include "ncpost/ppmsg.hpp"
 #include "ncpost/ppstate.hpp"
+#include "platform/os.hpp"
 #include "support/fixedtext.hpp"
 #include "support/status.hpp"
 #include "workzone/outilres.hpp"
@@ -59,8 +60,15 @@ void open_point_file(int32_t n) {
     p.path = wzfile::toolpath_file(n, ".res");
     int32_t flag = 0;
     float header = 0.0f;
-    open_res_file(p.unit, ctext(p.path), flag, header);
-    if (flag == -1) report_open_error(p.path, 1);
+    ResOpenFault fault = ResOpenFault::none;
+    open_res_file(p.unit, ctext(p.path), flag, header, fault);
+    if (flag == -1) {
+        // A file that is there but does not read says why; a missing one
+        // needs no more than its name.
+        if (fault == ResOpenFault::empty || fault == ResOpenFault::bad_header)
+            plat::console_err("\"" + p.path + "\": " + res_open_fault_text(fault) + ".\n");
+        report_open_error(p.path, 1);
+    }
     p.open = 1;
     p.line = 1;
     to_sentinel(p);

@@ -20,6 +20,27 @@ namespace {
     stop_after_error();
 }
 
+// A line of the machine definition as it can be shown on a terminal: a
+// byte that does not print (a control byte, a terminal escape, a byte of
+// a file that is no text) is shown as \xNN, so that a damaged file neither
+// drives the terminal nor hides what it holds.
+std::string shown_line(std::string_view line) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 0x20 && u < 0x7F) || u == '\t') {
+            out.push_back(c);
+        } else {
+            out += "\\x";
+            out.push_back(kHex[u >> 4]);
+            out.push_back(kHex[u & 0xF]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void report_open_error(std::string_view name, int32_t status) {
@@ -29,7 +50,8 @@ void report_open_error(std::string_view name, int32_t status) {
 
 void machine_line_error(int32_t line, int32_t stop) {
     console_line(pp_text(82) + fio::format("(i3)", line) + " :");
-    if (line >= 1 && line <= kMachineLines) console_line(ppmach().lines[static_cast<size_t>(line - 1)].view());
+    if (line >= 1 && line <= kMachineLines)
+        console_line(shown_line(ppmach().lines[static_cast<size_t>(line - 1)].view()));
     if (stop != 0) stop_run();
 }
 

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/fixedtext.hpp"
 #include "support/openc2.hpp"
@@ -279,6 +281,11 @@ struct PpFich {
     std::string counter_temp;
     int32_t cleanup_registered = 0;
     int32_t old_files_deleted = 0;  // the earlier runs' NC files are gone
+    // The journal records of the NC file being closed (key, text), made
+    // with its statistics and written once the file is in place; then the
+    // record numbers they went to (key, record), until the file is listed.
+    std::vector<std::pair<int32_t, std::string>> file_records;
+    std::vector<std::pair<int32_t, int32_t>> written_records;
 };
 
 struct InfOption {

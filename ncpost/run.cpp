@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "ncpost/headangle.hpp"
 #include "ncpost/limach.hpp"
@@ -16,8 +17,10 @@
 #include "ncpost/statistics.hpp"
 #include "ncpost/wrtpnt.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/charfuns.hpp"
 #include "support/dirfuns.hpp"
+#include "support/environ.hpp"
 #include "support/expand.hpp"
 #include "support/fixedtext.hpp"
 #include "support/trterror.hpp"
@@ -270,7 +273,29 @@ void read_nc_set_name(int32_t n) {
     ppfich().set_name = position > 0 ? text : fchar<40>("#######");
 }
 
+plat::ProgramUsage machine7_usage() {
+    static constexpr std::string_view kText =
+        "Usage: ncpost\n"
+        "Turns the current tool path of the work zone into NC programs for the\n"
+        "machine of $TMP/machine.dat. Takes no arguments; start it in the work zone.\n"
+        "Reads:  $TMP/outil.par, $TMP/machine.dat, $TMP/angle.cal and $TMP/pos.inf\n"
+        "        when they are there, posoutil.res of the working directory, the\n"
+        "        text catalogue ?TXT/textg.$MVXLANG, the header and trailer templates\n"
+        "        of the machine, and in $MVXZONE the tool path's outil<n>.par,\n"
+        "        outil<n>.res, outil<n>.mul, outil<n>.inf, zone.inf and basepart.bas.\n"
+        "Writes: the NC programs in $MVXDATAOUT (else the working directory), their\n"
+        "        list $MVXZONE/ncfile.lis, the NC set counter $MVXZONE/posoutil.res\n"
+        "        and the NC records of the journal $MVXZONE/outil<n>.inf.\n"
+        "Environment: MVXZONE (the work zone); MVXTMPDIR ($TMP; without it $TMP is\n"
+        "        derived from MVXTMP and the zone's number); MVXHOME and ENVPATH (the\n"
+        "        environ.cfg files); TXTPATH and MVXLANG (the text catalogue);\n"
+        "        MVXUNITS (\"inch\", else millimetres); MVXDATAOUT; MVXUSERAD (templates).\n"
+        "More: README.md of the source tree, section \"ncpost\".\n";
+    return {"ncpost", kText, plat::identification_line(kIdentification)};
+}
+
 void machine7_main() {
+    set_tmp_derivation_hint(true);
     PpRun& run = pprun();
     PpTec& t = pptec();
     InfOption& inf = infoption();
@@ -379,8 +404,9 @@ void machine7_main() {
         }
     }
 
-    // 17. The points.
+    // 17. The points; a stop signal ends the run between two of them.
     while (!end) {
+        plat::stop_if_signalled();
         next_point(px, py, pz, feed, new_pass, engagement, end);
         if (end) break;
         if (!have_point && !start_moves) set_last_valid(px, py, pz);

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 
+#include "platform/cmdline.hpp"
+
 namespace mvx::ncpost {
 
 // The whole run; returns at its normal end, stops the process otherwise.
 void machine7_main();
+// What `ncpost --help` and `ncpost --version` print.
+plat::ProgramUsage machine7_usage();
 
 // The tool-path number of $TMP/outil.par; stops the run naming
 // "outil.par" when that file gives none.

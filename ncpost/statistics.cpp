@@ -11,7 +11,9 @@
 #include "ncpost/statistics.hpp"
 #include "ncpost/substitute.hpp"
 #include "platform/fortran.hpp"
+#include "platform/os.hpp"
 #include "support/dirfuns.hpp"
+#include "support/errfuns.hpp"
 #include "support/status.hpp"
 #include "workzone/journal.hpp"
 
@@ -32,6 +34,15 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
 }
 
+// Records 30 and 36 are stored without trailing blanks: a blank output
+// directory (files in the working directory) must not leave one behind
+// the statistics.
+std::string without_trailing_blanks(std::string text) {
+    const size_t n = text.find_last_not_of(' ');
+    text.erase(n == std::string::npos ? 0 : n + 1);
+    return text;
+}
+
 // The fields of record 30, each ended by '#', then blanks removed and the
 // '#' made blanks: one blank between fields and after the last.
 std::string statistics_text() {
@@ -50,23 +61,16 @@ std::string statistics_text() {
     return text;
 }
 
-// A record that is not written would be lost while the run reports
-// success: the run stops naming the journal and the key.
-void write_key(int32_t key, const std::string& value) {
-    const int32_t n = pptec().tool_path;
-    int32_t position = -1;
-    journal_write_key_f(n, position, key, value.data(), static_cast<int32_t>(value.size()));
-    if (position < 0)
-        fatal_message("Error writing \"" + infoption().journal_name + "\" key " + std::to_string(key), 1);
-}
-
 }  // namespace
 
 void statistics_line(int32_t k, double length, double time, int32_t& block) {
     const int32_t widest = std::max(static_cast<int32_t>(pp_text(49).size()), static_cast<int32_t>(pp_text(50).size()));
     const size_t w = static_cast<size_t>(std::min(widest, 30) + 1);
     const std::string unit = padded(pp_text(101 + pprun().unit_code), 8);
-    const std::string line1 = padded(pp_text(k), w) + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
+    // The label right-justified in its w columns (A editing), as the
+    // header's catalogue texts are; only text 52 is left-justified.
+    const std::string label = fio::format("(a" + std::to_string(w) + ")", pp_text(k));
+    const std::string line1 = label + fio::format("(f10.1)", static_cast<float>(length)) + " " + unit;
     const std::string line2 = fio::format("(f10.1)", static_cast<float>(time)) + " " + padded(pp_text(52), 8);
     std::string first = line1;
     first.erase(first.find_last_not_of(' ') + 1);
@@ -77,9 +81,9 @@ void statistics_line(int32_t k, double length, double time, int32_t& block) {
     }
 }
 
-void write_statistics(int32_t& block) {
+void report_statistics(int32_t& block) {
     const PpStats& st = ppstats();
-    const PpFich& f = ppfich();
+    PpFich& f = ppfich();
     if (ppmach().counter_echo) console_line(substituted(ctext("   ~~u=~u,~~c=~c")));
     statistics_line(49, st.feed_length, st.feed_time, block);
     statistics_line(50, st.rapid_length, st.rapid_time, block);
@@ -90,11 +94,56 @@ void write_statistics(int32_t& block) {
 
     const std::string name = trimmed(f.file_name);
     const std::string directory = trimmed(f.output_directory);
-    write_key(30, name + " " + trimmed(statistics_text()) + " " + directory);
-    write_key(36, directory + name);
     const auto& a = pprun().head_angles;
-    write_key(33, padded(fio::format("(3f10.2)", a[0], a[1], a[2]), kAngleRecordLength));
-    write_key(34, padded(substituted(ctext("~0  ~1  ~2 ")), kAngleRecordLength));
+    f.file_records = {
+        {30, without_trailing_blanks(name + " " + trimmed(statistics_text()) + " " + directory)},
+        {36, without_trailing_blanks(directory + name)},
+        {33, padded(fio::format("(3f10.2)", a[0], a[1], a[2]), kAngleRecordLength)},
+        {34, padded(substituted(ctext("~0  ~1  ~2 ")), kAngleRecordLength)},
+    };
+}
+
+int32_t write_file_records() {
+    PpFich& f = ppfich();
+    const int32_t n = pptec().tool_path;
+    f.written_records.clear();
+    int32_t failed = 0;
+    for (const auto& [key, value] : f.file_records) {
+        int32_t position = -1;
+        journal_write_key_f(n, position, key, value.data(), static_cast<int32_t>(value.size()));
+        if (position < 0) {
+            failed = key;
+            withdraw_file_records();
+            break;
+        }
+        f.written_records.emplace_back(key, position);
+    }
+    f.file_records.clear();
+    return failed;
+}
+
+void withdraw_file_records() {
+    PpFich& f = ppfich();
+    const int32_t n = pptec().tool_path;
+    // The run stops after this: a record that cannot be deleted either
+    // adds nothing to say.
+    for (const auto& [key, record] : f.written_records) {
+        int32_t position = record;
+        journal_delete_key(n, position, key);
+    }
+    f.written_records.clear();
+}
+
+void journal_write_error(int32_t key) {
+    fatal_message("Error writing \"" + infoption().journal_name + "\" key " + std::to_string(key), 1);
+    stop_after_error();  // not reached
+}
+
+void write_statistics(int32_t& block) {
+    report_statistics(block);
+    // A record that is not written would be lost while the run reported
+    // success.
+    if (const int32_t key = write_file_records()) journal_write_error(key);
 }
 
 void delete_run_records(int32_t n) {
@@ -104,8 +153,7 @@ void delete_run_records(int32_t n) {
         int32_t position = 0;
         journal_delete_key(n, position, key);
         // No such record is what a first run finds.
-        if (position < 0 && position != kEndOfFile)
-            fatal_message("Error writing \"" + infoption().journal_name + "\" key " + std::to_string(key), 1);
+        if (position < 0 && position != kEndOfFile) journal_write_error(key);
     }
 }
 

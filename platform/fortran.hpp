@@ -324,6 +324,9 @@ struct UnitInquiry {
     Action action = Action::ReadWrite;
     int32_t recl = 0;
     int64_t next_record = 0; // direct access: the record after the last one moved
+    // Unformatted sequential, after an end of file: the file ended without
+    // its end byte 0x82 (it was never closed, or was cut after a record).
+    bool end_unmarked = false;
 };
 int inquire(int unit, UnitInquiry& info);
 

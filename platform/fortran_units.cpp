@@ -64,6 +64,7 @@ struct Unit {
     bool can_write = true;
     LastOp last = LastOp::None;
     bool after_end = false;           // an end of file was met, or ENDFILE
+    bool end_unmarked = false;        // unformatted: that end was not the end byte
     bool cut_pending = false;         // the next sequential write ends the file there
     bool terminator_pending = false;  // unformatted: the end byte is still to be written
     bool line_end_missing = false;    // formatted: the text before the position lacks its line end
@@ -167,7 +168,8 @@ int cut_here(Unit& u) {
     if (!u.cut_pending) return kOk;
     u.cut_pending = false;
     int64_t pos = u.file->tell();
-    if (u.file->size() > pos && !u.file->truncate(pos)) return kWriteFailed;
+    // A stream without positions (a fifo, a terminal) has nothing to cut.
+    if (pos >= 0 && u.file->size() > pos && !u.file->truncate(pos)) return kWriteFailed;
     return kOk;
 }
 
@@ -258,6 +260,7 @@ int read_framed(Unit& u, std::vector<uint8_t>& data) {
         if (c == -1) {
             u.file->clear_error();
             u.after_end = true;
+            u.end_unmarked = true;
             return kEnd;
         }
         if (c != kFileStart) {
@@ -278,15 +281,18 @@ int read_framed(Unit& u, std::vector<uint8_t>& data) {
         int len = u.file->getc();
         if (len == -1) {
             if (!first) return damaged();
-            // A file cut after a whole record: its end.
+            // A file cut after a whole record: its end, though the file
+            // was never closed (the caller may ask).
             u.file->clear_error();
             u.after_end = true;
+            u.end_unmarked = true;
             return kEnd;
         }
         if (first && len == kFileEnd) {
             u.file->seek(start);
             moved(u);
             u.after_end = true;
+            u.end_unmarked = false;
             return kEnd;
         }
         if (len > kContinued) return damaged();
@@ -790,6 +796,7 @@ int endfile(int unit) {
     }
     u->cut_pending = false;
     u->after_end = true;
+    u->end_unmarked = false;
     return kOk;
 }
 
@@ -825,6 +832,7 @@ int inquire(int unit, UnitInquiry& info) {
     info.action = u.action;
     info.recl = u.recl;
     info.next_record = u.next_rec;
+    info.end_unmarked = u.form == Form::Unformatted && u.access == Access::Sequential && u.after_end && u.end_unmarked;
     return kOk;
 }
 

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -102,32 +103,145 @@ namespace {
 
 uint64_t g_fresh_counter = 0;
 
-// Fresh files not yet renamed into place nor removed. A run that stops
-// before committing them leaves its targets as they were; the fresh files
-// themselves go at exit, after the record layer has closed its units.
-std::set<std::string>& fresh_files() {
-    static auto* files = new std::set<std::string>;
+// A fresh file not yet renamed into place nor removed: the name its writer
+// gave, and the file that the rename replaces (the final target of a link).
+// A file written in place is its own fresh file.
+struct FreshEntry {
+    std::string target;
+    std::string final_target;
+    bool in_place = false;
+};
+
+// A run that stops before committing its fresh files leaves its targets
+// as they were; the fresh files themselves go at exit, after the record
+// layer has closed its units. Never destroyed: the exit handler reads it.
+std::map<std::string, FreshEntry>& fresh_files() {
+    static auto* files = new std::map<std::string, FreshEntry>;
     return *files;
 }
 
-void remember_fresh(const std::string& name) {
+void remember_fresh(const std::string& name, FreshEntry entry) {
     static bool registered = false;
     if (!registered) {
         registered = true;
         at_exit(kExitLate, [] {
-            for (const std::string& f : fresh_files()) ::unlink(f.c_str());
+            for (const auto& [f, e] : fresh_files())
+                if (!e.in_place) ::unlink(f.c_str());
             fresh_files().clear();
         });
     }
-    fresh_files().insert(name);
+    fresh_files()[name] = std::move(entry);
+}
+
+const FreshEntry* fresh_entry(const std::string& name) {
+    auto it = fresh_files().find(name);
+    return it == fresh_files().end() ? nullptr : &it->second;
 }
 
 void forget_fresh(const std::string& name) {
     if (!fresh_files().empty()) fresh_files().erase(name);
 }
 
+std::string fresh_prefix(const std::string& target) { return target + ".tmp."; }
+
 std::string next_fresh_name(const std::string& target) {
-    return target + ".tmp." + std::to_string(process_id()) + "." + std::to_string(g_fresh_counter++);
+    return fresh_prefix(target) + std::to_string(process_id()) + "." + std::to_string(g_fresh_counter++);
+}
+
+// The directory part of PATH with its separator ("" for a bare name).
+std::string directory_part(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a chain of symbolic links ends at (PATH itself when it is no
+// link); empty when the chain does not end.
+std::string final_target(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the system's own resolution
+    std::string p = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct ::stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+            if (n < 0) {
+                remember_errno();
+                return std::string();
+            }
+            if (static_cast<size_t>(n) < buf.size()) {
+                buf.resize(static_cast<size_t>(n));
+                break;
+            }
+            buf.resize(buf.size() * 2);
+        }
+        std::string link(buf.begin(), buf.end());
+        p = (link.empty() || link[0] == '/') ? link : directory_part(p) + link;
+    }
+    g_last_error = ELOOP;
+    return std::string();
+}
+
+// The process id in the name of a fresh file of TARGET ("<target>.tmp.
+// <pid>.<n>"), 0 when NAME is no such name.
+uint32_t fresh_name_pid(const std::string& name, const std::string& base) {
+    const std::string prefix = fresh_prefix(base);
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    uint64_t pid = 0;
+    size_t i = prefix.size();
+    const size_t pid_start = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+        pid = pid * 10 + static_cast<uint64_t>(name[i] - '0');
+        if (pid > UINT32_MAX) return 0;
+    }
+    if (i == pid_start || i >= name.size() || name[i] != '.') return 0;
+    const size_t n_start = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (i == n_start || i != name.size()) return 0;
+    return static_cast<uint32_t>(pid);
+}
+
+// Fresh files of FINAL left by processes that no longer run: a writer
+// killed before its exit handlers could run leaves its fresh file, and
+// nothing else would ever remove it. A running process's stays, this
+// one's too (its id says it runs, whoever made the file).
+void remove_stale_fresh(const std::string& final) {
+    const std::string dir = directory_part(final);
+    const std::string base = final.substr(dir.size());
+    const uint32_t self = process_id();
+    for (const std::string& name : list_directory(dir.empty() ? "." : dir)) {
+        const uint32_t pid = fresh_name_pid(name, base);
+        if (pid == 0 || pid == self || process_runs(pid)) continue;
+        const std::string path = dir + name;
+        struct ::stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+}
+
+// The whole-program tests' hold (see os.hpp): a fresh file of a target
+// named as MVX_TEST_HOLD says has just been made.
+void hold_for_test(const std::string& target) {
+    const char* hold = std::getenv("MVX_TEST_HOLD");
+    if (!hold || !*hold) return;
+    const std::string dir = directory_part(target);
+    if (target.compare(dir.size(), std::string::npos, hold) != 0) return;
+    constexpr int kStepMs = 10;
+    constexpr int kMaxSteps = 6000;
+    for (int i = 0; i < kMaxSteps && stop_signal() == 0; ++i) {
+        struct ::timespec ts {0, kStepMs * 1000000L};
+        ::nanosleep(&ts, nullptr);
+    }
+}
+
+// Where a whole-file write of TARGET goes: the final target of its links,
+// and whether that file is written in place. false when the links do not
+// end.
+bool plan_whole_write(const std::string& target, std::string& final, bool& in_place) {
+    final = final_target(target);
+    if (final.empty()) return false;
+    struct ::stat st {};
+    in_place = ::stat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return true;
 }
 
 }  // namespace
@@ -135,11 +249,24 @@ std::string next_fresh_name(const std::string& target) {
 void reset_fresh_names() { g_fresh_counter = 0; }
 
 std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string& fresh) {
+    std::string final;
+    bool in_place = false;
+    fresh.clear();
+    if (!plan_whole_write(target, final, in_place)) return nullptr;
+    if (in_place) {
+        // Read-write: a fifo opened so does not wait for a reader.
+        fresh = final;
+        auto file = File::open(final, "r+b");
+        if (file) remember_fresh(final, FreshEntry{target, final, true});
+        return file;
+    }
+    remove_stale_fresh(final);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fresh = next_fresh_name(target);
+        fresh = next_fresh_name(final);
         bool existed = false;
         if (auto file = File::create_exclusive(fresh, &existed)) {
-            remember_fresh(fresh);
+            remember_fresh(fresh, FreshEntry{target, final, false});
+            hold_for_test(target);
             return file;
         }
         if (!existed) break;
@@ -148,14 +275,23 @@ std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string
 }
 
 std::string fresh_name_beside(const std::string& target) {
+    std::string final;
+    bool in_place = false;
+    if (!plan_whole_write(target, final, in_place)) return std::string();
+    if (in_place) {
+        remember_fresh(final, FreshEntry{target, final, true});
+        return final;
+    }
+    remove_stale_fresh(final);
     // Made empty and closed at once: nothing is written, so this close is
     // not one of the stream closes that can lose data.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string fresh = next_fresh_name(target);
+        std::string fresh = next_fresh_name(final);
         int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
-            remember_fresh(fresh);
+            remember_fresh(fresh, FreshEntry{target, final, false});
+            hold_for_test(target);
             return fresh;
         }
         remember_errno();
@@ -173,6 +309,11 @@ bool replace_file_whole(const std::string& target, std::string_view content) {
     if (ok && rename_file(fresh, target)) return true;
     remove_file(fresh);
     return false;
+}
+
+std::optional<std::string> fresh_target(const std::string& name) {
+    if (const FreshEntry* e = fresh_entry(name)) return e->target;
+    return std::nullopt;
 }
 
 size_t File::read(void* buf, size_t n) {
@@ -270,6 +411,9 @@ std::optional<FileStat> stat(const std::string& path) {
     fs.is_regular = S_ISREG(st.st_mode);
     fs.size = static_cast<int64_t>(st.st_size);
     fs.mtime = static_cast<int64_t>(st.st_mtime);
+    fs.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+    fs.device = static_cast<uint64_t>(st.st_dev);
+    fs.inode = static_cast<uint64_t>(st.st_ino);
     return fs;
 }
 
@@ -281,6 +425,12 @@ bool is_directory(const std::string& path) {
 }
 
 bool remove_file(const std::string& path) {
+    // A file written in place is the target itself: giving up its write
+    // must not take the device or fifo away.
+    if (const FreshEntry* e = fresh_entry(path); e && e->in_place) {
+        forget_fresh(path);
+        return true;
+    }
     if (::unlink(path.c_str()) != 0) {
         remember_errno();
         return false;
@@ -292,7 +442,17 @@ bool remove_file(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) {
     if (injected_fault(FileOp::Rename)) return false;
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+    // A fresh file put in place of the target it was made for replaces the
+    // final target of the target's links, so that the links stay.
+    std::string dest = to;
+    if (const FreshEntry* e = fresh_entry(from); e && e->target == to) {
+        if (e->in_place) {
+            forget_fresh(from);
+            return true;
+        }
+        dest = e->final_target;
+    }
+    if (std::rename(from.c_str(), dest.c_str()) != 0) {
         remember_errno();
         return false;
     }
@@ -335,6 +495,18 @@ bool set_mtime(const std::string& path, int64_t mtime) {
     times.actime = static_cast<time_t>(mtime);
     times.modtime = static_cast<time_t>(mtime);
     if (::utime(path.c_str(), &times) != 0) {
+        remember_errno();
+        return false;
+    }
+    return true;
+}
+
+bool set_mtime_ns(const std::string& path, int64_t mtime_ns) {
+    struct ::timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime_ns / 1000000000);
+    times[1].tv_nsec = static_cast<long>(mtime_ns % 1000000000);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
         remember_errno();
         return false;
     }
@@ -413,6 +585,14 @@ bool env_unset(const std::string& name) {
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
 
+bool process_runs(uint32_t pid) {
+    // 0 and the negative ids of kill() name groups, not one process.
+    if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+    remember_errno();
+    return errno != ESRCH;
+}
+
 namespace {
 ManualClock* g_manual_clock = nullptr;
 }  // namespace
@@ -421,9 +601,15 @@ void sleep_ms(int milliseconds) {
     if (ManualClock* c = g_manual_clock) {
         if (milliseconds > 0) c->now_ms += milliseconds;
         if (c->on_sleep) c->on_sleep(c->now_ms);
+        stop_if_signalled();
         return;
     }
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds > 0) {
+        struct ::timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+        // A stop signal cuts the sleep short and ends the process here.
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR) stop_if_signalled();
+    }
+    stop_if_signalled();
 }
 
 int processor_count() {
@@ -506,6 +692,12 @@ int64_t monotonic_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t file_clock_ns() {
+    struct ::timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
+}
+
 void set_local_time_source(std::function<LocalTime()> source) { time_source() = std::move(source); }
 
 void set_manual_clock(ManualClock* clock) { g_manual_clock = clock; }
@@ -531,7 +723,14 @@ ExitTable& exit_table() {
     return *table;
 }
 
-void run_exit_table() { run_exit_handlers(); }
+// Set once the process has begun to exit: no safe point may start a
+// second exit then.
+bool g_exit_begun = false;
+
+void run_exit_table() {
+    g_exit_begun = true;
+    run_exit_handlers();
+}
 }  // namespace
 
 void at_exit(int rank, std::function<void()> handler) {
@@ -561,8 +760,43 @@ void run_exit_handlers() {
 }
 
 void exit_process(int status) {
+    g_exit_begun = true;
     std::fflush(nullptr);
     std::exit(status);
+}
+
+// --------------------------------------------------------------- signals
+
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void note_stop_signal(int sig) {
+    if (g_stop_signal == 0) g_stop_signal = sig;
+}
+
+}  // namespace
+
+void catch_stop_signals() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct ::sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct ::sigaction sa {};
+        sa.sa_handler = note_stop_signal;
+        ::sigemptyset(&sa.sa_mask);
+        // System calls go on after the handler; the waits that must end at
+        // once (sleeps, console reads) look at the flag themselves.
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+int stop_signal() { return static_cast<int>(g_stop_signal); }
+
+void stop_if_signalled() {
+    const int sig = static_cast<int>(g_stop_signal);
+    if (sig == 0 || g_exit_begun || exit_table().running) return;
+    exit_process(128 + sig);
 }
 
 // --------------------------------------------------------------- console
@@ -580,12 +814,54 @@ void console_flush() {
     std::fflush(stderr);
 }
 
+namespace {
+
+// Standard input read through its descriptor, so that a stop signal ends
+// a wait for the console at once (a stream read would resume the wait).
+struct ConsoleInput {
+    char buf[4096];
+    size_t pos = 0;
+    size_t end = 0;
+    bool ended = false;
+};
+
+ConsoleInput& console_input() {
+    static ConsoleInput in;
+    return in;
+}
+
+// The next byte of standard input; -1 at its end or on an error.
+int console_getc() {
+    ConsoleInput& in = console_input();
+    while (in.pos == in.end) {
+        if (in.ended) return -1;
+        stop_if_signalled();
+        struct ::pollfd p {0, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            in.ended = true;
+            return -1;
+        }
+        const ssize_t n = ::read(0, in.buf, sizeof in.buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            in.ended = true;
+            return -1;
+        }
+        in.pos = 0;
+        in.end = static_cast<size_t>(n);
+    }
+    return static_cast<unsigned char>(in.buf[in.pos++]);
+}
+
+}  // namespace
+
 bool console_read_line(std::string& line) {
     std::fflush(stdout);
     line.clear();
     int c;
     bool any = false;
-    while ((c = std::fgetc(stdin)) != EOF) {
+    while ((c = console_getc()) >= 0) {
         any = true;
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));

@@ -68,12 +68,21 @@ struct FileStat {
     bool is_regular = false;
     int64_t size = 0;
     int64_t mtime = 0;  // seconds since the epoch
+    int64_t mtime_ns = 0;  // the same time to the nanosecond
+    // Which file it is: a file removed and made again under the same name
+    // is another one.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 std::optional<FileStat> stat(const std::string& path);
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
+// A fresh file written in place (below) is the target itself: removing
+// it only gives the write up.
 bool remove_file(const std::string& path);
-// Replaces `to` when it exists (atomic on one file system).
+// Replaces `to` when it exists (atomic on one file system). A fresh file
+// renamed onto the target it was made for (below) replaces the file that
+// the target's links end at, or nothing when it was written in place.
 bool rename_file(const std::string& from, const std::string& to);
 // Never replaces `to`: an existing one fails with an error that
 // error_is_exists() recognises, and nothing changes.
@@ -88,6 +97,16 @@ bool error_is_cross_device(int err);
 // FRESH receives the name; nullptr when none can be made (FRESH then holds
 // the last name tried). A fresh file that is neither renamed nor removed
 // by the time the process exits (a stop half-way) is removed then.
+//  - A TARGET that is a symbolic link (or a chain of them) stays one: the
+//    fresh file is made beside the link's final target, and rename_file()
+//    of the fresh file onto TARGET puts it in place of that final target.
+//  - A TARGET that exists and is neither a regular file nor a directory (a
+//    device, a fifo) is written in place: FRESH is that file itself, opened
+//    for writing; rename_file() onto TARGET then changes nothing and
+//    remove_file() of it removes nothing.
+//  - Before making its fresh file, the writer removes the fresh files of
+//    the same target left by processes that no longer run (the process id
+//    in their name); those of a running process stay.
 std::unique_ptr<File> create_fresh_beside(const std::string& target, std::string& fresh);
 // The name of such a file, made and closed empty, for writers that open it
 // through another layer; empty when none can be made.
@@ -96,12 +115,19 @@ std::string fresh_name_beside(const std::string& target);
 // failed write, close or rename, TARGET then untouched and no fresh file
 // left behind.
 bool replace_file_whole(const std::string& target, std::string_view content);
+// The target a fresh name not yet committed was made for (the name its
+// writer gave), or nothing for any other name. Name limits that apply to
+// the writer's name are checked on this one: the fresh name is longer.
+std::optional<std::string> fresh_target(const std::string& name);
 // Starts the numbering of fresh names again from 0 (for tests).
 void reset_fresh_names();
 // The C library's access test: mode 0 existence, bits 2 write and 4 read.
 bool access(const std::string& path, int mode);
 // Sets the modification time (tests of stale locks).
 bool set_mtime(const std::string& path, int64_t mtime);
+// Sets the modification time to the nanosecond, the access time left as
+// it is. Needs the file's owner (or the superuser).
+bool set_mtime_ns(const std::string& path, int64_t mtime_ns);
 
 // --------------------------------------------------------- directories
 
@@ -123,6 +149,9 @@ bool env_unset(const std::string& name);
 // ------------------------------------------------------------- process
 
 uint32_t process_id();
+// false only when no process of that id runs (a process of another user
+// runs too).
+bool process_runs(uint32_t pid);
 void sleep_ms(int milliseconds);
 int processor_count();
 // Memory the system could give this process now, in bytes (read from the
@@ -147,6 +176,9 @@ LocalTime local_time();
 int64_t wall_seconds();
 // A clock that only moves forward, in milliseconds.
 int64_t monotonic_ms();
+// The real time in nanoseconds since the epoch, on the scale of file
+// modification times; always the system's clock, never a test's.
+int64_t file_clock_ns();
 // Tests fix the local time; an empty function puts the real clock back.
 void set_local_time_source(std::function<LocalTime()> source);
 
@@ -201,6 +233,28 @@ void at_exit(int rank, std::function<void()> handler);
 // them. For tests that check what the handlers write.
 void run_exit_handlers();
 [[noreturn]] void exit_process(int status);
+
+// --------------------------------------------------------------- signals
+
+// SIGINT, SIGTERM and SIGHUP end a program the way a stop does: the
+// handler only notes the signal, and the program ends at its next safe
+// point through the exit handlers (fresh files removed, locks released,
+// records closed), with exit status 128 + the signal's number. A signal
+// that the process was started with ignored (nohup, a background job)
+// stays ignored. The main program calls this first.
+void catch_stop_signals();
+// The stop signal noted and not yet acted on; 0 when none.
+int stop_signal();
+// A safe point: when a stop signal has come, the process ends here (not
+// while the exit handlers already run). sleep_ms() and console_read_line()
+// are safe points too: a wait or a console read ends at once.
+void stop_if_signalled();
+
+// Test seam of the whole-program tests, documented in the README: when
+// MVX_TEST_HOLD names a file (without its directory), the writer that has
+// just made the fresh file of a target of that name waits there, for at
+// most a minute, until a stop signal has come; then the work goes on to
+// its next safe point. Without the variable nothing waits.
 
 // --------------------------------------------------------------- console
 

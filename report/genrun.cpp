@@ -53,11 +53,30 @@ void close_file_output(bool keep) {
 
 namespace {
 
+// A process that ends in the middle of a run (a stop, a stop signal in the
+// wait below) gives back what the run took: the lock, which would hold
+// every later run for 10 seconds, and the temporary file still being
+// written.
+void end_run_at_exit() {
+    GeninfoState& g = gen();
+    release_run_lock();
+    if (g.temp_file) {
+        g.temp_file->close();
+        g.temp_file.reset();
+        if (!g.temp_name.empty()) plat::remove_file(g.temp_name);
+    }
+}
+
 // "gen" + the second (its low 16 bits) + ".tmp" in the current directory.
 // Outside a held zone the name is drawn under geninfo.lck, and the lock is
 // kept until the clock has reached the next second, so that no other run
 // in this directory draws the same name.
 void open_temp_file() {
+    static bool exit_registered = false;
+    if (!exit_registered) {
+        exit_registered = true;
+        plat::at_exit(plat::kExitEarly, end_run_at_exit);
+    }
     GeninfoState& g = gen();
     const bool lock = !g.held_zone;
     if (lock) {

@@ -5,8 +5,10 @@
 namespace mvx::report {
 
 GeninfoState& gen() {
-    static GeninfoState state;
-    return state;
+    // Never destroyed: the exit handler that gives back a run's lock and
+    // temporary file reads it after the destructors of function statics.
+    static auto* state = new GeninfoState;
+    return *state;
 }
 
 void reset_geninfo() {

@@ -24,6 +24,8 @@ struct CatalogueCache {
     // first line, and the number of lines loaded.
     std::array<int32_t, kChtextFiles + 2> first{};
     std::array<int32_t, kChtextFiles + 2> lines{};
+    // Whether file p could not be found or opened.
+    std::array<bool, kChtextFiles + 2> missing{};
     // Line 0 receives the message for a line that is not there.
     std::vector<Line> table = std::vector<Line>(kChtextLines + 1);
 };
@@ -130,6 +132,7 @@ void chtext(ctext file, const int32_t& k, ftext text, int32_t& len) {
             fatalerr1(ctext(kRoutine), ctext(message), kChtextLines);
         }
         not_found = status > 0;
+        c.missing[static_cast<size_t>(p)] = not_found;
         c.lines[static_cast<size_t>(p)] = n;
         c.first[static_cast<size_t>(p + 1)] = used + n;
     }
@@ -153,6 +156,16 @@ void chtext(ctext file, const int32_t& k, ftext text, int32_t& len) {
 void chtext_textg(const int32_t& k, ftext text, int32_t& len) {
     CatalogueNames& n = state().names;
     chtext(catalogue_name(n.textg, n.textg_known, kTextg), k, text, len);
+}
+
+bool chtext_textg_missing(std::string& name) {
+    CatalogueNames& n = state().names;
+    const CatalogueCache& c = state().cache;
+    const std::string_view key = catalogue_name(n.textg, n.textg_known, kTextg).trimmed();
+    name.assign(key);
+    for (int32_t p = 1; p <= c.count; ++p)
+        if (c.names[static_cast<size_t>(p - 1)].text().trimmed() == key) return c.missing[static_cast<size_t>(p)];
+    return false;
 }
 
 void chtext_texte(const int32_t& k, ftext text, int32_t& len) {

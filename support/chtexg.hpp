@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "support/charfuns.hpp"
 #include "support/fixedtext.hpp"
@@ -26,6 +27,10 @@ constexpr int32_t kLitextEntries = 400;
 void chtext(ctext file, const int32_t& k, ftext text, int32_t& len);
 // chtext on ?TXT/textg.$MVXLANG (the name is resolved once per process).
 void chtext_textg(const int32_t& k, ftext text, int32_t& len);
+// Whether ?TXT/textg.$MVXLANG, once asked by chtext_textg, could not be
+// read (every line of it then reads "No text in file ..."); NAME := the
+// name it was looked for under.
+bool chtext_textg_missing(std::string& name);
 // chtext on ?TXT/texte.$MVXLANG.
 void chtext_texte(const int32_t& k, ftext text, int32_t& len);
 

@@ -65,17 +65,45 @@ bool ensure_tmpdir(const std::string& dir) {
 
 const char* derive_tmpdir();
 
+// The messages of a failed derivation name the work zone's files and
+// variables, never the setting that would have made the derivation
+// unneeded; this line does, once per process.
+bool g_hint = false;
+
+void explain_derivation_failure() {
+    static bool explained = false;
+    if (!g_hint || explained) return;
+    explained = true;
+    plat::console_err(
+        "TMP was being derived from the work zone's number because MVXTMPDIR is not set; "
+        "setting MVXTMPDIR to a directory avoids this.\n");
+}
+
+// A derivation that fails stops the program from inside it (the fatal
+// messages exit): the line follows them at the exit.
+void explain_at_exit_while_deriving() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    plat::at_exit(plat::kExitLate, [] {
+        if (g_state.deriving) explain_derivation_failure();
+    });
+}
+
 const char* temporary_directory() {
     if (auto v = plat::env_get("MVXTMPDIR")) return remember(g_state.variables, "TMP", *v);
     if (!g_state.tmpdir.empty()) return ensure_tmpdir(g_state.tmpdir) ? g_state.tmpdir.c_str() : nullptr;
     // A name used in the derivation that refers to TMP finds it undefined
     // instead of deriving it again without end.
     if (g_state.deriving) return nullptr;
+    explain_at_exit_while_deriving();
     struct Deriving {
         Deriving() { g_state.deriving = true; }
         ~Deriving() { g_state.deriving = false; }
     } deriving;
-    return derive_tmpdir();
+    const char* dir = derive_tmpdir();
+    if (!dir) explain_derivation_failure();
+    return dir;
 }
 
 const char* derive_tmpdir() {
@@ -433,6 +461,8 @@ const char* cfgvalue(int i, const char* key) { return getvalue(g_state.configura
 MsgTable environment_table() { return g_state.environment; }
 MsgTable configuration_table() { return g_state.configuration; }
 MsgTable text_table() { return g_state.text; }
+
+void set_tmp_derivation_hint(bool on) { g_hint = on; }
 
 void reset_environ() {
     freetable(g_state.environment);

@@ -46,6 +46,12 @@ MsgTable environment_table();
 MsgTable configuration_table();
 MsgTable text_table();
 
+// With ON, a derivation of TMP that fails (MVXTMPDIR not set) is followed
+// on standard error by the line that names MVXTMPDIR as the setting that
+// avoids it; the programs turn it on for their users, the library's own
+// callers get its messages alone. Off at first.
+void set_tmp_derivation_hint(bool on);
+
 // Frees the tables and forgets the derived temporary directory and every
 // remembered answer (tests).
 void reset_environ();

@@ -182,6 +182,7 @@ int32_t close_record(FbUnit& u) {
     u.capacity = 0;
     u.cursor = 0;
     u.flags &= ~(kFbOpen | kFbPending);
+    u.known_offsets = nullptr;
     return rc;
 }
 

@@ -29,6 +29,7 @@ void clear_unit_for_open(FbUnit& u, std::string name, int32_t mode) {
     u.run_count = 0;
     u.record_size = 0;
     u.flags = 0;
+    u.known_offsets = nullptr;
 }
 
 int32_t read_header(FbUnit& u) {
@@ -137,7 +138,18 @@ int32_t open_create(FbUnit& u) {
     return kOk;
 }
 
-int32_t open_update(FbUnit& u) {
+// The last record of the chain at LAST, when its record ends exactly at
+// SIZE (the file's, as its caller found it) and the end pointer does not
+// lie after it: what the walk from the end pointer reaches in a file whose
+// caller knows it. 0 or -25 (the walk is then made).
+int32_t known_chain_end(FbUnit& u, int64_t last, int64_t size, int16_t& body, int16_t& previous) {
+    if (last < u.header.end_pointer || !seek(u, last) || !read_prefix(u, body, previous) || body <= 0 ||
+        last + 4 + body != size)
+        return kReadError;
+    return kOk;
+}
+
+int32_t open_update(FbUnit& u, int64_t known_last, int64_t known_size) {
     u.stream = plat::File::open(u.name, "r+b");
     if (!u.stream) return kBadFileName;
     int32_t rc = read_header(u);
@@ -151,9 +163,10 @@ int32_t open_update(FbUnit& u) {
     if (u.header.record_count > 0) {
         // Appends go after the last record of the chain, which lies past
         // the end pointer when a record has been rewritten in place.
-        int64_t last = 0;
+        int64_t last = known_last;
         int16_t body = 0, previous = 0;
-        rc = find_chain_end(u, last, body, previous);
+        if (known_last < 0 || known_chain_end(u, known_last, known_size, body, previous) != kOk)
+            rc = find_chain_end(u, last, body, previous);
         if (rc != kOk) return abandon_open(u, rc);
         u.body_length = body;
         u.previous_length = previous;
@@ -166,9 +179,8 @@ int32_t open_update(FbUnit& u) {
     return kOk;
 }
 
-}  // namespace
-
-void fbopens(int32_t& iunit, ctext name, const int32_t& mode, int32_t& iret) {
+void open_sequential(int32_t& iunit, ctext name, int32_t mode, int64_t known_last, int64_t known_size,
+                     int32_t& iret) {
     int32_t len = trimmed_name_length(name, false);
     if (len > kFbMaxName) {
         iret = kBadOperation;
@@ -176,14 +188,24 @@ void fbopens(int32_t& iunit, ctext name, const int32_t& mode, int32_t& iret) {
     }
     FbUnit* u = unit_for_open(iunit, iret);
     if (!u) return;
-    run_open(*u, name, len, mode, [mode](FbUnit& unit) -> int32_t {
+    run_open(*u, name, len, mode, [mode, known_last, known_size](FbUnit& unit) -> int32_t {
         switch (mode) {
             case 1: return open_read(unit);
             case 2: return open_create(unit);
-            case 3: return open_update(unit);
+            case 3: return open_update(unit, known_last, known_size);
             default: return kBadOperation;
         }
     });
+}
+
+}  // namespace
+
+void fbopens(int32_t& iunit, ctext name, const int32_t& mode, int32_t& iret) {
+    open_sequential(iunit, name, mode, -1, -1, iret);
+}
+
+void fbopens_known_end(int32_t& iunit, ctext name, int64_t last, int64_t size, int32_t& iret) {
+    open_sequential(iunit, name, 3, last < 0 ? -1 : last, size, iret);
 }
 
 }  // namespace mvx

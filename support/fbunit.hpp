@@ -105,6 +105,15 @@ struct FbUnit {
     // the record last read or written.
     int32_t record_size = 0;
     uint32_t flags = 0;
+    // Sequential files: where records 1, 2, ... start, when a client of
+    // the layer knows it (the information files keep track of their files
+    // between opens, checked against the file at each open). A walk along
+    // the chain to a record then starts at the nearest record known before
+    // it instead of the first one: the same walk, without its steps over
+    // the records before. The client keeps the offsets exact while the unit
+    // is open (none, or an empty list, walks from the first record); an
+    // open and a close forget them.
+    const std::vector<int32_t>* known_offsets = nullptr;
 
     bool is_open() const { return (flags & kFbOpen) != 0; }
     bool other_order() const { return (flags & kFbOtherOrder) != 0; }
@@ -151,6 +160,14 @@ FbUnit* fbselect(int32_t unit, int32_t* status_address);
 void fbfail(FbUnit& u, int32_t code);
 // Writes the pending record out; 0 or a status code.
 int32_t fbflush(FbUnit& u);
+// Opens NAME in update mode as fbopens does with mode 3, for a caller that
+// knows where the chain of records ends: the record at LAST is taken as the
+// last one when it ends exactly at SIZE and lies at or after the end
+// pointer, instead of walking there from the end pointer; otherwise the
+// chain is walked as fbopens walks it. For a caller that has just found the
+// file of size SIZE and as it knew it (time and header), under a lock that
+// keeps others from changing it.
+void fbopens_known_end(int32_t& iunit, ctext name, int64_t last, int64_t size, int32_t& iret);
 
 }  // namespace mvx
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/fortran.hpp"
@@ -41,6 +42,11 @@ int32_t end_last_line(const std::string& path) {
     return a->close() && ok ? kSqOk : kSqOpenFailed;
 }
 
+bool is_regular_file(const std::string& path) {
+    const auto st = plat::stat(path);
+    return st && st->is_regular;
+}
+
 // Steps 4 to 6 of the open: the error number reached, 0 when the unit is
 // open and positioned.
 int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
@@ -58,7 +64,10 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
     spec.status = fio::Status::Unknown;
     spec.form = fio::Form::Formatted;
     if (fio::open(unit, spec) != fio::kOk) return kSqOpenFailed;
-    if (m == 2 && existed) {
+    // A device or a fifo is written in place, from where it stands: only
+    // a regular file is replaced.
+    const bool in_place = m == 2 && existed && !is_regular_file(path);
+    if (m == 2 && existed && !in_place) {
         // The old file goes with its content, even when nothing is written.
         if (fio::close(unit, fio::Disposition::Delete) != fio::kOk) return kSqDeleteFailed;
         spec.status = fio::Status::New;
@@ -80,7 +89,7 @@ int32_t open_formatted(int32_t unit, const std::string& path, int32_t m) {
         if (fio::backspace(unit) != fio::kOk) return kSqEndFailed;
         return kSqOk;
     }
-    if (fio::rewind(unit) != fio::kOk) return kSqRewindFailed;
+    if (!in_place && fio::rewind(unit) != fio::kOk) return kSqRewindFailed;
     return kSqOk;
 }
 
@@ -101,18 +110,29 @@ void io_error_stop(int32_t unit, const std::string& path, int ios) {
 }
 
 void opensq(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err) {
+    // The fresh name of a whole-file writer is resolved as the target its
+    // writer named: the name limit is that name's, and a fresh name, longer
+    // than its target, must not be refused where the target would not be.
+    // The file opened is the fresh one.
+    const std::string given(name.trimmed());
+    const std::optional<std::string> target = plat::fresh_target(given);
     ResolvedName r;
     int32_t rst = 0;
-    forfile_resolve_f(name, r, rst);  // a missing file is found out below
+    forfile_resolve_f(target ? ctext(*target) : name, r, rst);  // a missing file is found out below
+    // The file that a stop names: the resolved name, or when that did not
+    // come out, the caller's own.
+    const std::string& shown_fallback = target ? *target : given;
+    auto shown = [&] { return r.text().trimmed_length() > 0 ? name64(r) : shown_fallback; };
     err = kSqOk;
     int64_t m64 = std::llabs(static_cast<long long>(iomode));
     int32_t m = m64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(m64);
     if (m < 1 || m > 3) {
-        std::string routine = "opensq(" + name64(r) + ")";
+        std::string routine = "opensq(" + shown() + ")";
         fatalerr1(ctext(routine), ctext("mode=%"), m);
     }
 
     std::string path = r.str();
+    if (target && !path.empty()) path = given;
     int32_t e;
     if (path.empty())
         e = m == 1 ? kSqMissing : kSqOpenFailed;
@@ -121,7 +141,7 @@ void opensq(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err
 
     if (iomode < 0) {
         if (e != kSqOk) {
-            std::string message = "Fichier " + name64(r) + " iomode= %, err= %";
+            std::string message = "Fichier " + shown() + " iomode= %, err= %";
             const int32_t values[2] = {m, e};
             fatalerr(ctext("opensq"), ctext(message), values);
         }
@@ -174,7 +194,8 @@ void openuf(const int32_t& unit, ctext name, const int32_t& iomode, int32_t& err
         ios = fio::open(unit, spec);
         if (ios == fio::kOk) ios = fio::rewind(unit);
     }
-    if (ios != fio::kOk) io_error_stop(unit, path, ios);
+    // A name that did not resolve (too long, say) is named as given.
+    if (ios != fio::kOk) io_error_stop(unit, path.empty() ? std::string(name.trimmed()) : path, ios);
 }
 
 void fichconst(int32_t& value) { value = 960; }

@@ -33,6 +33,20 @@ int32_t stored_descriptor_length(const uint8_t* b, int32_t body) {
     return -1;
 }
 
+// Where a walk along the chain towards record `recno` may begin: the
+// nearest record at or before it whose start the unit's client knows
+// (`offset` its start), else record 1 at the data offset. A record number
+// below 1 walks the whole chain from record 1.
+int32_t walk_start(const FbUnit& u, int64_t recno, int64_t& offset) {
+    if (u.known_offsets && recno >= 1 && !u.known_offsets->empty()) {
+        const size_t n = std::min<size_t>(u.known_offsets->size(), static_cast<size_t>(recno));
+        offset = (*u.known_offsets)[n - 1];
+        return static_cast<int32_t>(n);
+    }
+    offset = u.header.data_offset;
+    return 1;
+}
+
 // Walks the chain to record `recno`. A record pending in the buffer is
 // written out first, since the walk moves the unit.
 int32_t seek_record(FbUnit& u, int32_t recno) {
@@ -40,11 +54,12 @@ int32_t seek_record(FbUnit& u, int32_t recno) {
         int32_t rc = fbflush(u);
         if (rc != kOk) return rc;
     }
-    int64_t offset = u.header.data_offset;
+    int64_t offset = 0;
+    const int32_t start = walk_start(u, recno, offset);
     if (!seek(u, offset) || !read_prefix(u, u.next_body_length, u.next_previous_length)) return kReadError;
     offset += 4;
     u.offset = static_cast<int32_t>(offset);
-    u.record_number = 1;
+    u.record_number = start;
     // A body length of 0 or less ends the chain: it can neither be stepped
     // over nor be a record.
     while (u.record_number != recno && u.next_body_length > 0) {
@@ -85,6 +100,15 @@ int32_t seek_end(FbUnit& u) {
     }
     int16_t body = 0, previous = 0;
     int32_t walked = 0;
+    // From the last record known before the end, when the client knows
+    // where records start: the steps before it are the same every time.
+    int64_t known = 0;
+    const int32_t start = walk_start(u, u.header.record_count, known);
+    if (start > 1) {
+        offset = known;
+        walked = start - 1;
+        if (!seek(u, offset)) return kReadError;
+    }
     while (walked < u.header.record_count) {
         if (!read_prefix(u, body, previous)) return kReadError;
         if (walked > 0) {

@@ -1,14 +1,20 @@
 #include "testutil/testutil.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +119,85 @@ ChildResult run_in_child_within(unsigned seconds, const std::function<void()>& b
         ::alarm(seconds);
         body();
     });
+}
+
+int start_program(const ProgramRun& run) {
+    std::vector<std::string> argv_text{run.program};
+    argv_text.insert(argv_text.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = run.env;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const std::string in = run.in.empty() ? "/dev/null" : run.in;
+        if (!std::freopen(in.c_str(), "r", stdin)) ::_exit(120);
+        if (!std::freopen(run.out.c_str(), "w", stdout)) ::_exit(121);
+        if (::dup2(::fileno(stdout), 2) < 0) ::_exit(122);
+        if (!run.dir.empty() && ::chdir(run.dir.c_str()) != 0) ::_exit(123);
+        // The program starts with the default handling of every signal,
+        // whatever this test process had.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+        ::execve(run.program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return static_cast<int>(pid);
+}
+
+void send_signal(int pid, int sig) { ::kill(static_cast<pid_t>(pid), sig); }
+
+int wait_program(int pid) {
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(pid), &status, 0) < 0)
+        if (errno != EINTR) return -1000;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return -1000;
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<std::string> fresh_files(const std::string& dir, const std::string& target) {
+    std::vector<std::string> found;
+    auto digits = [](const std::string& s, size_t from, size_t to) {
+        return to > from && std::all_of(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(to),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+    };
+    for (const std::string& n : list_names(dir)) {
+        const size_t tmp = n.rfind(".tmp.");
+        if (tmp == std::string::npos || (!target.empty() && n.compare(0, tmp, target) != 0)) continue;
+        const size_t pid = tmp + 5;
+        const size_t dot = n.find('.', pid);
+        if (dot != std::string::npos && digits(n, pid, dot) && digits(n, dot + 1, n.size())) found.push_back(n);
+    }
+    return found;
+}
+
+bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
+
+FifoReader::FifoReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}
+
+FifoReader::~FifoReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FifoReader::read_available() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while (fd_ >= 0 && (n = ::read(fd_, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    return got;
 }
 
 ChildResult run_unprivileged(const std::string& dir, const std::function<void()>& body) {

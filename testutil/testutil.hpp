@@ -58,6 +58,50 @@ ChildResult run_in_child_within(unsigned seconds, const std::function<void()>& b
 // once, so that they run side by side; their results in that order.
 std::vector<ChildResult> run_in_children(int count, const std::function<void(int)>& body);
 
+// A program started as a process of its own, for the tests that interrupt
+// it: working directory DIR, exactly the environment ENV ("NAME=value"),
+// standard input from IN and standard output and error to OUT (files; an
+// empty IN is /dev/null).
+struct ProgramRun {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string dir;
+    std::string in;
+    std::string out;
+};
+// The process id of the started program.
+int start_program(const ProgramRun& run);
+// Sends signal SIG to process PID.
+void send_signal(int pid, int sig);
+// Waits for PID to end: its exit status (0-255), or -N when signal N
+// killed it.
+int wait_program(int pid);
+// Polls CONDITION every few milliseconds for at most TIMEOUT_MS; whether
+// it came true.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000);
+
+// The names in DIR of fresh files of whole-file writers
+// ("<target>.tmp.<pid>.<n>"), sorted; with TARGET, those of that target.
+std::vector<std::string> fresh_files(const std::string& dir, const std::string& target = "");
+
+// A fifo (named pipe) at PATH; false when it cannot be made.
+bool make_fifo(const std::string& path);
+// The reading end of a fifo, opened without waiting for a writer; what
+// writers have put into it so far is taken by read_available().
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    bool is_open() const { return fd_ >= 0; }
+    std::string read_available();
+
+private:
+    int fd_ = -1;
+};
+
 // Exit status of a child of run_unprivileged that could not give up the
 // rights of the superuser.
 inline constexpr int kCannotDropPrivileges = 125;

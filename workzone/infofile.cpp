@@ -181,26 +181,117 @@ int32_t InfoFile::open_file(int32_t& unit, int32_t number, int32_t& status) {
     // had back.
     auto fs = plat::stat(st_.path);
     const bool fresh = !fs || (fs->is_regular && fs->size < kFbHeaderSize);
+    // Under the lock: the file as this process left it, or what is known
+    // of it is read again.
+    InfoFileCache& cache = st_.cache;
+    const bool known = !fresh && cache.stamped && cache.path == st_.path && fs->size == cache.stamp.size &&
+                       fs->mtime_ns == cache.stamp.mtime_ns && fs->device == cache.stamp.device &&
+                       fs->inode == cache.stamp.inode;
+    if (!known) forget();
+    cache.path = st_.path;
+    cache.read_since_open = false;
+    cache.kept = false;
+    cache.opened = fresh ? plat::FileStat{} : *fs;
+    int64_t last = -1;
+    if (known) {
+        FbHeader h;
+        bool other = false;
+        if (fbheader_decode(cache.header.data(), h, other) == kOk) last = cache.index.chain_end(h.end_pointer);
+    }
     const int32_t fresh_modes[] = {2};
     const int32_t existing_modes[] = {3, 1};
     std::span<const int32_t> modes = fresh ? std::span<const int32_t>(fresh_modes) : std::span<const int32_t>(existing_modes);
-    for (int32_t mode : modes) {
+    const auto try_open = [&](int32_t mode, int64_t chain_end) {
         status = kOk;
-        fbopens(u, ctext(st_.path), mode, status);
+        if (mode == 3 && chain_end >= 0)
+            fbopens_known_end(u, ctext(st_.path), chain_end, fs->size, status);
+        else
+            fbopens(u, ctext(st_.path), mode, status);
+    };
+    for (int32_t mode : modes) {
+        try_open(mode, last);
         if (status == kOk) {
             st_.open_mode = mode;
             break;
+        }
+    }
+    if (status == kOk && known) {
+        FbUnit* fu = fbunitptr(u);
+        if (fu && fbheader_encode(fu->header, fu->other_order()) == cache.header) {
+            cache.trusted = cache.index.built();
+        } else {
+            // Another header behind the same stamp: the end of the chain
+            // given to the open may not be the file's.
+            forget();
+            if (fu && st_.open_mode == 3 && last >= 0) {
+                fu->mode = 1;  // nothing to write back
+                fbcloseunit(u);
+                try_open(3, -1);
+                if (status != kOk) try_open(1, -1);
+                if (status == kOk) st_.open_mode = fu->mode;
+            }
         }
     }
     if (status == kOk) {
         st_.unit = u;
         st_.open_number = number;
         st_.name = spec_.file_name(number);
+        if (FbUnit* fu = fbunitptr(u)) fu->known_offsets = &cache.index.offsets();
     } else {
         lock_drop(number);
     }
     unit = u;
     return status == kOk ? 1 : 0;
+}
+
+void InfoFile::forget() {
+    InfoFileCache& cache = st_.cache;
+    cache.index.clear();
+    cache.trusted = false;
+    cache.stamped = false;
+}
+
+InfoIndex* InfoFile::index() {
+    InfoFileCache& cache = st_.cache;
+    if (st_.open_number == 0) return nullptr;
+    if (!cache.trusted) {
+        FbUnit* u = fbunitptr(st_.unit);
+        if (!u || !u->is_open()) return nullptr;
+        cache.trusted = cache.index.build(*u);
+        cache.read_since_open = cache.trusted;
+    }
+    return cache.trusted ? &cache.index : nullptr;
+}
+
+bool InfoFile::lock_is_ours(int32_t number) const {
+    const InfoLockSlot* s = lock_find(number);
+    if (!s || (s->lock_status != 0 && s->lock_status != 1)) return false;
+    return !st_.cache.kept || lockstillheld(s->path.c_str(), s->stamp) != 0;
+}
+
+void InfoFile::stamp(const std::array<uint8_t, kFbHeaderSize>& header) {
+    InfoFileCache& cache = st_.cache;
+    // The time of this close to the nanosecond, set by this process: a
+    // write by another process, even in the same tick of the file system's
+    // clock, then leaves another time. A file this process does not own
+    // keeps the time the system gave it.
+    const int64_t now = plat::file_clock_ns();
+    const bool timed = plat::set_mtime_ns(st_.path, now);
+    if (timed && cache.opened.inode != 0) {
+        // The file found at the open, of the size the index knows, and
+        // that time.
+        cache.stamp = cache.opened;
+        cache.stamp.size = cache.index.file_size();
+        cache.stamp.mtime_ns = now;
+        cache.stamp.mtime = now / 1000000000;
+    } else if (auto fs = plat::stat(st_.path)) {
+        cache.stamp = *fs;
+    } else {
+        forget();
+        return;
+    }
+    cache.header = header;
+    cache.stamped = true;
 }
 
 bool InfoFile::is_open(int32_t number) const {
@@ -222,6 +313,7 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             // old copy of the one on file and is not written back.
             int32_t ignored = kOk;
             st_.keep_number = 0;
+            forget();  // the other process may have changed it
             if (st_.open_number != 0) {
                 FbUnit* u = fbunitptr(st_.unit);
                 if (u && u->is_open() && !st_.written && is_open(number)) u->mode = 1;
@@ -229,6 +321,7 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
             }
             open_file(unit, number, status);
             st_.keep_number = status == kOk ? number : 0;
+            st_.cache.kept = st_.keep_number != 0;
         }
     } else {
         open_file(unit, number, status);
@@ -240,14 +333,32 @@ int32_t InfoFile::open(int32_t& unit, int32_t number, int32_t& status) {
 
 void InfoFile::close_file(int32_t& status) {
     FbUnit* u = fbselect(st_.unit, &st_.unit_status);
+    // What is known of the file stays known only when nobody else could
+    // change it meanwhile: the lock is this process's own.
+    const bool keep = st_.cache.trusted && u && u->is_open() && lock_is_ours(st_.open_number);
+    const bool writes_header = u && u->is_open() && u->mode != 1;
+    std::array<uint8_t, kFbHeaderSize> header{};
+    if (keep) {
+        FbHeader h = u->header;
+        if (writes_header) h.reserved_byte1 = h.reserved_byte2 = 1;  // as the close writes it
+        header = fbheader_encode(h, u->other_order());
+    }
     status = fbcloseunit(st_.unit);
+    bool removed = false;
     // A file that holds no record and to which nothing was written since
     // its open is removed; one whose header lost count of records that are
     // there (a run that ended before its close) is kept.
     if (!st_.written && u && u->header.record_count == 0) {
         auto fs = plat::stat(st_.path);
-        if (fs && fs->size <= kFbHeaderSize) plat::remove_file(st_.path);
+        if (fs && fs->size <= kFbHeaderSize) removed = plat::remove_file(st_.path);
     }
+    if (!keep || status != kOk || removed) {
+        forget();
+    } else if (writes_header) {
+        stamp(header);
+    }
+    // A file only read keeps the stamp it had when it was opened.
+    st_.cache.trusted = false;
     st_.path.clear();
     st_.name.clear();
     st_.written = false;
@@ -269,6 +380,7 @@ int32_t InfoFile::keep_open(int32_t number, int32_t& status) {
     int32_t unit = 0;
     const int32_t ok = open(unit, number, status);
     st_.keep_number = ok ? number : 0;
+    if (ok) st_.cache.kept = true;
     park();
     return st_.keep_number;
 }
@@ -306,6 +418,7 @@ int32_t InfoFile::read_record_kind(int32_t position, int32_t kind, int32_t& stat
         status = kBadType;
         return 0;
     }
+    index();  // the walk to the record starts where the record starts
     Scratch scratch(spec_.kinds[static_cast<size_t>(kind)].format);
     status = kOk;
     rwseq_read(st_.unit, position, spec_.kinds[static_cast<size_t>(kind)].format, status, scratch.outs());
@@ -315,29 +428,49 @@ int32_t InfoFile::read_record_kind(int32_t position, int32_t kind, int32_t& stat
     return code_index(code);
 }
 
+int32_t InfoFile::next_of_kind(const InfoIndex& index, int32_t kind, int32_t position, int32_t& terminal) const {
+    // A deleted or reserved record is of kind 0, any other of the kind of
+    // its code. When the kind's own code is the kind's, only the records of
+    // that code need be looked at.
+    if (kind >= 1 && kind <= numeric_kind()) {
+        const char* code = spec_.kinds[static_cast<size_t>(kind)].code;
+        if (code_index(code) == kind) return index.next_live(code, position, terminal);
+    }
+    return index.next_where(
+        position,
+        [&](char status, char c1, char c2) {
+            const char code[2] = {c1, c2};
+            return ((status == kInfoDeleted || status == kInfoReserved) ? 0 : code_index(code)) == kind;
+        },
+        terminal);
+}
+
 int32_t InfoFile::find_next_kind(int32_t unit, int32_t kind, int32_t& position, int32_t& status) {
     if (position < 0) {
         status = kEndOfFile;
         return 0;
     }
-    for (int64_t i = int64_t{position} + 1; i <= INT32_MAX; ++i) {
-        int32_t st = kOk;
-        rwseq_seek_record(unit, static_cast<int32_t>(i), st);
-        FbUnit* u = fbunitptr(unit);
-        if (st != kOk || !u) break;
-        // Status and code straight from the stream, then back to the
-        // record's start for whatever follows.
-        uint8_t b[3];
-        const bool read = fbio::seek(*u, int64_t{u->offset} + kInfoStatusOffset) && fbio::read_exact(*u, b, 3) &&
-                          fbio::seek(*u, u->offset);
-        if (!read) break;
-        u->position_state = 2;
-        const char code[2] = {static_cast<char>(b[1]), static_cast<char>(b[2])};
-        const int32_t k = (b[0] == kInfoDeleted || b[0] == kInfoReserved) ? 0 : code_index(code);
-        if (k == kind) {
-            position = static_cast<int32_t>(i);
-            return position;
-        }
+    // The open file's index; another unit's file is read for the scan.
+    InfoIndex other;
+    const InfoIndex* found_in = nullptr;
+    if (st_.open_number != 0 && unit == st_.unit) {
+        found_in = index();
+    } else if (FbUnit* u = fbunitptr(unit); u && u->is_open() && u->sequential() && other.build(*u)) {
+        found_in = &other;
+    }
+    if (!found_in) {
+        status = kEndOfFile;
+        return 0;
+    }
+    int32_t terminal = 0;
+    const int32_t found = next_of_kind(*found_in, kind, position, terminal);
+    // The unit is left where a scan leaves it: at the start of the record
+    // found, or at the record where the scan stopped.
+    int32_t st = kOk;
+    rwseq_seek_record(unit, found > 0 ? found : terminal, st);
+    if (found > 0 && st == kOk) {
+        position = found;
+        return position;
     }
     status = kEndOfFile;
     return 0;
@@ -355,10 +488,69 @@ static int32_t patch_current(int32_t unit, char byte) {
 }
 
 int32_t InfoFile::patch_status(int32_t record, char byte) {
+    InfoIndex* known = index();
+    // A byte that is not a status byte of its own record changes more than
+    // the index can follow: the file is read again after it.
+    const bool follows = known && known->patchable(record);
     int32_t st = kOk;
     rwseq_seek_record(st_.unit, record, st);
     if (st != kOk) return kWriteError;
-    return patch_current(st_.unit, byte);
+    st = patch_current(st_.unit, byte);
+    if (st != kOk || !follows || !known->patched(record, static_cast<uint8_t>(byte))) forget();
+    return st;
+}
+
+int32_t InfoFile::patch_span(const std::vector<int32_t>& records, char byte) {
+    InfoIndex* known = index();
+    FbUnit* u = fbunitptr(st_.unit);
+    if (records.empty()) return kOk;
+    if (!known || !u) return kWriteError;
+    const int64_t first = int64_t{known->offsets()[static_cast<size_t>(records.front() - 1)]} + kInfoStatusOffset;
+    const int64_t last = int64_t{known->offsets()[static_cast<size_t>(records.back() - 1)]} + kInfoStatusOffset;
+    std::vector<uint8_t> span(static_cast<size_t>(last - first + 1));
+    const int32_t n = static_cast<int32_t>(span.size());
+    if (!fbio::seek(*u, first) || !fbio::read_exact(*u, span.data(), n)) {
+        u->position_state = 0;
+        forget();
+        return kWriteError;
+    }
+    for (int32_t r : records)
+        span[static_cast<size_t>(known->offsets()[static_cast<size_t>(r - 1)] + kInfoStatusOffset - first)] =
+            static_cast<uint8_t>(byte);
+    const bool done = fbio::seek(*u, first) && fbio::write_exact(*u, span.data(), n);
+    if (!done && u->stream) u->stream->clear_error();
+    u->position_state = 0;
+    if (!done) {
+        forget();  // some of them may be marked
+        return kWriteError;
+    }
+    for (int32_t r : records) known->patched(r, static_cast<uint8_t>(byte));
+    return kOk;
+}
+
+template <class Next>
+int32_t InfoFile::patch_each(int32_t after, char byte, Next&& next) {
+    for (;;) {
+        InfoIndex* known = index();
+        if (!known) return kReadError;
+        // The records whose status byte is their own go in one write; a
+        // record too short for it is marked alone, as the record layer
+        // marks one, and what it changed is read again.
+        std::vector<int32_t> span;
+        int32_t odd = 0;
+        for (int32_t r = next(*known, after); r > 0; r = next(*known, r)) {
+            if (!known->patchable(r)) {
+                odd = r;
+                break;
+            }
+            span.push_back(r);
+        }
+        if (int32_t st = patch_span(span, byte); st != kOk) return st;
+        if (odd == 0) return kOk;
+        if (int32_t st = patch_status(odd, byte); st != kOk) return st;
+        forget();
+        after = odd;
+    }
 }
 
 template <class Body>
@@ -389,14 +581,17 @@ void InfoFile::delete_kind(int32_t number, int32_t& position, int32_t kind) {
             }
         } else if (position == 0) {
             int32_t st = kOk;
+            index();
             rwseq_seek_record(unit, 1, st);
             if (st != kOk) {
                 status = st;
                 return;
             }
-            int32_t p = 0;
-            int32_t scan = kOk;
-            while (status == kOk && find_next_kind(unit, kind, p, scan)) status = patch_status(p, kInfoDeleted);
+            // Every live record of the kind, in file order.
+            status = patch_each(0, kInfoDeleted, [&](const InfoIndex& known, int32_t after) {
+                int32_t terminal = 0;
+                return next_of_kind(known, kind, after, terminal);
+            });
         } else {
             status = kEndOfFile;  // no record has a negative number
         }
@@ -407,13 +602,11 @@ void InfoFile::delete_kind(int32_t number, int32_t& position, int32_t kind) {
 }
 
 void InfoFile::mark_all_deleted(int32_t number, int32_t& position) {
-    position = operate(number, [&](int32_t unit, int32_t& status) {
-        for (int64_t i = int64_t{position < 0 ? 0 : position} + 1; i <= INT32_MAX && status == kOk; ++i) {
-            int32_t st = kOk;
-            rwseq_seek_record(unit, static_cast<int32_t>(i), st);
-            if (st != kOk) break;  // past the last record
-            status = patch_current(unit, kInfoDeleted);
-        }
+    const int32_t from = position < 0 ? 0 : position;
+    position = operate(number, [&](int32_t, int32_t& status) {
+        // Every record after the position, whatever it holds.
+        status = patch_each(from, kInfoDeleted,
+                            [](const InfoIndex& known, int32_t after) { return after < known.count() ? after + 1 : 0; });
     });
 }
 
@@ -425,6 +618,7 @@ int32_t InfoFile::remove(int32_t number) {
         park();
         return status;
     }
+    forget();
     st_.keep_number = 0;
     fbselect(unit, &st_.unit_status);
     fbcloseunit(unit);
@@ -439,6 +633,7 @@ int32_t InfoFile::remove(int32_t number) {
 
 int32_t InfoFile::recreate(int32_t number) {
     if (!holds(number)) return kNotOpen;
+    forget();
     const std::string path = st_.path;
     fbselect(st_.unit, &st_.unit_status);
     int32_t status = fbcloseunit(st_.unit);
@@ -456,6 +651,7 @@ int32_t InfoFile::recreate(int32_t number) {
         st_.open_number = 0;
         return status;
     }
+    if (FbUnit* u = fbunitptr(st_.unit)) u->known_offsets = &st_.cache.index.offsets();
     park();
     return kOk;
 }
@@ -476,6 +672,7 @@ void InfoFile::find(int32_t number, int32_t& position, int32_t kind) {
 
 void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int32_t& position, int32_t reserve) {
     const int32_t from = position < 0 ? 0 : position;
+    const int32_t needed = size;
     int32_t found = 0;
     const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
         const bool any_text_format = key == 100 || key == 0;
@@ -483,36 +680,57 @@ void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int3
         const bool known = kind >= 1 && kind <= numeric_kind();
         const char* format = known ? spec_.kinds[static_cast<size_t>(kind)].format : "";
         const int32_t format_length = known ? static_cast<int32_t>(std::strlen(format)) : kInfoDescriptorLength;
-        const bool first_fit = size != 0;
         FbUnit* u = fbunitptr(unit);
         if (!u) return;
-        for (int32_t i = from + 1; i <= u->header.record_count && status == kOk; ++i) {
-            rwseq_seek_record(unit, i, status);
-            if (status != kOk) break;
-            int16_t body = 0, previous = 0;
-            if (!fbio::read_prefix(*u, body, previous) || body <= 0 || body > u->capacity ||
-                !fbio::read_exact(*u, u->buffer.data(), body)) {
-                status = kReadError;
-                break;
-            }
+        // A record qualifies when its descriptor is the kind's format (any
+        // descriptor of 15 characters for keys 100 and 0), its status is
+        // 'X' and it has the room; the first that does, or for a needed
+        // size of 0 the last of the largest room.
+        const auto search = [&](const InfoIndex& index) {
+            const InfoIndex::FreeAnswer a =
+                index.find_free(any_text_format, format, format_length, needed, from, u->header.record_count);
+            size = a.size_set ? a.size : needed;
+            found = a.failed ? 0 : a.found;
+            if (a.failed) status = kReadError;
+        };
+        if (!known && !any_text_format) return;  // no record has the format of no kind
+        InfoIndex* index = this->index();
+        const bool read_now = st_.cache.read_since_open;
+        if (!index) {
+            status = kReadError;
+            return;
+        }
+        search(*index);
+        if (!reserve || status != kOk || found == 0) return;
+        // Under the lock, the candidate's status byte as the file has it:
+        // another writer may have taken it without the file's stamp showing
+        // a change. Then the file is read again and searched again.
+        const InfoIndex::Record& r = index->record(found);
+        uint8_t mark = 0;
+        const int64_t at = int64_t{index->offsets()[static_cast<size_t>(found - 1)]} + 4 + r.descriptor_length + 1;
+        if (!fbio::seek(*u, at) || !fbio::read_exact(*u, &mark, 1)) {
             u->position_state = 0;
-            const uint8_t* b = u->buffer.data();
-            const void* nul = std::memchr(b, 0, static_cast<size_t>(body));
-            if (!nul) continue;
-            const int32_t dlen = static_cast<int32_t>(static_cast<const uint8_t*>(nul) - b);
-            const bool same_format =
-                any_text_format ? dlen == kInfoDescriptorLength
-                                : known && dlen == format_length && std::memcmp(b, format, static_cast<size_t>(dlen)) == 0;
-            if (!same_format || body <= dlen + 1 || b[dlen + 1] != kInfoDeleted) continue;
-            const int32_t capacity = body - format_length - 4;
-            if (capacity < size) continue;
-            found = i;
-            size = capacity;
-            if (first_fit) break;
+            status = kReadError;
+            return;
+        }
+        u->position_state = 0;
+        if (mark != static_cast<uint8_t>(kInfoDeleted)) {
+            if (read_now) {
+                found = 0;  // the file changes under the lock: no record is shared
+                return;
+            }
+            forget();
+            index = this->index();
+            if (!index) {
+                status = kReadError;
+                return;
+            }
+            search(*index);
+            if (status != kOk || found == 0) return;
         }
         // The mark 'x' keeps other writers off the record until its writer
         // has rewritten it, while the file is closed in between.
-        if (reserve && status == kOk && found > 0) status = patch_status(found, kInfoReserved);
+        status = patch_status(found, kInfoReserved);
     });
     // Nothing found, or a search that failed: the writer appends.
     position = status == kOk ? found : 0;
@@ -520,6 +738,7 @@ void InfoFile::find_free_record(int32_t number, int32_t key, int32_t& size, int3
 
 void InfoFile::entry_size(int32_t number, int32_t& position, int32_t& size) {
     const int32_t status = operate(number, [&](int32_t unit, int32_t& status) {
+        index();
         rwseq_record_size(unit, position, size);
         if (size < 0) status = size;
     });
@@ -535,6 +754,7 @@ namespace {
 // status code.
 int32_t locate(InfoFile& f, int32_t unit, int32_t kind, int32_t position, int32_t& found) {
     if (position < 0) return kEndOfFile;
+    f.index();  // walks to a record start where the record starts
     if (position >= 1) {
         int32_t st = kOk;
         rwseq_seek_record(unit, position, st);
@@ -610,7 +830,15 @@ int32_t InfoFile::write_record(int32_t number, int32_t& position, int32_t kind, 
         const char c1 = k.code[0], c2 = k.code[1];
         std::vector<RwIn> values{RwIn(live), RwIn(c1), RwIn(c2)};
         values.insert(values.end(), payload.begin(), payload.end());
+        InfoIndex* known = index();
+        const bool rewrite = record >= 1;
         rwseq_write(unit, record, k.format, status, std::span<const RwIn>(values));
+        // The index follows the record written; when it cannot, or the
+        // write failed half-way, the file is read again next time.
+        FbUnit* u = fbunitptr(unit);
+        const bool followed = status == kOk && known && u &&
+                              (rewrite ? known->rewritten(*u, record) : known->appended(*u, u->header.end_pointer));
+        if (!followed) forget();
     });
     position = status == kOk ? record : status;
     return status;

@@ -9,10 +9,17 @@
 // table, file and lock names and directory, and names the operations after
 // itself. Not for use outside workzone/.
 //
+// Every operation opens, locks, works and closes as before, but answers
+// its scans and reuse searches from what it knows of the file
+// (infoindex.hpp), read once and kept while the file stays as this process
+// left it, so that the operations a program repeats cost the same however
+// many records the file holds.
+//
 // The position argument carries a record number in and the record number
 // reached, or a status code, out (see each operation).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -21,7 +28,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os.hpp"
+#include "support/fbunit.hpp"
 #include "support/rwseq.hpp"
+#include "workzone/infoindex.hpp"
 
 namespace mvx {
 
@@ -77,6 +87,23 @@ struct InfoFileSpec {
     std::function<void(int32_t number, int32_t key, int32_t& size, int32_t& position)> find_free = {};
 };
 
+// What a module knows of the file it named last, so that its operations
+// need not read the whole file each time. Kept between operations only
+// while the file is as the module left it at its last close: the same file
+// (device and inode), of the same size, with the same modification time to
+// the nanosecond and the same header; any difference and it is read again.
+struct InfoFileCache {
+    std::string path;
+    InfoIndex index;
+    bool trusted = false;  // the index tells the file open now
+    bool read_since_open = false;  // and was read from it since its open
+    bool kept = false;  // the file open now has been kept open
+    plat::FileStat opened;  // the file as it was found when opened
+    bool stamped = false;  // `stamp` and `header` were the file's at its last close, the index telling it
+    plat::FileStat stamp;
+    std::array<uint8_t, kFbHeaderSize> header{};
+};
+
 // The state of one information-file module.
 struct InfoFileState {
     std::string dir;   // directory of the last path built
@@ -93,6 +120,7 @@ struct InfoFileState {
     // The unit's status word points here between operations, so that no
     // later failure lands in a caller's variable that is gone.
     int32_t unit_status = 0;
+    InfoFileCache cache;
 };
 
 class InfoFile {
@@ -164,6 +192,12 @@ public:
     // Ends the operation: closes (unless kept open) and merges the close's
     // status into `status` when the operation itself succeeded.
     void finish(int32_t& status);
+    // Forgets what is known of the file: an operation that stopped half-way
+    // may have left it otherwise.
+    void forget();
+    // The index of the open file, read when it is not known; none when no
+    // file is open or it cannot be read.
+    InfoIndex* index();
 
 private:
     // Opens file `number`, runs `body(unit, status)` on it, closes and
@@ -176,7 +210,23 @@ private:
                          std::span<const RwIn> payload);
     int32_t open_file(int32_t& unit, int32_t number, int32_t& status);
     int32_t patch_status(int32_t record, char byte);
+    // The status byte of each of `records` (ascending, each patchable)
+    // becomes `byte`, in one read and one write of the span they cover.
+    int32_t patch_span(const std::vector<int32_t>& records, char byte);
+    // Marks `byte` into every record that `next(after)` gives in turn from
+    // `after` on (0 ends); the status.
+    template <class Next>
+    int32_t patch_each(int32_t after, char byte, Next&& next);
+    // The next record of `kind` after `position` in `index`; 0 when none,
+    // `terminal` then where a scan stops.
+    int32_t next_of_kind(const InfoIndex& index, int32_t kind, int32_t position, int32_t& terminal) const;
     bool lock_still_held(int32_t number) const;
+    // The open file's lock was taken by this process (and, for a file
+    // kept open, which another process may have broken meanwhile, is
+    // still there).
+    bool lock_is_ours(int32_t number) const;
+    // What the file is after a close that wrote it, kept for the next open.
+    void stamp(const std::array<uint8_t, kFbHeaderSize>& header);
     void close_file(int32_t& status);
     void park();
 
@@ -194,6 +244,7 @@ void info_guarded(InfoFile& file, int32_t& status, F&& body) {
     } catch (const std::bad_alloc&) {
         status = -41;
         int32_t ignored = 0;
+        file.forget();
         if (file.state().open_number != 0) file.close(ignored);
     }
 }

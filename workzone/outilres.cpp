@@ -144,21 +144,40 @@ void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h) 
 }
 
 void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h) {
+    ResOpenFault fault = ResOpenFault::none;
+    open_res_file(unit, name, f, h, fault);
+}
+
+void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h, ResOpenFault& fault) {
     int32_t err = 0;
     opensq(unit, name, kReadOld, err);
+    fault = ResOpenFault::not_opened;
     if (err == kSqOk) {
         float value = 0.0f;
         int32_t flag = 0;
         int64_t lines = 0;
-        if (read_line_values(unit, false, lines, value, flag) == kOk) {
+        const int32_t st = read_line_values(unit, false, lines, value, flag);
+        if (st == kOk) {
             h = value;
             f = flag;
+            fault = ResOpenFault::none;
             return;
         }
+        fault = st == kEndOfFile ? ResOpenFault::empty : ResOpenFault::bad_header;
         fio::close(unit);
     }
     f = -1;
     h = -1.0f;
+}
+
+const char* res_open_fault_text(ResOpenFault fault) {
+    switch (fault) {
+    case ResOpenFault::none: return "";
+    case ResOpenFault::not_opened: return "the file cannot be opened";
+    case ResOpenFault::empty: return "the file is empty";
+    case ResOpenFault::bad_header: return "not a point file: line 1 does not read as a header of two numbers";
+    }
+    return "";
 }
 
 void read_res_point(const int32_t& unit, float& x, float& y, float& z, int32_t& icode, bool& ended,

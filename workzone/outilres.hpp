@@ -44,6 +44,12 @@ void open_res_read(const int32_t& unit, const int32_t& n, int32_t& f, float& h);
 // F = -1 and H = -1.0 (no stop; the unit is then not left connected).
 // Otherwise the file stays open for the point reads; the caller closes it.
 void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h);
+// Why open_res_file gave F = -1.
+enum class ResOpenFault { none, not_opened, empty, bad_header };
+// The same, FAULT := why it gave F = -1 (none when the header was read).
+void open_res_file(const int32_t& unit, ctext name, int32_t& f, float& h, ResOpenFault& fault);
+// The reason as a user reads it ("" for none).
+const char* res_open_fault_text(ResOpenFault fault);
 
 // Reads the next point line into X, Y, Z, ICODE; blank lines are passed
 // over. ENDED := false when a point was read, true at the end of the file

@@ -9,6 +9,7 @@
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
 #include "support/charfuns.hpp"
+#include "support/environ.hpp"
 #include "support/errfuns.hpp"
 #include "support/fichfuns.hpp"
 #include "support/fixedtext.hpp"
@@ -50,6 +51,12 @@ LimzState g;
 using Name = fchar<1024>;
 
 [[noreturn]] void bad_input(const std::string& text) { trterr(kBadInput, ctext(text)); }
+// The report's number and name are the same whatever is wrong with the
+// file; REASON tells the user which it is.
+[[noreturn]] void bad_input(const std::string& text, const std::string& reason) {
+    plat::console_err("\"" + text + "\": " + reason + ".\n");
+    bad_input(text);
+}
 
 void print(std::string_view text) { fio::write_list(fio::kConsoleOutput, text); }
 
@@ -103,11 +110,16 @@ public:
     explicit PointReader(const std::string& name) : name_(name), unit_(freeunit()) {
         int32_t err = 0;
         opensqx(unit_, ctext(name_), 1, err);
-        if (err != 0) bad_input(name_);
+        if (err != 0) {
+            int32_t there = 0;
+            fexist(ctext(name_), there);
+            bad_input(name_, there ? "the file cannot be opened" : "the file does not exist");
+        }
         float flag = 0.0f;
-        if (!next_line() || fio::read_list_internal(line_, h_, flag) != fio::kOk || !std::isfinite(flag) ||
+        if (!next_line()) bad_input(name_, "the file is empty");
+        if (fio::read_list_internal(line_, h_, flag) != fio::kOk || !std::isfinite(flag) ||
             std::fabs(flag) >= 2147483647.0f)
-            bad_input(name_);
+            bad_input(name_, "not a point file: line 1 does not read as a header of two numbers");
         // The nearest integer: halves away from zero, then truncated.
         swapped_ = static_cast<int32_t>(flag < 0.0f ? flag - 0.5f : flag + 0.5f) != 0;
     }
@@ -118,6 +130,8 @@ public:
     bool read(ZclipPoint* points, int32_t n, int32_t& count) {
         count = 0;
         while (count < n) {
+            // A stop signal ends the run between two lines.
+            plat::stop_if_signalled();
             if (!next_line()) return false;
             if (blank(line_)) continue;
             ZclipPoint& p = points[count];
@@ -162,7 +176,27 @@ private:
 
 }  // namespace
 
+plat::ProgramUsage limz_usage() {
+    static constexpr std::string_view kText =
+        "Usage: zclip\n"
+        "Clips the current tool path at its height limit: parameters 18 + 3 + 20 of\n"
+        "$TMP/outil.par above the top of the part in the machine frame. Takes no\n"
+        "arguments.\n"
+        "Reads:  $TMP/outil.par, and in $MVXZONE zone.inf, transfo.dat, basepart.bas\n"
+        "        with its side files, the tool path's outil<n>.mul and outil<n>.res\n"
+        "        ($TMP/outil.res for tool path 0).\n"
+        "Writes: $TMP/outil.res; after an error the report $TMP/mvxerror.prg and\n"
+        "        the run marker $TMP/erreur.tmp.\n"
+        "Environment: MVXZONE (the work zone); MVXTMPDIR ($TMP; without it $TMP is\n"
+        "        derived from MVXTMP and the zone's number); MVXUNITS (\"inch\", else\n"
+        "        millimetres); MVXHOME and ENVPATH (the environ.cfg files) for the\n"
+        "        settings the environment does not hold.\n"
+        "More: README.md of the source tree, section \"zclip\".\n";
+    return {"zclip", kText, plat::identification_line(kIdentification)};
+}
+
 int limz_main() {
+    set_tmp_derivation_hint(true);
     mvxsccs().text().assign(kIdentification);
 
     std::vector<float> p(kParCount, 0.0f);
@@ -209,6 +243,7 @@ int limz_main() {
         more = input.read(batch.data(), kZclipBatch, count);
         if (!more) fio::write_list(fio::kConsoleOutput, std::string_view("fin de lecture"), count);
         clip_points(state, zlim, batch.data(), count, write);
+        plat::stop_if_signalled();
     }
     input.close();
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/cmdline.hpp"
 #include "workzone/litran.hpp"
 
 namespace mvx {
@@ -83,5 +84,7 @@ void clip_points(ZclipState& s, const float& zlim, const ZclipPoint* points, int
 // The program: exit status 0 at the normal end; an error stops the
 // process through the error report (status 1).
 int limz_main();
+// What `zclip --help` and `zclip --version` print.
+plat::ProgramUsage limz_usage();
 
 }  // namespace mvx

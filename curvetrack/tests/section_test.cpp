@@ -159,6 +159,35 @@ TEST_F(SectionTest, DamagedFilesReadAsErrorsNotEnds) {
     EXPECT_GT(fio::read_unformatted(kUnit, h1, h2), 0);
 }
 
+// A file that ends at a record boundary without its end byte was never
+// closed by its writer: its last read is an error, whole sections before
+// it read as they stand.
+TEST_F(SectionTest, AFileWithoutItsEndByteReadsAsAnError) {
+    struct Case {
+        const char* what;
+        std::string records;
+        std::vector<std::vector<float>> sections;  // the points of each read
+    };
+    const Case cases[] = {
+        {"after a separator", point_record(1, 0, 0) + sep(), {{1}, {}}},
+        {"inside a section", point_record(1, 0, 0) + sep() + point_record(2, 0, 0), {{1}, {2}}},
+        {"after the header", "", {{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = dir / "u.sav";
+        std::string bytes = file_of(c.records);
+        bytes.pop_back();  // the end byte
+        write_file(name, bytes);
+        auto got = read_all(name);
+        ASSERT_EQ(got.size(), c.sections.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].xs, c.sections[i]) << i;
+        EXPECT_EQ(got.back().r, ct::SectionRead::error);
+        EXPECT_EQ(got.back().end, 1);
+        fio::reset_fortran_units();
+    }
+}
+
 TEST_F(SectionTest, EndFlagIsNeverCleared) {
     std::string name = dir / "s.sav";
     write_file(name, file_of(point_record(1, 0, 0) + sep()));

@@ -121,6 +121,74 @@ TEST_F(IgFile, ForcedScanStopsAtABlankRecordThatTheProbeSkips) {
     EXPECT_TRUE(open(content, false, false));
 }
 
+// A last record with fewer than 80 data bytes is not a record: the file
+// ends before it, so its T record is missing and the scan stops at the end
+// of the last section. One that lacks only its line-end bytes reads whole.
+TEST_F(IgFile, ALastRecordCutShortIsTheEndOfTheFile) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    const auto recs = b.records();
+    const int n = static_cast<int>(recs.size());
+    struct Case {
+        const char* what;
+        std::string eol;
+        size_t last;  // bytes of the last record kept, its line end included
+        bool whole;
+    };
+    const Case cases[] = {
+        {"one byte", "\r\n", 1, false},
+        {"cut before column 73", "\r\n", 60, false},
+        {"cut inside the sequence number", "\r\n", 79, false},
+        {"no line end", "\r\n", 80, true},
+        {"CR without LF", "\r\n", 81, true},
+        {"80-column records cut", "", 79, false},
+        {"LF records without the last LF", "\n", 80, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = IgesBuilder::join(recs, c.eol);
+        content.resize(content.size() - (80 + c.eol.size()) + c.last);
+        auto r = run_in_child([&] {
+            if (!open(content, false)) std::exit(3);
+            std::exit(igfile().start[mvx::kSectT] == n && igfile().count[mvx::kSectD] == 2 ? 0 : 4);
+        });
+        if (c.whole) {
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "Unable to find T section - retrying...\nFatal error in readst : \nUnexpected EOF at record " +
+                                 std::to_string(n) + "\n" + kStop);
+        }
+    }
+    // A file shorter than one record has no record 1: it is not taken.
+    mvx::testing::write_file(dir / "short.igs", recs[0].substr(0, 79));
+    bool opened = true;
+    mvx::ig_open_iges_file(3, mvx::ctext("short.igs"), opened, false);
+    EXPECT_FALSE(opened);
+}
+
+// Control bytes of a record are never printed: the unknown letter shows
+// its code, the record its columns with '?' in their place.
+TEST_F(IgFile, AnUnknownSectionLetterThatDoesNotPrintShowsItsCode) {
+    IgesBuilder b;
+    b.entities.push_back({116, "116,1.,2.,3.;"});
+    auto recs = b.records();
+    recs.push_back("junk" + std::string(68, ' ') + std::string("\0\x1b" "123456", 8));
+    const std::string content = IgesBuilder::join(recs, "\r\n");
+    auto r = run_in_child([&] {
+        mvx::testing::write_file(dir / "c.igs", content);
+        bool opened = false, ok = true;
+        mvx::ig_open_iges_file(3, mvx::ctext("c.igs"), opened, false);
+        mvx::ig_scan_sections(ok);
+        std::exit(ok ? 2 : 3);
+    });
+    EXPECT_EQ(r.exit_code, 3);
+    std::string head = "Unknown section \"\\x00\" - line 8         , column 73:";
+    head.resize(72, ' ');
+    EXPECT_EQ(r.out, head + "v\njunk" + std::string(68, ' ') + "??123456\n");
+}
+
 TEST_F(IgFile, LowerCaseSectionLettersAreScanned) {
     IgesBuilder b;
     b.entities.push_back({116, "116,1.,2.,3.;"});

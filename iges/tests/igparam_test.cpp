@@ -242,6 +242,21 @@ TEST_F(IgParam, EntryNumbersOutsideTheDirectoryAreFatal) {
                          std::string(10, ' ') + "\"\n" + kStop);
 }
 
+// A directory record holding control bytes is shown with '?' in their
+// place: the stop never prints a NUL byte.
+TEST_F(IgParam, ADirectoryRecordWithControlBytesIsShownWithoutThem) {
+    std::string bad = test_data("sample.igs");
+    bad.replace(4 * 82 + 3, 3, std::string("\0\0\x1b", 3));
+    auto r = run_in_child([&] {
+        open(bad);
+        mvx::IgDirEntry de{};
+        mvx::ig_read_de(1, de);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    std::string shown = bad.substr(4 * 82, 80).replace(3, 3, "???");
+    EXPECT_EQ(r.out, "Fatal error in lidsct : \nError reading D line 1 \"" + shown + std::string(10, ' ') + "\"\n" + kStop);
+}
+
 }  // namespace
 
 namespace {

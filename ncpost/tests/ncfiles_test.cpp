@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -491,8 +492,8 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
         {"feed moves",
          1,
          kTwoPoints,
-         "text 49       95.0 text 102 /        0.1 text 52\n"
-         "text 50        0.0 text 102 /        0.0 text 52\n"
+         "text 49      95.0 text 102 /        0.1 text 52\n"
+         " text 50       0.0 text 102 /        0.0 text 52\n"
          "  xmini =    10.000   xmaxi =    15.000\n"
          "  ymini =    20.000   ymaxi =    20.000\n"
          "  zmini =     5.000   zmaxi =    50.000\n",
@@ -501,8 +502,8 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
         {"a feed of 0",
          1,
          {{10, 20, 5, 800}, {15, 20, 5, 0}},
-         "text 49       95.0 text 102 /        0.1 text 52\n"
-         "text 50        0.0 text 102 /        0.0 text 52\n"
+         "text 49      95.0 text 102 /        0.1 text 52\n"
+         " text 50       0.0 text 102 /        0.0 text 52\n"
          "  xmini =    10.000   xmaxi =    15.000\n"
          "  ymini =    20.000   ymaxi =    20.000\n"
          "  zmini =     5.000   zmaxi =    50.000\n",
@@ -511,8 +512,8 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
          2,
          {{10, 20, 60, 20000}, {15, 20, 60, 20000}},
          // The retract at the close is a feed move of 10.
-         "text 49       10.0 text 103 /        0.0 text 52\n"
-         "text 50       15.0 text 103 /        0.0 text 52\n"
+         "text 49      10.0 text 103 /        0.0 text 52\n"
+         " text 50      15.0 text 103 /        0.0 text 52\n"
          "  xmini =    10.000   xmaxi =    15.000\n"
          "  ymini =    20.000   ymaxi =    20.000\n"
          "  zmini =    50.000   zmaxi =    60.000\n",
@@ -533,7 +534,7 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
         const Lines nc_lines = nc();
         ASSERT_GE(nc_lines.size(), 5u);
         const std::string unit = c.unit_code == 1 ? "text 102" : "text 103";
-        EXPECT_EQ(nc_lines[nc_lines.size() - 5].substr(0, 8), "(text 49");
+        EXPECT_EQ(nc_lines[nc_lines.size() - 5].substr(0, 9), "( text 49");
         EXPECT_EQ(nc_lines[nc_lines.size() - 4].substr(0, 16), "(               ");
         ASSERT_EQ(journal.records.size(), 4u);
         EXPECT_EQ(journal.records[0], (std::pair<int32_t, std::string>{30, "PART0701.blc " + c.record30 + " " + out + "/"}));
@@ -541,6 +542,49 @@ TEST_F(NcFiles, StatisticsAndJournalRecords) {
         EXPECT_EQ(journal.records[2], (std::pair<int32_t, std::string>{33, "      0.00      0.00      0.00          "}));
         EXPECT_EQ(journal.records[3], (std::pair<int32_t, std::string>{34, "0.00  0.00  0.00                        "}));
     }
+}
+
+// The labels of the statistics lines are right-justified in the width of
+// the longer one plus a column, on the console and in the comments.
+TEST_F(NcFiles, StatisticsLabelsAreRightJustified) {
+    std::string cat;
+    for (int k = 1; k <= 170; ++k)
+        cat += (k == 49 ? std::string("Feed") : k == 50 ? std::string("Rapid moves") : pp::testing::catalogue_line(k)) +
+               "\r\n";
+    write_file(dir / "textg.fr", cat);
+    mvx::testing::reset_support();
+    load();
+    pp::ppmach().statistics_comments = 1;
+    journal.records.clear();
+    auto r = run_in_child([&] { run(kTwoPoints); });
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string console = "        Feed      95.0 text 102 /        0.1 text 52\n"
+                                " Rapid moves       0.0 text 102 /        0.0 text 52\n";
+    EXPECT_NE(r.out.find("\n" + console), std::string::npos) << r.out;
+    run(kTwoPoints);
+    const Lines nc_lines = nc();
+    ASSERT_GE(nc_lines.size(), 5u);
+    EXPECT_EQ(Lines(nc_lines.end() - 5, nc_lines.end() - 1),
+              (Lines{"(        Feed      95.0 text 102 )", "(                   0.1 text 52 )",
+                     "( Rapid moves       0.0 text 102 )", "(                   0.0 text 52 )"}));
+}
+
+// Without an output directory the files go to the working directory:
+// record 30 ends with the statistics and record 36 is the bare name, both
+// without a trailing blank.
+TEST_F(NcFiles, RecordsThirtyAndThirtySixEndWithoutBlanks) {
+    env.unset("MVXDATAOUT");
+    mvx::testing::reset_support();
+    load();
+    ASSERT_EQ(pp::ppfich().output_directory, "");
+    journal.records.clear();
+    run(kTwoPoints);
+    ASSERT_EQ(journal.records.size(), 4u);
+    EXPECT_EQ(journal.records[0],
+              (std::pair<int32_t, std::string>{
+                  30, "PART0701.blc 0 0.000000 0.000000 1.000000 10.000 20.000 5.000 15.000 20.000 50.000 95.0 0.057 "
+                      "0.0 0.000"}));
+    EXPECT_EQ(journal.records[1], (std::pair<int32_t, std::string>{36, "PART0701.blc"}));
 }
 
 const std::string kStop = "Run stopped.\nStop - Program terminated.\n";
@@ -604,18 +648,31 @@ TEST_F(NcFiles, CounterFileFaultsKeepTheOldFile) {
     }
 }
 
+// A program is listed once it is in place; a list that cannot take its
+// line takes it back: the run stops naming the list and leaves no program.
 TEST_F(NcFiles, FailedListWriteStopsTheRun) {
     load();
     pp::open_nc_list();
-    auto r = run_in_child([] {
-        mvx::testing::ScopedFileFaults faults;
-        faults.fail(mvx::plat::FileOp::Write, 1, ENOSPC);
-        int32_t n = 0;
-        pp::open_nc_file(7, n);
+    auto r = run_in_child([this] {
+        int32_t& block = pp::numbloc().block;
+        pp::pprun().current_point = {10, 20, 5};
+        pp::ovfich(block, 10, 20);
+        pp::write_block(block, 15, 20, 5, 800);
+        // The list only reads from now on.
+        mvx::fio::OpenSpec spec;
+        spec.file = zone + "/ncfile.lis";
+        spec.status = mvx::fio::Status::Old;
+        spec.action = mvx::fio::Action::Read;
+        if (mvx::fio::open(pp::kNcListUnit, spec) != mvx::fio::kOk) std::_Exit(3);
+        pp::fmfich(block, 1);
     });
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Error writing \"" + zone + "/ncfile.lis\"\n" + kStop);
+    const std::string tail = "Error writing \"" + zone + "/ncfile.lis\"\n" + kStop;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "text 48 " + out + "/PART0701.blc\n");
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(list_names(out), Lines{});
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
     mvx::fio::close(pp::kNcListUnit);
 
     // A list that cannot be opened names itself.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -321,6 +322,27 @@ TEST_F(Run, AJournalThatCannotBeWrittenStopsTheRun) {
     EXPECT_NE(r.out.find("Error writing \"" + zone + "/outil7.inf\" key 30\nRun stopped."), std::string::npos) << r.out;
     EXPECT_TRUE(mvx::testing::file_exists(dir / "erreur.tmp"));
     EXPECT_TRUE(mvx::testing::list_names(dir / "out").empty());
+}
+
+// A program that cannot be put in place (its rename fails) leaves no
+// record naming it, nor one of the run before, nor a line in the list.
+TEST_F(Run, AProgramThatCannotBePutInPlaceLeavesNoRecord) {
+    definition({{28, "0 0"}});
+    pp::reset_ncpost_state();
+    pp::machine7_main();
+    ASSERT_EQ(key_texts(36), std::vector<std::string>{dir / "out/0701.blc"});
+    auto r = run_in_child([&] {
+        mvx::testing::ScopedFileFaults faults;
+        faults.fail(mvx::plat::FileOp::Rename, 1, EIO);
+        mvx::reset_journal();
+        pp::reset_ncpost_state();
+        pp::machine7_main();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("Error writing \"" + (dir / "out/0701.blc") + "\"\nRun stopped."), std::string::npos) << r.out;
+    for (int32_t k : {30, 36, 33, 34}) EXPECT_EQ(key_texts(k), std::vector<std::string>{}) << k;
+    EXPECT_TRUE(mvx::testing::list_names(dir / "out").empty());
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
 }
 
 }  // namespace

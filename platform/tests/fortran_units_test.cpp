@@ -311,6 +311,39 @@ TEST_F(FortranUnits, ReadingChecksEveryLengthByte) {
     }
 }
 
+// The end of a file without its end byte reads as an end like any other;
+// the unit tells it apart for a reader that needs a closed file. A
+// rewind, or a file that was closed, shows no such end.
+TEST_F(FortranUnits, AnEndWithoutTheEndByteIsToldApart) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool unmarked;
+    };
+    const Case cases[] = {
+        {"end byte", std::string("\x4b\x04\x01\x00\x00\x00\x04\x82", 8), false},
+        {"no end byte after a record", std::string("\x4b\x04\x01\x00\x00\x00\x04", 7), true},
+        {"start byte only", std::string("\x4b", 1), true},
+        {"empty file", "", true},
+    };
+    for (const auto& c : cases) {
+        write_file("d.bin", c.content);
+        ASSERT_EQ(open(3, binary("d.bin", Status::Old)), kOk);
+        UnitInquiry info;
+        int32_t n = 0;
+        while (read_unformatted(3, n) == kOk) {
+            ASSERT_EQ(inquire(3, info), kOk);
+            EXPECT_FALSE(info.end_unmarked) << c.name;
+        }
+        ASSERT_EQ(inquire(3, info), kOk);
+        EXPECT_EQ(info.end_unmarked, c.unmarked) << c.name;
+        ASSERT_EQ(rewind(3), kOk);
+        ASSERT_EQ(inquire(3, info), kOk);
+        EXPECT_FALSE(info.end_unmarked) << c.name;
+        ASSERT_EQ(close(3), kOk);
+    }
+}
+
 TEST_F(FortranUnits, ShortAndLongReadsOfARecord) {
     ASSERT_EQ(open(3, binary("r.bin")), kOk);
     ASSERT_EQ(write_unformatted(3, int32_t{7}, int32_t{8}, int16_t{9}), kOk);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "testutil/testutil.hpp"
@@ -54,6 +58,28 @@ TEST(PlatformFiles, ReadWriteSeekAndStatus) {
     EXPECT_TRUE(plat::remove_file(dir / "b.bin"));
     EXPECT_FALSE(plat::remove_file(dir / "b.bin"));
     EXPECT_TRUE(plat::error_is_not_found(plat::last_error()));
+}
+
+// Modification times to the nanosecond and the identity of a file: what
+// a reader compares to learn that a file is the one it saw.
+TEST(PlatformFiles, TimesToTheNanosecondAndIdentity) {
+    TempDir dir;
+    const std::string a = dir / "a.bin", b = dir / "b.bin";
+    ASSERT_TRUE(plat::replace_file_whole(a, "abc"));
+    ASSERT_TRUE(plat::replace_file_whole(b, "abc"));
+    const int64_t t = 1700000000123456789;
+    EXPECT_TRUE(plat::set_mtime_ns(a, t));
+    auto st = plat::stat(a);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->mtime_ns, t);
+    EXPECT_EQ(st->mtime, t / 1000000000);
+    EXPECT_EQ(st->device, plat::stat(b)->device);
+    EXPECT_NE(st->inode, plat::stat(b)->inode);
+    EXPECT_FALSE(plat::set_mtime_ns(dir / "none.bin", t));
+    // The clock that stamps files: a write now is not stamped before it.
+    const int64_t before = plat::file_clock_ns();
+    ASSERT_TRUE(plat::replace_file_whole(b, "abcd"));
+    EXPECT_GE(plat::stat(b)->mtime_ns + 20000000, before);  // within the file system's tick
 }
 
 TEST(PlatformFiles, RenameWithoutReplaceAndAccess) {
@@ -234,4 +260,201 @@ TEST(PlatformProcess, RunCommandGivesTheExitStatus) {
     EXPECT_EQ(plat::run_command("true"), 0);
     EXPECT_GT(plat::processor_count(), 0);
     EXPECT_GT(plat::available_memory(), 0u);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names of a directory without "." and "..", sorted.
+std::vector<std::string> names_in(const std::string& dir) { return mvx::testing::list_names(dir); }
+
+// The id of a process that has ended: a child that exits at once, waited for.
+uint32_t dead_process_id() {
+    ChildResult r = mvx::testing::run_in_child([] { plat::console_out(std::to_string(plat::process_id())); });
+    return static_cast<uint32_t>(std::stoul(r.out));
+}
+
+}  // namespace
+
+// A target that is a symbolic link stays one: the fresh file is made
+// beside the link's final target and takes its place, through every
+// writer's way in.
+TEST(PlatformFresh, ALinkStaysAndItsFinalTargetGetsTheContent) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link name, its text, in the order made
+        std::string final;                                        // relative to the test directory
+    };
+    const std::vector<Case> cases = {
+        {"to a file in another directory", {{"t.par", "data/real.par"}}, "data/real.par"},
+        {"to a link to a file", {{"t.par", "hop.par"}, {"hop.par", "data/real.par"}}, "data/real.par"},
+        {"relative to the link's own directory", {{"data/t.par", "real.par"}}, "data/real.par"},
+        {"to a file not there yet", {{"t.par", "data/none.par"}}, "data/none.par"},
+    };
+    for (int way = 0; way < 3; ++way) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            plat::make_directory(dir / "data");
+            mvx::testing::write_file(dir / "data/real.par", "old");
+            for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
+            const std::string target = dir / c.links.front().first;
+            bool ok = false;
+            if (way == 0) {
+                ok = plat::replace_file_whole(target, "new");
+            } else if (way == 1) {
+                std::string fresh;
+                auto f = plat::create_fresh_beside(target, fresh);
+                ASSERT_TRUE(f) << c.what;
+                EXPECT_EQ(fresh.rfind(dir / c.final + ".tmp.", 0), 0u) << fresh;
+                ok = f->write("new") && f->close() && plat::rename_file(fresh, target);
+            } else {
+                const std::string fresh = plat::fresh_name_beside(target);
+                ASSERT_FALSE(fresh.empty()) << c.what;
+                EXPECT_EQ(fresh.rfind(dir / c.final + ".tmp.", 0), 0u) << fresh;
+                auto f = plat::File::open(fresh, "wb");
+                ok = f && f->write("new") && f->close() && plat::rename_file(fresh, target);
+            }
+            EXPECT_TRUE(ok) << c.what << " way " << way;
+            for (const auto& [link, text] : c.links) {
+                EXPECT_TRUE(fs::is_symlink(dir / link)) << c.what << " way " << way;
+                EXPECT_EQ(fs::read_symlink(dir / link).string(), text);
+            }
+            EXPECT_EQ(mvx::testing::read_file(dir / c.final), "new") << c.what << " way " << way;
+            for (const std::string& d : {dir.path(), dir / "data"})
+                for (const std::string& n : names_in(d)) EXPECT_EQ(n.find(".tmp."), std::string::npos) << n;
+        }
+    }
+}
+
+// Links that never end give no fresh file; a fresh file given up beside a
+// link's target is removed, the target untouched.
+TEST(PlatformFresh, ALinkLoopIsRefusedAndAFailedRenameKeepsTheTarget) {
+    TempDir dir;
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    EXPECT_FALSE(plat::replace_file_whole(dir / "a", "x"));
+    EXPECT_TRUE(plat::fresh_name_beside(dir / "a").empty());
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a", "b"}));
+
+    mvx::testing::write_file(dir / "real", "old");
+    fs::create_symlink("real", dir / "link");
+    mvx::testing::ScopedFileFaults faults;
+    faults.fail(plat::FileOp::Rename, 1, EIO);
+    EXPECT_FALSE(plat::replace_file_whole(dir / "link", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(mvx::testing::read_file(dir / "real"), "old");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a", "b", "link", "real"}));
+}
+
+// A target that exists and is no regular file is written in place: a fifo
+// stays a fifo and its reader gets the content; giving the write up
+// removes nothing.
+TEST(PlatformFresh, AFifoIsWrittenInPlace) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_TRUE(mvx::testing::make_fifo(fifo));
+    fs::create_symlink("pipe", dir / "link");
+    mvx::testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.is_open());
+    EXPECT_TRUE(plat::replace_file_whole(fifo, "through "));
+    EXPECT_TRUE(plat::replace_file_whole(dir / "link", "the link"));
+    EXPECT_EQ(reader.read_available(), "through the link");
+
+    const std::string fresh = plat::fresh_name_beside(fifo);
+    EXPECT_EQ(fresh, fifo);
+    EXPECT_EQ(plat::fresh_target(fresh), fifo);
+    EXPECT_TRUE(plat::remove_file(fresh));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "pipe"}));
+}
+
+// Before a writer makes its fresh file, the fresh files of the same target
+// left by processes that no longer run go; a running process's, this
+// process's own, other targets' and names of other forms stay.
+TEST(PlatformFresh, FreshFilesOfProcessesThatNoLongerRunAreRemoved) {
+    TempDir dir;
+    const std::string dead = std::to_string(dead_process_id());
+    const std::string self = std::to_string(plat::process_id());
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"out.res.tmp." + dead + ".0", false},
+        {"out.res.tmp." + dead + ".17", false},
+        {"out.res.tmp.1.0", true},  // the init process runs
+        {"out.res.tmp." + self + ".40", true},
+        {"other.res.tmp." + dead + ".0", true},
+        {"out.res.tmp." + dead + ".0.bak", true},
+        {"out.res.tmp." + dead + ".", true},
+        {"out.res.tmp..0", true},
+        {"out.res.tmp.x" + dead + ".0", true},
+        {"out.res.tmp.99999999999.0", true},
+        {"out.res", true},
+    };
+    for (const auto& c : cases) mvx::testing::write_file(dir / c.name, "left");
+    plat::make_directory(dir / ("out.res.tmp." + dead + ".5"));  // not a file: stays
+    EXPECT_TRUE(plat::replace_file_whole(dir / "out.res", "new"));
+    for (const auto& c : cases) EXPECT_EQ(mvx::testing::file_exists(dir / c.name), c.stays) << c.name;
+    EXPECT_TRUE(plat::is_directory(dir / ("out.res.tmp." + dead + ".5")));
+    EXPECT_EQ(mvx::testing::read_file(dir / "out.res"), "new");
+    EXPECT_TRUE(plat::process_runs(plat::process_id()));
+    EXPECT_FALSE(plat::process_runs(static_cast<uint32_t>(std::stoul(dead))));
+    EXPECT_FALSE(plat::process_runs(0));
+}
+
+// The target of a fresh name, while it is under way.
+TEST(PlatformFresh, TheTargetOfAFreshName) {
+    TempDir dir;
+    const std::string target = dir / "t.txt";
+    const std::string fresh = plat::fresh_name_beside(target);
+    EXPECT_EQ(plat::fresh_target(fresh), target);
+    EXPECT_FALSE(plat::fresh_target(target));
+    EXPECT_TRUE(plat::rename_file(fresh, target));
+    EXPECT_FALSE(plat::fresh_target(fresh));
+}
+
+// A stop signal is only noted; the process ends at the next safe point
+// through the exit handlers, with 128 + the signal's number. A wait is a
+// safe point; the exit handlers are none.
+TEST(PlatformSignals, AStopSignalEndsTheProcessAtTheNextSafePoint) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ChildResult r = mvx::testing::run_in_child([sig] {
+            plat::catch_stop_signals();
+            plat::at_exit(plat::kExitEarly, [] {
+                plat::sleep_ms(1);
+                plat::stop_if_signalled();
+                plat::console_out("handlers\n");
+            });
+            std::raise(sig);
+            plat::console_out("noted " + std::to_string(plat::stop_signal()) + "\n");
+            plat::sleep_ms(1);
+            plat::console_out("not reached\n");
+        });
+        EXPECT_EQ(r.exit_code, 128 + sig);
+        EXPECT_EQ(r.out, "noted " + std::to_string(sig) + "\nhandlers\n");
+    }
+    // A stop that comes after the signal keeps its own status.
+    ChildResult r = mvx::testing::run_in_child([] {
+        plat::catch_stop_signals();
+        plat::at_exit(plat::kExitEarly, [] { plat::sleep_ms(1); });
+        std::raise(SIGTERM);
+        plat::exit_process(1);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+// A process started with a signal ignored (nohup, a background job) keeps
+// ignoring it.
+TEST(PlatformSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    ChildResult r = mvx::testing::run_in_child([] {
+        std::signal(SIGHUP, SIG_IGN);
+        plat::catch_stop_signals();
+        std::raise(SIGHUP);
+        plat::stop_if_signalled();
+        plat::console_out("went on " + std::to_string(plat::stop_signal()) + "\n");
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "went on 0\n");
 }

@@ -166,6 +166,57 @@ TEST_F(FichfunsTest, FatalMessagesNameTheFirst64Characters) {
     EXPECT_NE(r.out.find("\nFichier " + f.substr(0, 64) + " iomode= 1, err= 3\n"), std::string::npos) << r.out;
 }
 
+// A directory whose name makes FILE in it exactly LENGTH characters long.
+std::string name_of_length(const TempDir& dir, const std::string& file, size_t length) {
+    const size_t room = length - dir.path().size() - file.size() - 2;
+    const std::string sub = dir / std::string(room, 'd');
+    mvx::plat::make_directory(sub);
+    return sub + "/" + file;
+}
+
+// The name limit is the caller's: the fresh name of a whole-file writer,
+// longer than its target, opens whenever the target would; a name that
+// is refused is named in the stop, whole.
+TEST_F(FichfunsTest, AFreshNameCountsAsItsTargetAgainstTheNameLimit) {
+    const std::string target = name_of_length(dir, "outil.res", 195);
+    const std::string fresh = mvx::plat::fresh_name_beside(target);
+    ASSERT_GT(fresh.size(), 200u);
+    ASSERT_EQ(open(3, fresh, 2), 0);
+    put(3, "whole");
+    ASSERT_EQ(fio::close(3), fio::kOk);
+    ASSERT_TRUE(mvx::plat::rename_file(fresh, target));
+    EXPECT_EQ(read_file(target), "whole\r\n");
+
+    const std::string too_long = name_of_length(dir, "outil.res", 230);
+    for (const bool as_fresh : {false, true}) {
+        const std::string name = as_fresh ? mvx::plat::fresh_name_beside(too_long) : too_long;
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(open(3, name, 2), mvx::kSqOpenFailed);
+        auto r = run_in_child([&] {
+            int32_t err = 0;
+            mvx::opensq(3, mvx::ctext(name), -2, err);
+        });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.out.find("\nFichier " + too_long + " iomode= 2, err= 1\n"), std::string::npos) << r.out;
+        if (as_fresh) mvx::plat::remove_file(name);
+    }
+}
+
+// A new file written over a fifo or a device writes into it: it is not
+// replaced by a regular file.
+TEST_F(FichfunsTest, WriteModeOnAFifoWritesInPlace) {
+    const std::string fifo = dir / "pipe";
+    ASSERT_TRUE(mvx::testing::make_fifo(fifo));
+    mvx::testing::FifoReader reader(fifo);
+    ASSERT_EQ(open(3, fifo, 2), 0);
+    put(3, "line");
+    fio::close(3);
+    EXPECT_EQ(reader.read_available(), "line\r\n");
+    auto st = mvx::plat::stat(fifo);
+    ASSERT_TRUE(st);
+    EXPECT_FALSE(st->is_regular);
+}
+
 TEST_F(FichfunsTest, UnformattedOpens) {
     std::string f = dir / "work.bin";
     int32_t err = 99;
@@ -209,6 +260,16 @@ TEST_F(FichfunsTest, UnformattedOpenThatFailsEndsTheProgram) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("unit 3"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos);
+
+    // A name over the limit of the resolution is named all the same.
+    const std::string too_long = name_of_length(dir, "work.bin", 230);
+    r = run_in_child([&] {
+        int32_t err = 0;
+        mvx::openuf(3, mvx::ctext(too_long), 2, err);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("unit 3, file " + too_long + ":"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(too_long));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/fbfile.hpp"
 #include "support/fbunit.hpp"
@@ -442,6 +444,132 @@ TEST_F(RwSeq, DamagedChains) {
             EXPECT_EQ(opens(path("bad.inf"), 3), -25);
         }
     }
+}
+
+
+// A client that knows where records start (the information files) makes
+// the walks start at the nearest known record: every seek, read, size and
+// append gives what the walk from the first record gives, on a sound chain
+// and on damaged ones, with all the records known or only the first few.
+TEST_F(RwSeq, WalksFromTheRecordsTheClientKnows) {
+    ASSERT_EQ(opens(path("j.inf"), 2), 0);
+    for (int32_t k = 0; k < 6; ++k) {
+        int32_t recno = 0, status = 0;
+        const std::string text(static_cast<size_t>(10 + 40 * k), 'a');
+        mvx::rwseq_write(unit_, recno, kTextFormat, status, ' ', 'A', static_cast<char>('0' + k), text.c_str());
+        ASSERT_EQ(status, 0);
+    }
+    ASSERT_EQ(close(), 0);
+    const std::string good = read_file(path("j.inf"));
+    std::vector<int32_t> all;
+    for (size_t at = 160; at + 4 <= good.size();) {
+        all.push_back(static_cast<int32_t>(at));
+        at += 4 + (static_cast<uint8_t>(good[at]) | (static_cast<uint8_t>(good[at + 1]) << 8));
+    }
+    ASSERT_EQ(all.size(), 6u);
+    struct Damage {
+        const char* name;
+        size_t record;  // whose prefix is replaced (from 0); 6 for none
+        std::string prefix;
+        size_t chain;   // records in the chain then
+    };
+    const Damage damages[] = {
+        {"sound", 6, "", 6},
+        {"record 5 of length 0", 4, std::string("\0\0\0\0", 4), 4},
+        {"record 6 past the end", 5, std::string("\0\x70\0\0", 4), 6},
+    };
+    struct State {
+        int32_t status, offset, record_number, next_body;
+        bool operator==(const State&) const = default;
+    };
+    const auto state = [&](int32_t status) {
+        const mvx::FbUnit* u = mvx::fbunitptr(unit_);
+        return State{status, u->offset, u->record_number, u->next_body_length};
+    };
+    for (const Damage& d : damages) {
+        std::string bytes = good;
+        if (d.record < 6) bytes.replace(static_cast<size_t>(all[d.record]), 4, d.prefix);
+        write_file(path("d.inf"), bytes);
+        // The client knows the records of the chain, or the first few.
+        const std::vector<int32_t> known(all.begin(), all.begin() + static_cast<long>(d.chain));
+        for (size_t first : {size_t{1}, size_t{3}, known.size()}) {
+            const std::vector<int32_t> part(known.begin(), known.begin() + static_cast<long>(std::min(first, known.size())));
+            SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(part.size()) + " known");
+            for (int32_t rec = 1; rec <= 8; ++rec) {
+                State walked{}, shortcut{};
+                for (bool use : {false, true}) {
+                    ASSERT_EQ(opens(path("d.inf"), 1), 0);
+                    if (use) mvx::fbunitptr(unit_)->known_offsets = &part;
+                    int32_t status = 0;
+                    mvx::rwseq_seek_record(unit_, rec, status);
+                    (use ? shortcut : walked) = state(status);
+                    int32_t size = 0;
+                    mvx::rwseq_record_size(unit_, rec, size);
+                    status = 0;
+                    char c[3];
+                    char text[300];
+                    mvx::rwseq_read(unit_, rec, kTextFormat, status, c[0], c[1], c[2], text);
+                    (use ? shortcut : walked).status += 1000 * size + 100000 * status;
+                    status = 0;
+                    mvx::rwseq_seek_end(unit_, status);
+                    const State end = state(status);
+                    (use ? shortcut : walked).offset += 7 * end.offset + 11 * end.status;
+                    ASSERT_EQ(close(), 0);
+                }
+                EXPECT_EQ(walked, shortcut) << rec;
+            }
+            // An append and a rewrite in place write the same bytes.
+            std::string written[2];
+            for (bool use : {false, true}) {
+                write_file(path("w.inf"), bytes);
+                if (opens(path("w.inf"), 3) != 0) break;
+                if (use) mvx::fbunitptr(unit_)->known_offsets = &part;
+                int32_t recno = 0, status = 0;
+                mvx::rwseq_write(unit_, recno, kTextFormat, status, ' ', 'B', 'B', "appended");
+                recno = 2;
+                mvx::rwseq_write(unit_, recno, kTextFormat, status, ' ', 'C', 'C', "rewritten");
+                close();
+                written[use ? 1 : 0] = read_file(path("w.inf"));
+            }
+            EXPECT_EQ(written[0], written[1]);
+        }
+    }
+}
+
+// An update open told where the chain ends takes it only when that record
+// ends the file and the end pointer does not lie after it; the unit is then
+// as the walk leaves it, and otherwise the walk is made.
+TEST_F(RwSeq, AnOpenToldWhereTheChainEnds) {
+    make_three(path("j.inf"));
+    // Record 1 rewritten: the end pointer goes back to it.
+    ASSERT_EQ(opens(path("j.inf"), 3), 0);
+    int32_t recno = 1, status = 0;
+    const float r[4] = {0, 0, 0, 0};
+    mvx::rwseq_write(unit_, recno, kJournalFormat, status, ' ', 'P', 'P', 70, r[0], r[1], r[2], r[3]);
+    ASSERT_EQ(close(), 0);
+    struct State {
+        int32_t offset, record_number, body, previous, next_previous;
+        bool operator==(const State&) const = default;
+    };
+    const auto state = [&] {
+        const mvx::FbUnit* u = mvx::fbunitptr(unit_);
+        return State{u->offset, u->record_number, u->body_length, u->previous_length, u->next_previous_length};
+    };
+    ASSERT_EQ(opens(path("j.inf"), 3), 0);
+    const State walked = state();
+    ASSERT_EQ(close(), 0);
+    // The last record, one before the end pointer, the one of the end
+    // pointer, none, past the file; and a size that is not the file's.
+    for (int64_t size : {int64_t{160 + 3 * 43}, int64_t{160 + 3 * 43 + 1}})
+        for (int64_t last : {int64_t{246}, int64_t{160}, int64_t{203}, int64_t{247}, int64_t{100000}}) {
+            unit_ = 0;
+            int32_t iret = 0;
+            mvx::fbopens_known_end(unit_, mvx::ctext(path("j.inf")), last, size, iret);
+            ASSERT_EQ(iret, 0) << last;
+            EXPECT_EQ(state(), walked) << last;
+            EXPECT_EQ(close(), 0);
+        }
+    EXPECT_EQ(read_file(path("j.inf")).size(), 160u + 3u * 43u);
 }
 
 }  // namespace

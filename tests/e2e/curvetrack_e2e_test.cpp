@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -241,6 +242,44 @@ TEST_F(CurvetrackRun, BadInputStopsNamingItWithNothingWritten) {
     }
 }
 
+// A section file whose writer never closed it (no end byte after its last
+// whole record) may hold any part of the data: the run stops naming it,
+// as for a file cut inside a record.
+TEST_F(CurvetrackRun, ASectionFileNeverClosedStopsNamingIt) {
+    for (const char* name : {"diff1.sav", "diff2.sav"}) {
+        SCOPED_TRACE(name);
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0"}) remove(f);
+        standard_input();
+        std::string d = get(name);
+        d.pop_back();
+        put(name, d);
+        Result r = run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("/" + std::string(name) + ": damaged"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0", "grille.res", "indice.dat"})
+            EXPECT_FALSE(file_exists(tmp / f)) << f;
+    }
+}
+
+// Section files that hold their header and no section give nothing to
+// grid or track: the run stops naming both, whatever the command words.
+TEST_F(CurvetrackRun, SectionFilesWithoutASectionStopNamingThem) {
+    for (const char* args : {"", "1 25"}) {
+        SCOPED_TRACE(args);
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0"}) remove(f);
+        put("opt01", "1\r\n");
+        put("diff1.sav", section_file({}));
+        put("diff2.sav", section_file({}));
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("/diff1.sav, " + tmp.path() + "/diff2.sav: no section"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("DX,DY"), std::string::npos) << r.out;
+        for (const char* f : {"decoupe.dat", "recx.res", "basex.res", "indicex.res", "c0", "grille.res", "indice.dat"})
+            EXPECT_FALSE(file_exists(tmp / f)) << f;
+    }
+}
+
 // X sections from a rising boundary up to y = 3, Y sections from x = -1 to
 // the boundary: the boundary is one curve through the ends of both
 // directions, the tops of the X sections another.
@@ -272,19 +311,6 @@ TEST_F(CurvetrackRun, TracksCurvesThroughBothDirections) {
     EXPECT_FALSE(file_exists(tmp / "c0"));
 }
 
-TEST_F(CurvetrackRun, EmptyGroups) {
-    put("opt01", "1\r\n");
-    put("diff1.sav", section_file({}));
-    put("diff2.sav", section_file({}));
-    Result r = run();
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(" NIV:    0     X1 X2 Y1 Y2 Z      -1     -1     -1     -1      0\n"), std::string::npos)
-        << r.out;
-    // No curve: the rewritten file holds its two leading records only.
-    EXPECT_EQ(get("c0"), framed({{0, 0, 0}, {99999.0f, 99999.0f, 99999.0f}}));
-    EXPECT_EQ(get("residu.tmp"), framed({{2, 0}}));
-}
-
 TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {
     standard_input();
     put("erreur.tmp", "@(#)zclip 1.0\r\n");
@@ -299,6 +325,70 @@ TEST_F(CurvetrackRun, MarkerOfAnEarlierRunRefusesTracking) {
     EXPECT_FALSE(file_exists(tmp / "c0"));
     EXPECT_FALSE(file_exists(tmp / "residu.tmp"));
     EXPECT_EQ(get("erreur.tmp"), "@(#)zclip 1.0\r\n");
+}
+
+// Without MVXTMPDIR the run derives TMP from the work zone's number; when
+// that cannot be done the stop's message is followed by the setting that
+// avoids it, and a derivation that works says nothing.
+TEST_F(CurvetrackRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string hint =
+        "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting MVXTMPDIR to a "
+        "directory avoids this.\n";
+    mvx::plat::make_directory(logs / "home");
+    mvx::plat::make_directory(logs / "home/config");
+    mvx::plat::make_directory(logs / "zone");
+    write_file(logs / "home/config/environ.cfg", "");
+    auto run_deriving = [&](const std::string& vars) {
+        const int status = mvx::plat::run_command("cd '" + tmp.path() + "' && /usr/bin/env -i " + vars + " '" +
+                                                  MVX_PROGRAM + "' > '" + (logs / "out") + "' 2> '" + (logs / "err") + "'");
+        return Result{status, read_file(logs / "out"), read_file(logs / "err")};
+    };
+    Result r = run_deriving("");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The environment variable 'MVXHOME' is not defined\n\n" + hint);
+
+    const std::string zone_vars = "MVXHOME='" + (logs / "home") + "' ENVPATH='" + (logs / "home/config") +
+                                  "' MVXZONE='" + (logs / "zone") + "' MVXTMP='" + (logs / "t") + "'";
+    r = run_deriving(zone_vars);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Undefined variable : '$MVXCONF'\nError reading '" + (logs / "home") +
+                         "/client/mvxconf/workzone.num' file\n\n" + hint);
+
+    // The zone's number names $TMP, the test's directory through a link.
+    write_file(logs / "zone/workzone.num", "0000002b\r\n");
+    mvx::plat::make_directory(logs / "t");
+    ASSERT_EQ(mvx::plat::run_command("ln -s '" + tmp.path() + "' '" + (logs / "t/0000002b") + "'"), 0);
+    standard_input();
+    r = run_deriving(zone_vars);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(file_exists(tmp / "decoupe.dat"));
+}
+
+// SIGINT or SIGTERM while the curves are being tracked into the curve
+// file: the run ends as a stop in its guarded stage does (exit 128 + the
+// signal, the run marker left), the curve file and the residue of the run
+// before whole, no fresh file left.
+TEST_F(CurvetrackRun, AStopSignalWhileTrackingKeepsTheOldFiles) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        standard_input();
+        put("c0", "old curves");
+        put("residu.tmp", "old residue");
+        remove("erreur.tmp");
+        const int pid = mvx::testing::start_program(
+            {MVX_PROGRAM, {}, {"MVXTMPDIR=" + tmp.path(), "MVX_TEST_HOLD=c0"}, tmp.path(), "", logs / "out"});
+        const bool held =
+            mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(tmp.path(), "c0").empty(); });
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << read_file(logs / "out");
+        ASSERT_TRUE(held) << read_file(logs / "out");
+        EXPECT_EQ(get("c0"), "old curves") << sig;
+        EXPECT_EQ(get("residu.tmp"), "old residue") << sig;
+        EXPECT_TRUE(mvx::testing::fresh_files(tmp.path()).empty()) << sig;
+        EXPECT_TRUE(file_exists(tmp / "erreur.tmp")) << sig;
+    }
 }
 
 }  // namespace

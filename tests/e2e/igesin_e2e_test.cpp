@@ -2,7 +2,9 @@
 // own, a fresh directory and environment per test.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,6 +286,111 @@ TEST_F(IgesinRun, AnInchFileWithItsOwnDelimitersConvertsItsCurves) {
                             "  0.00000000000000E+00  0.00000000000000E+00  0.00000000000000E+00 \r\n"
                             "  0.10000000000000E+01  0.20000000000000E+01  0.30000000000000E+01 \r\n");
     EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
+}
+
+// A zone directory that is not there holds no job to take: the batch run
+// says so and stops, the trigger used up as any batch run uses it.
+TEST_F(IgesinBatch, AMissingZoneDirectoryStopsTheBatchRun) {
+    const std::string missing = dir / "nozone";
+    env.set("MVXZONE", missing);
+    EXPECT_EQ(batch(), 1) << out();
+    EXPECT_EQ(out(), "Stop - Program terminated.\n");
+    EXPECT_EQ(read_file(dir / "err.txt"), "The work zone \"" + missing + "\" named by MVXZONE is not an existing directory.\n");
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+    // An existing zone without jobs (no zone.inf) is the quiet end.
+    env.set("MVXZONE", dir.path());
+    EXPECT_EQ(batch(), 0) << out();
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_file(dir / "err.txt"), "");
+    EXPECT_FALSE(file_exists(dir / "int.tmp"));
+}
+
+TEST_F(IgesinRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    mvx::plat::make_directory(dir / "zone");
+    env.unset("MVXTMPDIR").unset("MVXCONF").set("MVXTMP", dir / "t").set("MVXZONE", dir / "zone");
+    EXPECT_EQ(run({}), 255) << out();
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(read_file(dir / "err.txt"),
+              "Undefined variable : '$MVXCONF'\nError reading '" + (dir / "home") +
+                  "/client/mvxconf/workzone.num' file\n\n"
+                  "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting "
+                  "MVXTMPDIR to a directory avoids this.\n");
+}
+
+// igesin started as a process of its own with the fixture's environment;
+// with HOLD, it waits once it has made the fresh file of a target of that
+// name until a stop signal comes (the platform's test seam).
+class IgesinInterrupted : public IgesinRun {
+protected:
+    int start(const std::string& hold, const std::string& input) {
+        std::vector<std::string> environment;
+        for (const char* name : {"TXTPATH", "MVXLANG", "MVXTMPDIR", "MVXHOME", "ENVPATH", "CFGPATH"})
+            if (auto v = mvx::plat::env_get(name)) environment.push_back(std::string(name) + "=" + *v);
+        if (!hold.empty()) environment.push_back("MVX_TEST_HOLD=" + hold);
+        return mvx::testing::start_program({MVX_PROGRAM, {}, environment, dir.path(), input, dir / "out.txt"});
+    }
+    void answers(const std::vector<std::string>& lines) {
+        std::string in;
+        for (const auto& a : lines) in += a + "\n";
+        write_file(dir / "answers.txt", in);
+    }
+};
+
+// SIGINT or SIGTERM while a conversion writes its output and its report:
+// exit 128 + the signal, the output and the report of the conversion
+// before whole, no fresh file left.
+TEST_F(IgesinInterrupted, AStopSignalKeepsTheOldOutputAndReport) {
+    write_file(dir / "part.igs", point_and_line());
+    answers({"part", "S", "", "", "Q"});
+    for (int sig : {SIGINT, SIGTERM}) {
+        write_file(dir / "part.mvx", "old output\r\n");
+        write_file(dir / "mvxigspt.dat", " old report\r\n");
+        const int pid = start("mvxigspt.dat", dir / "answers.txt");
+        const bool held =
+            mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(dir.path(), "mvxigspt.dat").empty(); });
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << out();
+        ASSERT_TRUE(held) << out();
+        EXPECT_EQ(read_file(dir / "part.mvx"), "old output\r\n") << sig;
+        EXPECT_EQ(read_file(dir / "mvxigspt.dat"), " old report\r\n") << sig;
+        EXPECT_TRUE(mvx::testing::fresh_files(dir.path()).empty()) << sig;
+    }
+}
+
+// A stop after the conversion has opened its report (the 3-D trimming
+// curve file cannot be made and the input has ended) keeps the report of
+// the conversion before, as it keeps the output.
+TEST_F(IgesinInterrupted, AStopAfterTheReportIsOpenKeepsTheOldReport) {
+    write_file(dir / "part.igs", point_and_line());
+    write_file(dir / "part.mvx", "old output\r\n");
+    write_file(dir / "mvxigspt.dat", " old report\r\n");
+    mvx::plat::make_directory(dir / "domaine.dat");
+    EXPECT_EQ(run({"part", "S*", "", "", "", "", "", "", "", "y", ""}), 1) << out();
+    EXPECT_NE(out().find("\"domaine.dat\" - Text 86\nStop - Program terminated.\n"), std::string::npos) << out();
+    EXPECT_EQ(read_file(dir / "part.mvx"), "old output\r\n");
+    EXPECT_EQ(read_file(dir / "mvxigspt.dat"), " old report\r\n");
+    EXPECT_TRUE(mvx::testing::fresh_files(dir.path()).empty());
+}
+
+// A stop signal while igesin waits for an answer on the console ends the
+// wait at once: exit 130, nothing written.
+TEST_F(IgesinInterrupted, AStopSignalEndsAWaitForAnAnswer) {
+    write_file(dir / "part.igs", point_and_line());
+    const std::string console = dir / "console";
+    ASSERT_TRUE(mvx::testing::make_fifo(console));
+    const int pid = start("", console);
+    {
+        // The first answer, then nothing more while the line stays open.
+        std::ofstream typed(console);
+        typed << "part\n" << std::flush;
+        const bool asked = mvx::testing::wait_until([&] { return out().find(kMenu) != std::string::npos; });
+        mvx::testing::send_signal(pid, SIGINT);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + SIGINT) << out();
+        ASSERT_TRUE(asked) << out();
+    }
+    EXPECT_FALSE(file_exists(dir / "part.mvx"));
+    EXPECT_FALSE(file_exists(dir / "mvxigspt.dat"));
+    EXPECT_TRUE(mvx::testing::fresh_files(dir.path()).empty());
 }
 
 }  // namespace

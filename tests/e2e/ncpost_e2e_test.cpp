@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/os.hpp"
 #include "testutil/testutil.hpp"
 #include "workzone/journal.hpp"
+#include "workzone/tests/plainsearch.hpp"
 
 using mvx::testing::crlf_lines;
 using mvx::testing::file_exists;
@@ -29,6 +33,53 @@ const Lines kPlainDefinition{" 1%",         " 1M30", "1 ()", " 1T",  "1",   "1",
                              " 1M6",        " 0",    "0 G0 9999 0",  "0 G1", "0",   "0 0", " 0",      "0",
                              "0",           "0",     "0 1",  " 0",   "0",   "0 0", " 0",   "0",        "0",
                              "0",           "1 1",   "0",    "0",    "0",   "0",   "0"};
+
+// The texts of key KEY in the journal of tool path 7 in ZONE, in order.
+Lines journal_texts(const std::string& zone, int32_t key) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    Lines texts;
+    int32_t position = 0;
+    for (;;) {
+        mvx::fchar<240> text;
+        mvx::journal_read_key_f(7, position, key, text);
+        if (position <= 0) break;
+        texts.push_back(text.str());
+    }
+    mvx::reset_journal();
+    return texts;
+}
+
+// What names the programs of the last run: the paths of ncfile.lis, and
+// records 36 and 30 (its name first) of each, as one list per kind.
+struct Named {
+    Lines list, paths, statistics;
+    bool operator==(const Named&) const = default;
+};
+Named named(const std::string& zone) {
+    Named n;
+    n.list = crlf_lines(read_file(zone + "/ncfile.lis"));
+    n.paths = journal_texts(zone, 36);
+    for (const std::string& t : journal_texts(zone, 30)) n.statistics.push_back(t.substr(0, t.find(' ')));
+    return n;
+}
+void PrintTo(const Named& n, std::ostream* os) {
+    for (const auto& [label, lines] : {std::pair{"list", &n.list}, {"36", &n.paths}, {"30", &n.statistics}}) {
+        *os << label << ":";
+        for (const std::string& l : *lines) *os << " " << l;
+        *os << "; ";
+    }
+}
+// The programs NAMES of OUT as the list and the journal name them.
+Named naming(const std::string& out, const Lines& names) {
+    Named n;
+    for (const std::string& name : names) {
+        n.list.push_back(out + "/" + name);
+        n.paths.push_back(out + "/" + name);
+        n.statistics.push_back(name);
+    }
+    return n;
+}
 
 class NcpostRun : public ::testing::Test {
 protected:
@@ -55,14 +106,17 @@ protected:
         int status;
         std::string out;
     };
+    // The shell command of a run from DIR (the temporary directory unless
+    // given), its console into the log; the shell becomes the program.
+    std::string command(const std::string& dir = "") {
+        const std::string t = tmp.path();
+        return "cd '" + (dir.empty() ? t : dir) + "' && exec /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
+               "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
+               "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") + "' 2>&1";
+    }
     // A run from DIR (the temporary directory unless given).
     Result run(const std::string& dir = "") {
-        const std::string t = tmp.path();
-        std::string cmd = "cd '" + (dir.empty() ? t : dir) + "' && /usr/bin/env -i MVXTMPDIR='" + t + "' TXTPATH='" + t +
-                          "' MVXLANG=fr MVXUNITS=mm MVXZONE='" + zone + "' MVXDATAOUT='" + out + "' MVXHOME='" + t +
-                          "/home' ENVPATH='" + t + "/home/config' '" + MVX_PROGRAM + "' > '" + (logs / "out") +
-                          "' 2>&1";
-        int status = mvx::plat::run_command(cmd);
+        int status = mvx::plat::run_command(command(dir));
         return {status, read_file(logs / "out")};
     }
     void points(const Lines& records) {
@@ -208,6 +262,53 @@ TEST_F(NcpostRun, ADamagedPointLineOrAPositionOutOfRangeStopsTheRun) {
     }
 }
 
+// A run that stops before its first program is in place, the run before
+// having left one: an empty list and no records 30, 36, 33 or 34 (the
+// start deletes those of the run before); the program of the run before
+// is deleted at the first program's open only, so a run that stops
+// before that leaves it as it was.
+TEST_F(NcpostRun, AStopBeforeTheFirstProgramNamesNone) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool earlier_program_kept;
+    };
+    const std::vector<Case> cases{
+        {"no point file", [&] { mvx::plat::remove_file(zone + "/outil7.res"); }, true},
+        {"an empty point file", [&] { write_file(zone + "/outil7.res", ""); }, true},
+        {"a damaged first point", [&] { points({"    10.000  damaged"}); }, true},
+        // The first program's open fails: the output directory is gone.
+        {"no output directory",
+         [&] {
+             for (const std::string& n : list_names(out)) mvx::plat::remove_file(out + "/" + n);
+             ASSERT_TRUE(mvx::plat::remove_directory(out));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        ASSERT_EQ(run().status, 0);
+        ASSERT_EQ(named(zone), naming(out, {"0701.blc"}));
+        const std::string earlier = read_file(out + "/0701.blc");
+
+        c.damage();
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Stop - Program terminated."), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(zone + "/ncfile.lis"), "");
+        for (int32_t k : {30, 36, 33, 34}) EXPECT_EQ(journal_texts(zone, k), Lines{}) << k;
+        if (c.earlier_program_kept) {
+            EXPECT_EQ(list_names(out), Lines{"0701.blc"});
+            EXPECT_TRUE(read_file(out + "/0701.blc") == earlier);
+        } else {
+            EXPECT_NE(r.out.find("\"" + out + "/0701.blc\""), std::string::npos) << r.out;
+            EXPECT_FALSE(mvx::plat::exists(out));
+        }
+    }
+}
+
 // ~O, the tool-path number text with the #71 separators, in the name's
 // prefix, in the extension and in a comment, for tool path 12 with sub
 // number 3.
@@ -319,6 +420,68 @@ TEST_F(NcpostSplit, SplitsByBlockNumber) {
     }
 }
 
+// A tool path split into a few hundred files, run twice: each run leaves
+// one set of records 30, 36, 33 and 34 per file in the journal, the
+// second run reusing the records of the first that its start deleted, so
+// that the journal ends as the first run left it; the records of the
+// journal that the runs do not write stay as they were.
+TEST_F(NcpostSplit, AFewHundredFilesLeaveOneSetOfRecordsEach) {
+    mvx::testing::ScopedEnv env;
+    env.set("MVXZONE", zone);
+    {
+        for (int32_t key : {31, 41}) {
+            const std::string text = key == 31 ? "SET-A" : "12.5   outil.zma";
+            int32_t position = 0;
+            mvx::journal_write_key_f(7, position, key, text.data(), static_cast<int32_t>(text.size()));
+            ASSERT_GT(position, 0);
+        }
+        mvx::reset_journal();
+    }
+    split_definition("1 100 0");
+    points(cut(2000, 800));
+    const std::string journal = zone + "/outil7.inf";
+    std::string first;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("run " + std::to_string(pass + 1));
+        Result r = run();
+        ASSERT_EQ(r.status, 0) << r.out;
+        const Lines files = crlf_lines(read_file(zone + "/ncfile.lis"));
+        ASSERT_GE(files.size(), 250u);
+        ASSERT_LE(files.size(), 999u);
+        const mvx::testing::PlainFile j(read_file(journal));
+        const auto values = [&](const char* code) {
+            Lines texts;
+            for (int32_t n : j.all_live(code)) {
+                int64_t start = 0;
+                EXPECT_TRUE(j.seek(n, start));
+                const size_t at = static_cast<size_t>(start) + 4 + 16 + 3;
+                const size_t length = static_cast<uint8_t>(j.bytes[at]);
+                std::string t = j.bytes.substr(at + 1, length);
+                while (!t.empty() && t.back() == '\x01') t.pop_back();
+                texts.push_back(t);
+            }
+            return texts;
+        };
+        // The paths of key 36 are the files of the list, in their order.
+        EXPECT_EQ(values("36"), files);
+        const Lines thirty = values("30");
+        ASSERT_EQ(thirty.size(), files.size());
+        for (size_t k = 0; k < files.size(); ++k) {
+            const std::string name = files[k].substr(files[k].rfind('/') + 1);
+            EXPECT_EQ(thirty[k].substr(0, name.size() + 1), name + " ") << k;
+        }
+        EXPECT_EQ(values("33").size(), files.size());
+        EXPECT_EQ(values("34").size(), files.size());
+        EXPECT_EQ(values("31"), Lines{"SET-A"});
+        EXPECT_EQ(values("41"), Lines{"12.5   outil.zma"});
+        EXPECT_EQ(j.record_count, static_cast<int32_t>(4 * files.size() + 2));
+        EXPECT_EQ(j.chain(), j.record_count);
+        if (pass == 0) first = j.bytes;
+    }
+    EXPECT_TRUE(read_file(journal) == first);
+    EXPECT_FALSE(file_exists(zone + "/outil7.lck"));
+}
+
 TEST_F(NcpostSplit, ANewPassWithoutASplit) {
     // Retract over the last point, over the new one at the safety height,
     // the descent for a feed-23 point only, the plunge with feed 24.
@@ -346,6 +509,72 @@ TEST_F(NcpostSplit, ADamagedLineInTheSecondFileLeavesTheFirstComplete) {
     EXPECT_EQ(list_names(out), (std::vector<std::string>{"0701.blc"}));
     const Lines first = crlf_lines(nc(1));
     EXPECT_EQ(first.back(), "M30");
+}
+
+// A run that stops with its second program under way: the list and the
+// journal name the first program only, which is whole; the programs of
+// the run before (three) are gone, and no fresh file is left.
+TEST_F(NcpostSplit, AStopWithASecondProgramUnderWayNamesTheFirstOnly) {
+    split_definition("1 100 10");
+    struct Case {
+        const char* name;
+        Lines records;
+        size_t cut_bytes;  // taken off the end of the point file
+    };
+    Lines damaged = cut(24, 800);
+    damaged.push_back("  damaged");
+    Lines wide = cut(24, 800);
+    wide.push_back(point(30001, 0, 5, 800));
+    const std::vector<Case> cases{
+        {"a damaged line", damaged, 0},
+        // The last line cut after its second number and without its end.
+        {"a point file cut short", cut(26, 800), 20},
+        {"a position out of range", wide, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        points(cut(40, 800));
+        ASSERT_EQ(run().status, 0);
+        ASSERT_EQ(named(zone), naming(out, {"0701.blc", "0702.blc", "0703.blc"}));
+
+        points(c.records);
+        const std::string res = read_file(zone + "/outil7.res");
+        write_file(zone + "/outil7.res", res.substr(0, res.size() - c.cut_bytes));
+        Result r = run();
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("Error reading \"" + zone + "/outil7.res\""), std::string::npos) << r.out;
+        EXPECT_EQ(named(zone), naming(out, {"0701.blc"}));
+        EXPECT_EQ(journal_texts(zone, 33).size(), 1u);
+        EXPECT_EQ(journal_texts(zone, 34).size(), 1u);
+        EXPECT_EQ(list_names(out), Lines{"0701.blc"});
+        EXPECT_EQ(crlf_lines(nc(1)).back(), "M30");
+    }
+}
+
+// A run killed with its second program under way: the list and the
+// journal name the first program only. The header template of each
+// program runs a command that, once the first program is in place, says
+// so and waits (20 s at most); the run is killed meanwhile.
+TEST_F(NcpostSplit, AKillWithASecondProgramUnderWayNamesTheFirstOnly) {
+    write_file(zone + "/workzone.dat", "2:1\r\n");
+    const std::string held = zone + "/held", released = zone + "/released";
+    write_file(zone + "/hold.sh", "if [ -e '" + out + "/0701.blc' ]; then\n  : > '" + held +
+                                      "'\n  n=0\n  while [ ! -e '" + released +
+                                      "' ] && [ $n -lt 2000 ]; do sleep 0.01; n=$((n+1)); done\nfi\n");
+    write_file(zone + "/hold.tpl", "EXECUTE sh '" + zone + "/hold.sh'\n");
+    split_definition("1 100 10", {"#83 hold.tpl 0 0"});
+    points(cut(24, 800));
+    const std::string script = "(" + command(zone) + ") & pid=$!; n=0; while [ ! -e '" + held + "' ] && [ $n -lt 2000 ]; " +
+                               "do sleep 0.01; n=$((n+1)); done; kill -9 $pid; wait $pid 2>/dev/null; : > '" + released +
+                               "'; [ -e '" + held + "' ]";
+    ASSERT_EQ(mvx::plat::run_command(script), 0) << read_file(logs / "out");
+    EXPECT_EQ(named(zone), naming(out, {"0701.blc"}));
+    EXPECT_EQ(crlf_lines(nc(1)).back(), "M30");
+    // The second program was under way: its fresh file is there.
+    const Lines left = list_names(out);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("0702.blc."); }), 1)
+        << ::testing::PrintToString(left);
 }
 
 // Size, length and time splits and the file names of #44, each with the
@@ -382,7 +611,7 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
           {"%", "N90T5M6", "N91G1X900.000Y0.000Z6.000F2000", "N92X800.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X900.000F800", "N96X1000.000", "N97X1100.000", "N98X1200.000", "N99X1300.000", "N100X1400.000", "N101X1500.000", "N102G1Z6.000F2000", "M30"}},
          // Each file's own statistics: 804 mm in 1.0 min, then 804 mm (the
          // first block adds nothing) in 0.9 min.
-         {"text 49      804.0 text 102 /        1.0 text 52", "text 49      804.0 text 102 /        0.9 text 52"}},
+         {"text 49     804.0 text 102 /        1.0 text 52", "text 49     804.0 text 102 /        0.9 text 52"}},
         // The same length split as a partial split: its text with the
         // counter, the tool line, the re-approach over the last point.
         {"length inside the file", {{19, "2 1 (PART~U)"}}, {}, "0 0 0 0 0 1", wide,
@@ -428,6 +657,157 @@ TEST_F(NcpostSplit, SplitsBySizeLengthTimeAndNamesWithout44Counter) {
             EXPECT_EQ(cutting, c.cutting) << r.out;
         }
         EXPECT_EQ(read_file(zone + "/ncfile.lis"), listed);
+    }
+}
+
+
+// Runs whose cause the usual messages do not name: standard output and
+// standard error apart, with some of the environment changed.
+class NcpostMessages : public NcpostRun {
+protected:
+    struct Split {
+        int status;
+        std::string out, err;
+    };
+    // CHANGES replace or add variables; an empty value removes one.
+    Split run_with(const std::map<std::string, std::string>& changes) {
+        const std::string t = tmp.path();
+        std::map<std::string, std::string> env{{"MVXTMPDIR", t},       {"TXTPATH", t},
+                                               {"MVXLANG", "fr"},      {"MVXUNITS", "mm"},
+                                               {"MVXZONE", zone},      {"MVXDATAOUT", out},
+                                               {"MVXHOME", t + "/home"}, {"ENVPATH", t + "/home/config"}};
+        for (const auto& [k, v] : changes) env[k] = v;
+        // Each run starts without the marker that an earlier stop left.
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+        std::string vars;
+        for (const auto& [k, v] : env)
+            if (!v.empty()) vars += " " + k + "='" + v + "'";
+        // Not from $TMP, whose catalogue a search of the current
+        // directory would find.
+        const int status = mvx::plat::run_command("cd '" + logs.path() + "' && /usr/bin/env -i" + vars + " '" + MVX_PROGRAM +
+                                                  "' > '" + (logs / "out") + "' 2> '" + (logs / "err") + "'");
+        return {status, read_file(logs / "out"), read_file(logs / "err")};
+    }
+    static bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+};
+
+constexpr const char* kDerivingHint =
+    "TMP was being derived from the work zone's number because MVXTMPDIR is not set; setting MVXTMPDIR to a "
+    "directory avoids this.\n";
+
+TEST_F(NcpostMessages, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string home = tmp / "home";
+    const std::string conf = tmp / "conf";
+    mvx::plat::make_directory(conf);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no MVXCONF, no installation counter", {{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}},
+         "Error reading '" + home + "/client/mvxconf/workzone.num' file\n"},
+        {"a counter directory without its file", {{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}, {"MVXCONF", conf}},
+         "Error reading '" + conf + "/workzone.num' file\n"},
+    };
+    for (const Case& c : cases) {
+        const Split r = run_with(c.env);
+        EXPECT_EQ(r.status, 255) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_TRUE(has(r.err, c.message)) << c.what << "\n" << r.err;
+        // The fatal message's own blank line, then the cause.
+        EXPECT_TRUE(r.err.ends_with(c.message + "\n" + kDerivingHint)) << c.what << "\n" << r.err;
+    }
+    EXPECT_TRUE(has(run_with(cases[0].env).err, "Undefined variable : '$MVXCONF'\n"));
+
+    // The derivation that works: the zone's number names the directory
+    // that holds the run's inputs, and nothing is said.
+    write_file(conf + "/workzone.num", "0000002a\r\n");
+    const std::string derived = tmp / "t/0000002b";
+    mvx::plat::make_directory(tmp / "t");
+    mvx::plat::make_directory(derived);
+    write_file(derived + "/outil.par", read_file(tmp / "outil.par"));
+    write_file(derived + "/machine.dat", read_file(tmp / "machine.dat"));
+    const Split ok = run_with({{"MVXTMPDIR", ""}, {"MVXTMP", tmp / "t"}, {"MVXCONF", conf}});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(read_file(zone + "/workzone.num"), "0000002b\r\n");
+    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/0701.blc\r\n");
+}
+
+TEST_F(NcpostMessages, AMissingZoneDirectoryIsNamed) {
+    const std::string missing = tmp / "nozone";
+    const Split r = run_with({{"MVXZONE", missing}});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, " \"ncfile.lis\"\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Stop - Program terminated.\n")) << r.out;
+    EXPECT_EQ(r.err, "The work zone \"" + missing + "\" named by MVXZONE is not an existing directory.\n");
+    // The zone that is there says nothing.
+    const Split ok = run_with({});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.err, "");
+}
+
+TEST_F(NcpostMessages, APointFileThatDoesNotReadSaysWhy) {
+    const std::string res = zone + "/outil7.res";
+    struct Case {
+        const char* what;
+        std::string content;  // none: no file
+        std::string reason;   // what standard error holds
+    };
+    const Case cases[] = {
+        {"empty", "", "\"" + res + "\": the file is empty.\n"},
+        {"not a point file", "garbage\r\n 1 2 3 4\r\n",
+         "\"" + res + "\": not a point file: line 1 does not read as a header of two numbers.\n"},
+        {"missing", "-", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.content == "-")
+            mvx::plat::remove_file(res);
+        else
+            write_file(res, c.content);
+        const Split r = run_with({});
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "text 84 \"" + res + "\"\nRun stopped.\nStop - Program terminated.\n")) << c.what << r.out;
+        EXPECT_EQ(r.err, c.reason) << c.what;
+    }
+}
+
+TEST_F(NcpostMessages, AGarbageMachineDefinitionIsShownEscaped) {
+    definition({{1, std::string("\x1b[2J\x01garbage\xff\x7f", 14)}});
+    const Split r = run_with({});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "\\x1B[2J\\x01garbage\\xFF\\x7F\n")) << r.out;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << mvx::testing::hex(r.out);
+}
+
+TEST_F(NcpostMessages, AMissingCatalogueIsToldOnceAtTheStart) {
+    const Split plain = run_with({});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, "");
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string settings;
+    };
+    const Case cases[] = {
+        {"no TXTPATH", {{"TXTPATH", ""}}, "(TXTPATH is not set, MVXLANG is \"fr\")"},
+        {"no MVXLANG", {{"MVXLANG", ""}}, "(TXTPATH is \"" + tmp.path() + "\", MVXLANG is not set)"},
+    };
+    for (const Case& c : cases) {
+        mvx::plat::remove_file(zone + "/ncfile.lis");
+        const Split r = run_with(c.env);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+        // The fallback texts stay where the catalogue's would be.
+        EXPECT_TRUE(has(r.out, "No text in file")) << c.what << "\n" << r.out;
+        EXPECT_TRUE(has(read_file(out + "/0701.blc"), "No text in file")) << c.what;
+        const std::string head = "Warning: the text catalogue \"";
+        const size_t at = r.err.find(head);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "\" (?TXT/textg.$MVXLANG) is not found " + c.settings +
+                                   ": messages and NC comments taken from it read \"No text in file\".\n"))
+            << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find(head, at + 1), std::string::npos) << c.what << "\n" << r.err;
     }
 }
 
@@ -555,3 +935,90 @@ TEST_F(NcpostTemplates, ATemplateLeavesTheFramesOfTheRun) {
     EXPECT_EQ(lines, expected) << r.out << read_file(out + "/0701.blc");
     expect_nothing_left();
 }
+
+namespace {
+
+// The post-processor started as a process of its own (run from the zone,
+// as the templates need), its $TMP in TMPDIR; with HOLD, it waits once it
+// has made the fresh file of a target of that name until a stop signal
+// comes (the platform's test seam).
+class NcpostInterrupted : public NcpostTemplates {
+protected:
+    int start(const std::string& hold, const std::string& tmpdir = "") {
+        const std::string t = tmpdir.empty() ? tmp.path() : tmpdir;
+        std::vector<std::string> env{"MVXTMPDIR=" + t, "TXTPATH=" + t, "MVXLANG=fr", "MVXUNITS=mm",
+                                     "MVXZONE=" + zone, "MVXDATAOUT=" + out, "MVXHOME=" + tmp / "home",
+                                     "ENVPATH=" + tmp / "home/config"};
+        if (!hold.empty()) env.push_back("MVX_TEST_HOLD=" + hold);
+        return mvx::testing::start_program({MVX_PROGRAM, {}, env, zone, "", logs / "out"});
+    }
+    std::string console() { return read_file(logs / "out"); }
+    std::vector<std::string> locks() {
+        std::vector<std::string> found;
+        for (const std::string& n : list_names(zone))
+            if (n.ends_with(".lck")) found.push_back(n);
+        return found;
+    }
+};
+
+// SIGINT or SIGTERM while an NC program is being written, its header
+// template waiting under geninfo.lck: the run ends as a stop does (exit
+// 128 + the signal, the run marker left), the fresh program, the lock and
+// the template's temporary file gone, the NC set counter of the run before
+// whole.
+TEST_F(NcpostInterrupted, AStopSignalEndsTheRunAsAStopDoes) {
+    write_file(zone + "/head.tpl", "TP $NUMERO\n");
+    definition({}, {"#83 head.tpl 1 0"});
+    ASSERT_EQ(run(zone).status, 0);
+    const std::string counter = read_file(zone + "/posoutil.res");
+    ASSERT_FALSE(counter.empty());
+    for (int sig : {SIGINT, SIGTERM}) {
+        mvx::plat::remove_file(zone + "/ncfile.lis");
+        const int pid = start("0701.blc");
+        const bool held = mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(out, "0701.blc").empty(); });
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << console();
+        ASSERT_TRUE(held) << console();
+        EXPECT_TRUE(mvx::testing::fresh_files(out).empty()) << sig;
+        EXPECT_TRUE(locks().empty()) << sig;
+        expect_nothing_left();
+        EXPECT_EQ(read_file(zone + "/posoutil.res"), counter) << sig;
+        EXPECT_TRUE(marker_left()) << sig;
+        mvx::plat::remove_file(tmp / "erreur.tmp");
+    }
+}
+
+// A stop signal while the run waits for a journal lock that another
+// process holds ends the wait at once; that process's lock stays as it is.
+TEST_F(NcpostInterrupted, AStopSignalEndsAWaitForAnotherProcesssLock) {
+    const std::string lock = zone + "/outil7.lck";
+    const std::string mine = std::to_string(mvx::plat::process_id()) + std::string(1, '\0');
+    write_file(lock, mine);
+    const int pid = start("");
+    const bool started = mvx::testing::wait_until([&] { return marker_left(); });
+    mvx::testing::send_signal(pid, SIGTERM);
+    EXPECT_EQ(mvx::testing::wait_program(pid), 128 + SIGTERM) << console();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(read_file(lock), mine);
+    EXPECT_EQ(locks(), std::vector<std::string>{"outil7.lck"});
+    EXPECT_TRUE(list_names(out).empty());
+}
+
+// A $TMP of 185 characters: every name the run builds in it is within
+// the name limit, and the fresh names beside them count for nothing.
+TEST_F(NcpostInterrupted, ALongTmpPath) {
+    const std::string t = tmp.path() + "/" + std::string(185 - tmp.path().size() - 1, 'd');
+    ASSERT_EQ(t.size(), 185u);
+    mvx::plat::make_directory(t);
+    for (const char* f : {"outil.par", "machine.dat", "textg.fr"}) write_file(t + "/" + f, read_file(tmp / f));
+    write_file(zone + "/head.tpl", "TP $NUMERO\n");
+    write_file(t + "/machine.dat", read_file(t + "/machine.dat") + "#83 head.tpl 1 0\r\n");
+    EXPECT_EQ(mvx::testing::wait_program(start("", t)), 0) << console();
+    const Lines nc = crlf_lines(read_file(out + "/0701.blc"));
+    ASSERT_FALSE(nc.empty()) << console();
+    EXPECT_EQ(nc.back(), "M30");
+    EXPECT_NE(std::find(nc.begin(), nc.end(), "TP 7"), nc.end()) << read_file(out + "/0701.blc");
+    EXPECT_EQ(list_names(t), (std::vector<std::string>{"machine.dat", "outil.par", "textg.fr"}));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // fresh directory, run with an environment of its own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -197,6 +198,143 @@ TEST_F(ZclipRun, BadInputStopsNamingItAndKeepsTheOldFile) {
         for (const std::string& f : list_names(dir / "tmp"))
             EXPECT_EQ(f.find(".tmp."), std::string::npos) << c.what << ": " << f;
     }
+}
+
+// The report names the point file the same way whatever is wrong with it;
+// standard error says which it is.
+TEST_F(ZclipRun, ABadPointFileSaysWhy) {
+    const std::string res = dir / "zone/outil7.res";
+    struct Case {
+        const char* what;
+        std::string content;  // "-": no file
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", "-", "the file does not exist"},
+        {"empty", "", "the file is empty"},
+        {"not a point file", "header\r\n 1 2 3 4\r\n", "not a point file: line 1 does not read as a header of two numbers"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        mvx::plat::remove_file(dir / "tmp/erreur.tmp");
+        if (c.content == "-")
+            mvx::plat::remove_file(res);
+        else
+            put("zone/outil7.res", c.content);
+        EXPECT_EQ(run(), 1) << c.what;
+        EXPECT_NE(out().find("Error number   10 : " + res + "\n"), std::string::npos) << c.what << "\n" << out();
+        EXPECT_EQ(get("err.txt"), "\"" + res + "\": " + c.reason + ".\n") << c.what;
+    }
+}
+
+// TMP derived from the work zone's number: a counter that is not there
+// stops the run with its own message and the setting that avoids it.
+TEST_F(ZclipRun, AFailedDerivationOfTmpNamesMvxtmpdir) {
+    const std::string d = dir.path();
+    auto run_deriving = [&] {
+        return mvx::plat::run_command("cd '" + d + "' && /usr/bin/env -i MVXZONE='" + d + "/zone' MVXTMP='" + d +
+                                      "/t' MVXHOME='" + d + "/home' ENVPATH='" + d + "/home/config' MVXUNITS=mm '" +
+                                      MVX_PROGRAM + "' > out.txt 2> err.txt");
+    };
+    EXPECT_EQ(run_deriving(), 255);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(get("err.txt"), "Undefined variable : '$MVXCONF'\nError reading '" + d +
+                                  "/home/client/mvxconf/workzone.num' file\n\n"
+                                  "TMP was being derived from the work zone's number because MVXTMPDIR is not set; "
+                                  "setting MVXTMPDIR to a directory avoids this.\n");
+    // The zone's own number names the directory: nothing more is said.
+    put("zone/workzone.num", "0000002b\r\n");
+    mvx::plat::make_directory(dir / "t");
+    mvx::plat::make_directory(dir / "t/0000002b");
+    put("t/0000002b/outil.par", get("tmp/outil.par"));
+    EXPECT_EQ(run_deriving(), 0) << out() << get("err.txt");
+    EXPECT_EQ(get("err.txt"), "");
+    EXPECT_EQ(get("t/0000002b/outil.res"), kClipped);
+}
+
+// The clipper started as a process of its own, its $TMP in TMPDIR; with
+// HOLD, it waits once it has made the fresh file of a target of that name
+// until a stop signal comes (the platform's test seam).
+class ZclipInterrupted : public ZclipRun {
+public:
+    std::vector<std::string> environment(const std::string& tmpdir) {
+        const std::string d = dir.path();
+        return {"MVXZONE=" + d + "/zone", "MVXTMPDIR=" + tmpdir, "MVXHOME=" + d + "/home",
+                "ENVPATH=" + d + "/home/config", "MVXUNITS=mm"};
+    }
+    int start(const std::string& hold) {
+        std::vector<std::string> env = environment(dir / "tmp");
+        env.push_back("MVX_TEST_HOLD=" + hold);
+        return mvx::testing::start_program({MVX_PROGRAM, {}, env, dir.path(), "", dir / "out.txt"});
+    }
+    int run_in(const std::string& tmpdir) {
+        return mvx::testing::wait_program(
+            mvx::testing::start_program({MVX_PROGRAM, {}, environment(tmpdir), dir.path(), "", dir / "out.txt"}));
+    }
+    bool fresh_file_made() {
+        return mvx::testing::wait_until([&] { return !mvx::testing::fresh_files(dir / "tmp", "outil.res").empty(); });
+    }
+};
+
+// SIGINT, SIGTERM and SIGHUP while the clipped file is being written end
+// the run as a stop does: exit 128 + the signal, the old file whole, no
+// fresh file left (zclip takes no run marker unless it reports an error).
+TEST_F(ZclipInterrupted, AStopSignalKeepsTheOldFileWhole) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        put("tmp/outil.res", kOld);
+        const int pid = start("outil.res");
+        const bool held = fresh_file_made();
+        mvx::testing::send_signal(pid, sig);
+        EXPECT_EQ(mvx::testing::wait_program(pid), 128 + sig) << out();
+        ASSERT_TRUE(held) << sig;
+        EXPECT_EQ(get("tmp/outil.res"), kOld) << sig;
+        EXPECT_EQ(list_names(dir / "tmp"), (std::vector<std::string>{"outil.par", "outil.res"})) << sig;
+    }
+}
+
+// A killed run leaves its fresh file: the next run's writer removes it,
+// and leaves alone the fresh file of a process that still runs.
+TEST_F(ZclipInterrupted, TheNextRunRemovesTheFreshFileOfAKilledOne) {
+    put("tmp/outil.res", kOld);
+    const int pid = start("outil.res");
+    const bool held = fresh_file_made();
+    mvx::testing::send_signal(pid, SIGKILL);
+    EXPECT_EQ(mvx::testing::wait_program(pid), -SIGKILL);
+    ASSERT_TRUE(held);
+    const std::vector<std::string> left = mvx::testing::fresh_files(dir / "tmp");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(get("tmp/outil.res"), kOld);
+
+    const std::string live = "outil.res.tmp." + std::to_string(mvx::plat::process_id()) + ".9";
+    put("tmp/" + live, "another writer's\r\n");
+    ASSERT_EQ(run(), 0) << out();
+    EXPECT_EQ(get("tmp/outil.res"), kClipped);
+    EXPECT_EQ(list_names(dir / "tmp"), (std::vector<std::string>{"outil.par", "outil.res", live}));
+    EXPECT_EQ(get("tmp/" + live), "another writer's\r\n");
+}
+
+// A $TMP of 185 characters: "$TMP/outil.res" is within the name limit
+// and so is the clipped file, whatever the fresh name beside it; a $TMP
+// whose "outil.res" is over the limit stops naming that file.
+TEST_F(ZclipInterrupted, ALongTmpPathAndTheNameLimit) {
+    auto long_dir = [&](size_t length) {
+        const std::string t = dir.path() + "/" + std::string(length - dir.path().size() - 1, 'd');
+        mvx::plat::make_directory(t);
+        write_file(t + "/outil.par", get("tmp/outil.par"));
+        write_file(t + "/outil.res", kOld);
+        return t;
+    };
+    const std::string within = long_dir(185);
+    ASSERT_EQ(within.size(), 185u);
+    ASSERT_EQ(run_in(within), 0) << out();
+    EXPECT_EQ(read_file(within + "/outil.res"), kClipped);
+    EXPECT_EQ(list_names(within), (std::vector<std::string>{"outil.par", "outil.res"}));
+
+    const std::string over = long_dir(195);
+    EXPECT_EQ(run_in(over), 1) << out();
+    EXPECT_NE(out().find("\nFichier " + over + "/outil.res iomode= 2, err= 1\n"), std::string::npos) << out();
+    EXPECT_EQ(read_file(over + "/outil.res"), kOld);
+    EXPECT_EQ(list_names(over), (std::vector<std::string>{"outil.par", "outil.res"}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os.hpp"
@@ -306,6 +308,45 @@ TEST_F(ParFile, AFailedWriteKeepsTheOldFileAndClearsParameterOne) {
     mvx::write_par_lines(ch, p, t());
     mvx::c2close(ch, status);
     EXPECT_EQ(par(1), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A `.par` that is a symbolic link, or a link to a link, stays one: the
+// file at the end of the links gets the new parameters, and nothing is
+// left beside either.
+TEST_F(ParFile, ALinkedParameterFileStaysALink) {
+    namespace fs = std::filesystem;
+    mvx::plat::make_directory(zone + "/store");
+    const std::string real = zone + "/store/outil7.par";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its text
+    };
+    const Case cases[] = {
+        {"a link", {{current(), real}}},
+        {"a link to a link", {{current(), zone + "/hop.par"}, {zone + "/hop.par", "store/outil7.par"}}},
+    };
+    for (const Case& c : cases) {
+        write_file(real, "old\r\n");
+        for (const auto& [link, text] : c.links) fs::create_symlink(text, link);
+        par(1) = 1.0f;
+        par(3) = 12.5f;
+        mvx::write_current_par(p, t());
+        EXPECT_EQ(par(1), 1.0f) << c.what;
+        for (const auto& [link, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << c.what << " " << link;
+            EXPECT_EQ(fs::read_symlink(link).string(), text) << c.what;
+        }
+        const auto lines = crlf_lines(read_file(real));
+        ASSERT_EQ(lines.size(), 141u) << c.what;
+        EXPECT_EQ(lines[2], "      12.50000   :   3") << c.what;
+        EXPECT_EQ(list_names(zone + "/store"), std::vector<std::string>{"outil7.par"}) << c.what;
+        for (const std::string& n : list_names(tmpdir)) EXPECT_EQ(n.find(".tmp."), std::string::npos) << n;
+        for (const auto& [link, text] : c.links) fs::remove(link);
+    }
 }
 
 }  // namespace

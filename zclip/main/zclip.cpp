@@ -3,7 +3,9 @@
 #include "support/profile.hpp"
 #include "zclip/limz.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    mvx::plat::take_command_line(argc, argv, mvx::limz_usage(), false);
+    mvx::plat::catch_stop_signals();
     mvx::set_program_profile(mvx::Program::zclip);
     const int status = mvx::limz_main();
     mvx::plat::console_flush();
