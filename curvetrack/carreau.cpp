@@ -111,6 +111,41 @@ PointList* list_of(int32_t k) {
     return k >= 1 && k <= static_cast<int32_t>(c.lists.size()) ? c.lists[static_cast<size_t>(k - 1)] : nullptr;
 }
 
+// The cell of a point, as carreau_du_point gives it; false for a number
+// out of range (which stops the run there).
+bool cell_of(const Point& p, int32_t& i, int32_t& j) {
+    const BclCar& b = bcl_car();
+    if (!trunc_int32(std::fabs(b.x0 - p.x) / b.cote, i) || !trunc_int32(std::fabs(b.y0 - p.y) / b.cote, j) ||
+        i == INT32_MAX || j == INT32_MAX)
+        return false;
+    ++i;
+    ++j;
+    return true;
+}
+
+// The last S of FROM .. TO for which OK(S) holds, OK holding for FROM and
+// for every S up to some point, and for none after it.
+template <class Ok>
+int64_t last_holding(int64_t from, int64_t to, Ok&& ok) {
+    int64_t good = from;
+    for (int64_t step = 1; good < to; step *= 2) {
+        const int64_t probe = to - good > step ? good + step : to;
+        if (!ok(probe)) {
+            to = probe - 1;
+            break;
+        }
+        good = probe;
+    }
+    while (good < to) {
+        const int64_t mid = good + (to - good + 1) / 2;
+        if (ok(mid))
+            good = mid;
+        else
+            to = mid - 1;
+    }
+    return good;
+}
+
 // Of the samples A + (s / N) D, s = 1 .. N, of one coordinate of a
 // segment, those that can lie within R of C: the range FIRST .. LAST is
 // narrowed to them (wider by a few samples, for their rounding).
@@ -334,12 +369,7 @@ void recherche_carreau_indice(int32_t d, int32_t n, int32_t& i, int32_t& j) {
 }
 
 void carreau_du_point(const Point& p, int32_t& i, int32_t& j) {
-    const BclCar& b = bcl_car();
-    if (!trunc_int32(std::fabs(b.x0 - p.x) / b.cote, i) || !trunc_int32(std::fabs(b.y0 - p.y) / b.cote, j) ||
-        i == INT32_MAX || j == INT32_MAX)
-        arret_message("Cell index out of range");
-    ++i;
-    ++j;
+    if (!cell_of(p, i, j)) arret_message("Cell index out of range");
 }
 
 void relire_carreaux() {
@@ -421,11 +451,13 @@ void marquer_carreaux(ConstPointArray p, int32_t n) {
         ++steps;
         if (steps < 1) continue;  // a negative cell side: no sample
         const float dt = 1.0f / static_cast<float>(steps);
-        auto sample = [&](int32_t s) {
+        auto point_at = [&](int64_t s) {
             const float t = static_cast<float>(s) * dt;
-            const Point q{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+            return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+        };
+        auto sample = [&](int64_t s) {
             int32_t i = 0, j = 0;
-            carreau_du_point(q, i, j);
+            carreau_du_point(point_at(s), i, j);
             marquer_cellule(i, j);
             marquer_voisins(i, j);
         };
@@ -444,7 +476,26 @@ void marquer_carreaux(ConstPointArray p, int32_t n) {
         // No sample near the grid: an empty walk just after the first.
         if (first > last) first = 2, last = 1;
         if (first > 1) sample(1);
-        for (int64_t s = first; s <= last; ++s) sample(static_cast<int32_t>(s));
+        for (int64_t s = first; s <= last;) {
+            sample(s);
+            // The samples after it in the same cell mark nothing more: that
+            // cell and its neighbours are marked already. While neither
+            // coordinate passes the grid's origin the cell numbers move one
+            // way only, so those samples are the ones before the first in
+            // another cell (many, when the segment climbs far in z).
+            const Point q = point_at(s);
+            int32_t ci = 0, cj = 0;
+            cell_of(q, ci, cj);
+            const bool left = g.x0 - q.x >= 0.0f, below = g.y0 - q.y >= 0.0f;
+            const int64_t side = last_holding(s, last, [&](int64_t r) {
+                const Point u = point_at(r);
+                return (g.x0 - u.x >= 0.0f) == left && (g.y0 - u.y >= 0.0f) == below;
+            });
+            s = last_holding(s, side, [&](int64_t r) {
+                int32_t i = 0, j = 0;
+                return cell_of(point_at(r), i, j) && i == ci && j == cj;
+            }) + 1;
+        }
         if (last < steps) sample(steps);
     }
 }

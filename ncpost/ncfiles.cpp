@@ -28,7 +28,6 @@ namespace mvx::ncpost {
 
 namespace {
 
-constexpr int32_t kCounterUnit = 10;
 constexpr int32_t kNameRoom = 4096;
 constexpr int32_t kOldFiles = 100;
 constexpr int32_t kMissingAllowed = 10;

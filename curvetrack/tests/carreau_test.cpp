@@ -183,12 +183,12 @@ TEST_F(CarreauTest, MarksTheCellsAlongACurveOnce) {
     EXPECT_EQ(res[1], (Record{10, 0, 0}));
 }
 
-// A curve whose segment runs far past the grid (a damaged point of a
-// previous level's curve): its samples near the grid mark the cells they
-// always marked, in the same order, and its far part costs nothing (the
-// walk ends well within its guard). A segment whose far end has a cell
-// number out of range still stops the run.
-TEST_F(CarreauTest, ASegmentFarPastTheGridMarksWhatItsNearPartMarks) {
+// A curve whose segment runs far past the grid or climbs far in z (a
+// damaged point of a previous level's curve): its samples mark the cells
+// they always marked, in the same order, and its far part costs nothing
+// (the walk ends well within its guard). A segment whose far end has a
+// cell number out of range still stops the run.
+TEST_F(CarreauTest, AFarSegmentMarksWhatItAlwaysMarkedWithoutItsFarWalk) {
     auto found_along = [&](const std::vector<Point>& curve) {
         return mvx::testing::run_in_child_within(60, [&] {
             index({{{10, 0, 0}, {10, 15, 0}}, {{12, 0, 0}, {12, 15, 0}}}, {{{0, 12, 0}, {30, 12, 0}}});
@@ -215,6 +215,9 @@ TEST_F(CarreauTest, ASegmentFarPastTheGridMarksWhatItsNearPartMarks) {
         {{{-2985, -2995, 0}, {3015, 3005, 0}, {3015, 5, 0}, {-15, 14, 0}}, "found (2,2) (1,2) (2,1)"},
         {{{15, 5, 0}, {1e10f, 5, 0}}, "found (2,1) (2,2)"},
         {{{1e10f, 14, 0}, {5, 5, 0}}, "found (2,1) (1,2) (2,2)"},
+        // Climbing far in z over one cell.
+        {{{15, 5, 0}, {15.5f, 5, 1e6f}}, "found (2,1) (1,2) (2,2)"},
+        {{{15, 5, 0}, {15.5f, 5, 1e10f}}, "found (2,1) (1,2) (2,2)"},
     };
     for (const Case& c : cases) {
         const mvx::testing::ChildResult r = found_along(c.curve);
