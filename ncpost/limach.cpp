@@ -540,8 +540,6 @@ void read_fixed_lines(int32_t& k) {
     tie_fixed_lines();
 }
 
-bool known_option(int32_t n) { return n == 34 || n == 35 || (n >= 40 && n <= 67) || (n >= 69 && n <= 85); }
-
 // The lines of a group that follows option line K; the scan passes over
 // them.
 LineGroup group_at(int32_t k, const Words& w, bool zero_mode_numbered) {
@@ -553,124 +551,209 @@ LineGroup group_at(int32_t k, const Words& w, bool zero_mode_numbered) {
     return g;
 }
 
-void read_option(int32_t& k) {
+// K moves to the last line of group G.
+void skip_group(int32_t& k, const LineGroup& g) {
+    if (g.count > 0) k += g.count;
+}
+
+fchar<20> text20(const Words& w, int32_t i) { return fchar<20>(w.text(i)); }
+
+// One reader per option with values. Each takes K, the option line, and
+// W, its words (the option itself first); an option followed by lines of
+// its own leaves K on the last of them.
+
+void read_option40(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
+    a.text40 = text20(w, 2);
+    a.place40 = integer_at(k, w.text(3));
+}
+
+// #41: the output unit, 1 or 2.
+void read_option41(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.unit41 = integer_at(k, w.text(2));
+    if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
+}
+
+void read_option63(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.switch63 = integer_at(k, w.text(2));
+    a.text63 = fchar<60>(w.text(3));
+}
+
+void read_option64(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.switch64 = integer_at(k, w.text(2));
+    a.text64 = fchar<60>(w.text(3));
+}
+
+void read_option65(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.tolerance65 = real_at(k, w.text(2));
+    a.mode65 = integer_at(k, w.text(3));
+}
+
+// #66: the C-axis range, echoed on the console.
+void read_option66(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.c_min = real_at(k, w.text(2));
+    a.c_max = real_at(k, w.text(3));
+    a.c_step = real_at(k, w.text(4));
+    fio::write_list(fio::kConsoleOutput, std::string_view("l66"), a.c_min, a.c_max, a.c_step);
+}
+
+// #67: the head type and A-axis range, echoed on the console.
+void read_option67(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    const float type = real_at(k, w.text(2));
+    if (!(std::fabs(type) < 2147483520.0f)) line_error(k);
+    a.head_type = static_cast<int32_t>(type);
+    a.a_min = real_at(k, w.text(3));
+    a.a_max = real_at(k, w.text(4));
+    a.a_step = real_at(k, w.text(5));
+    fio::write_list(fio::kConsoleOutput, std::string_view("l67"), type, a.a_min, a.a_max, a.a_step);
+}
+
+// #69: the angle format; an unknown form is told after the words.
+void read_option69(int32_t& k, const Words& w) {
+    const int32_t form = integer_at(k, w.text(2));
+    if (form == 0) return;
+    NumberFormat f{form, form_scale(form), 0, 0, 0, 0, 1};
+    f.decimals = decimals_at(k, w.text(3), 9);
+    f.drop_point = switch_at(k, w.text(4));
+    f.plus = switch_at(k, w.text(5));
+    f.comma = switch_at(k, w.text(6));
+    f.leading = leading_at(k, w.text(7));
+    if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
+    ppadd().angle = f;
+}
+
+// #70: mode 0 to 2.
+void read_option70(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.mode70 = integer_at(k, w.text(2));
+    if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
+}
+
+void read_option71(int32_t&, const Words& w) {
+    PpAdd& a = ppadd();
+    a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
+    a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
+}
+
+void read_option77(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.group77 = group_at(k, w, false);
+    a.switch77 = integer_at(k, w.text(4));
+    skip_group(k, a.group77);
+}
+
+void read_option81(int32_t& k, const Words& w) {
+    for (int32_t i = 0; i < 3; ++i) ppadd().factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
+}
+
+void read_option83(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.template83 = fchar<60>(w.text(2));
+    a.mode83 = integer_at(k, w.text(3));
+    a.blank83 = integer_at(k, w.text(4));
+}
+
+// #84: a count of lines that follow, without a mode.
+void read_option84(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.group84.count = integer_at(k, w.text(2));
+    a.group84.first = k + 1;
+    skip_group(k, a.group84);
+}
+
+void read_option85(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.template85 = fchar<60>(w.text(2));
+    a.mode85 = integer_at(k, w.text(3));
+    a.blank85 = integer_at(k, w.text(4));
+}
+
+using OptionReader = void (*)(int32_t& k, const Words& w);
+
+struct OptionLine {
+    int32_t option;
+    OptionReader read;  // null: being present is all the option says
+};
+
+// Every option a definition may give; a new option is one more row.
+constexpr std::array kOptionReaders{
+    OptionLine{34, [](int32_t&, const Words& w) { ppadd().text34 = text20(w, 2); }},
+    OptionLine{35, [](int32_t&, const Words& w) { ppadd().text35 = text20(w, 2); }},
+    OptionLine{40, read_option40},
+    OptionLine{41, read_option41},
+    OptionLine{42, [](int32_t& k, const Words& w) { ppadd().attempts42 = integer_at(k, w.text(2)); }},
+    OptionLine{43, [](int32_t& k, const Words& w) { ppadd().margin43 = integer_at(k, w.text(2)); }},
+    OptionLine{44, nullptr},
+    OptionLine{45, [](int32_t& k, const Words& w) { ppadd().value45 = integer_at(k, w.text(2)); }},
+    OptionLine{46, [](int32_t&, const Words& w) { ppadd().text46 = text20(w, 2); }},
+    OptionLine{47, [](int32_t&, const Words& w) { ppadd().text47 = text20(w, 2); }},
+    OptionLine{48, nullptr},
+    OptionLine{49, nullptr},
+    OptionLine{50, [](int32_t&, const Words& w) { ppadd().prefix50 = fchar<5>(w.text(2)); }},
+    OptionLine{51, [](int32_t&, const Words& w) { ppadd().text51 = text20(w, 2); }},
+    OptionLine{52, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group52 = group_at(k, w, true)); }},
+    OptionLine{53, [](int32_t&, const Words& w) { ppadd().text53 = text20(w, 2); }},
+    OptionLine{54, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group54 = group_at(k, w, true)); }},
+    OptionLine{55, nullptr},
+    OptionLine{56, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group56 = group_at(k, w, false)); }},
+    OptionLine{57, nullptr},
+    OptionLine{58, [](int32_t&, const Words& w) { ppadd().char58 = w.count >= 2 ? w.w[1].c[0] : ' '; }},
+    OptionLine{59, nullptr},
+    OptionLine{60, [](int32_t& k, const Words& w) { ppadd().code60 = integer_at(k, w.text(2)); }},
+    OptionLine{61, nullptr},
+    OptionLine{62, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group62 = group_at(k, w, false)); }},
+    OptionLine{63, read_option63},
+    OptionLine{64, read_option64},
+    OptionLine{65, read_option65},
+    OptionLine{66, read_option66},
+    OptionLine{67, read_option67},
+    OptionLine{69, read_option69},
+    OptionLine{70, read_option70},
+    OptionLine{71, read_option71},
+    OptionLine{72, [](int32_t&, const Words& w) { ppadd().texts72 = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{73, nullptr},
+    OptionLine{74, [](int32_t&, const Words& w) { ppadd().texts74 = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{75, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group75 = group_at(k, w, false)); }},
+    OptionLine{76, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group76 = group_at(k, w, false)); }},
+    OptionLine{77, read_option77},
+    OptionLine{78, [](int32_t& k, const Words& w) { ppadd().value78 = integer_at(k, w.text(2)); }},
+    OptionLine{79, [](int32_t& k, const Words& w) { ppadd().factor79 = real_at(k, w.text(2)); }},
+    OptionLine{80,
+               [](int32_t&, const Words& w) { ppadd().names80 = {text20(w, 2), text20(w, 3), text20(w, 4)}; }},
+    OptionLine{81, read_option81},
+    OptionLine{82, nullptr},
+    OptionLine{83, read_option83},
+    OptionLine{84, read_option84},
+    OptionLine{85, read_option85},
+};
+
+// One row an option, in rising order.
+static_assert([] {
+    for (size_t i = 1; i < kOptionReaders.size(); ++i)
+        if (kOptionReaders[i - 1].option >= kOptionReaders[i].option) return false;
+    return true;
+}());
+
+const OptionLine* option_line(int32_t n) {
+    for (const OptionLine& o : kOptionReaders)
+        if (o.option == n) return &o;
+    return nullptr;
+}
+
+void read_option(int32_t& k) {
     const std::string cut = cut_text(k);
     int32_t n = 0;
-    if (!read_integer(cut.substr(1, 3), n) || !known_option(n)) line_error(k);
+    const OptionLine* o = read_integer(cut.substr(1, 3), n) ? option_line(n) : nullptr;
+    if (o == nullptr) line_error(k);
     const Words w = split_words(cut, 7);
-    a.present[static_cast<size_t>(n)] = 1;
-    auto t20 = [&](int32_t i) { return fchar<20>(w.text(i)); };
-    auto skip = [&](const LineGroup& g) {
-        if (g.count > 0) k += g.count;
-    };
-    switch (n) {
-    case 34: a.text34 = t20(2); break;
-    case 35: a.text35 = t20(2); break;
-    case 40:
-        a.text40 = t20(2);
-        a.place40 = integer_at(k, w.text(3));
-        break;
-    case 41:
-        a.unit41 = integer_at(k, w.text(2));
-        if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
-        break;
-    case 42: a.attempts42 = integer_at(k, w.text(2)); break;
-    case 43: a.margin43 = integer_at(k, w.text(2)); break;
-    case 45: a.value45 = integer_at(k, w.text(2)); break;
-    case 46: a.text46 = t20(2); break;
-    case 47: a.text47 = t20(2); break;
-    case 50: a.prefix50 = fchar<5>(w.text(2)); break;
-    case 51: a.text51 = t20(2); break;
-    case 52: skip(a.group52 = group_at(k, w, true)); break;
-    case 53: a.text53 = t20(2); break;
-    case 54: skip(a.group54 = group_at(k, w, true)); break;
-    case 56: skip(a.group56 = group_at(k, w, false)); break;
-    case 58: a.char58 = w.count >= 2 ? w.w[1].c[0] : ' '; break;
-    case 60: a.code60 = integer_at(k, w.text(2)); break;
-    case 62: skip(a.group62 = group_at(k, w, false)); break;
-    case 63:
-        a.switch63 = integer_at(k, w.text(2));
-        a.text63 = fchar<60>(w.text(3));
-        break;
-    case 64:
-        a.switch64 = integer_at(k, w.text(2));
-        a.text64 = fchar<60>(w.text(3));
-        break;
-    case 65:
-        a.tolerance65 = real_at(k, w.text(2));
-        a.mode65 = integer_at(k, w.text(3));
-        break;
-    case 66:
-        a.c_min = real_at(k, w.text(2));
-        a.c_max = real_at(k, w.text(3));
-        a.c_step = real_at(k, w.text(4));
-        fio::write_list(fio::kConsoleOutput, std::string_view("l66"), a.c_min, a.c_max, a.c_step);
-        break;
-    case 67: {
-        const float type = real_at(k, w.text(2));
-        if (!(std::fabs(type) < 2147483520.0f)) line_error(k);
-        a.head_type = static_cast<int32_t>(type);
-        a.a_min = real_at(k, w.text(3));
-        a.a_max = real_at(k, w.text(4));
-        a.a_step = real_at(k, w.text(5));
-        fio::write_list(fio::kConsoleOutput, std::string_view("l67"), type, a.a_min, a.a_max, a.a_step);
-        break;
-    }
-    case 69: {
-        const int32_t form = integer_at(k, w.text(2));
-        if (form != 0) {
-            NumberFormat f{form, form_scale(form), 0, 0, 0, 0, 1};
-            f.decimals = decimals_at(k, w.text(3), 9);
-            f.drop_point = switch_at(k, w.text(4));
-            f.plus = switch_at(k, w.text(5));
-            f.comma = switch_at(k, w.text(6));
-            f.leading = leading_at(k, w.text(7));
-            if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
-            a.angle = f;
-        }
-        break;
-    }
-    case 70:
-        a.mode70 = integer_at(k, w.text(2));
-        if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
-        break;
-    case 71:
-        a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
-        a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
-        break;
-    case 72: a.texts72 = {t20(2), t20(3)}; break;
-    case 74: a.texts74 = {t20(2), t20(3)}; break;
-    case 75: skip(a.group75 = group_at(k, w, false)); break;
-    case 76: skip(a.group76 = group_at(k, w, false)); break;
-    case 77:
-        a.group77 = group_at(k, w, false);
-        a.switch77 = integer_at(k, w.text(4));
-        skip(a.group77);
-        break;
-    case 78: a.value78 = integer_at(k, w.text(2)); break;
-    case 79: a.factor79 = real_at(k, w.text(2)); break;
-    case 80: a.names80 = {t20(2), t20(3), t20(4)}; break;
-    case 81:
-        for (int32_t i = 0; i < 3; ++i) a.factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
-        break;
-    case 83:
-        a.template83 = fchar<60>(w.text(2));
-        a.mode83 = integer_at(k, w.text(3));
-        a.blank83 = integer_at(k, w.text(4));
-        break;
-    case 84:
-        a.group84.count = integer_at(k, w.text(2));
-        a.group84.first = k + 1;
-        skip(a.group84);
-        break;
-    case 85:
-        a.template85 = fchar<60>(w.text(2));
-        a.mode85 = integer_at(k, w.text(3));
-        a.blank85 = integer_at(k, w.text(4));
-        break;
-    default: break;  // options without values: present is all they say
-    }
+    ppadd().present[static_cast<size_t>(n)] = 1;
+    if (o->read != nullptr) o->read(k, w);
 }
 
 void settle() {
