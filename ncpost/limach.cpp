@@ -185,351 +185,360 @@ void read_lines() {
     fio::close(kUnit);
 }
 
-void read_fixed_lines(int32_t& k) {
+// One reader per fixed line. Each takes K, the file line it starts on;
+// a line followed by lines of its own leaves K on the last of them.
+
+// Line 1: the mode words, then the program-start line.
+void read_modes_and_start(int32_t& k) {
     PpMach& m = ppmach();
-    const InfOption& inf = infoption();
-    auto fixed = [&](int32_t n) { state().fixed_at[static_cast<size_t>(n)] = k; };
-
-    // Line 1: the mode words, then the program-start line.
-    fixed(1);
-    {
-        const std::string head(line_at(k).view().substr(0, 60));
-        m.apt = contains_upper(head, "APT") ? 1 : 0;
-        m.debug = contains_upper(head, "DEBUG") ? 1 : 0;
-        m.vericut = contains_upper(head, "VERICUT") ? 1 : 0;
-        if (m.vericut) m.apt = 1;
-        const std::string cut = cut_text(k);
-        if (!m.apt) {
-            m.start_switch = integer_at(k, cut.substr(0, 2));
-            m.start_text = fchar<60>(cut.substr(2, 60));
-        }
+    const std::string head(line_at(k).view().substr(0, 60));
+    m.apt = contains_upper(head, "APT") ? 1 : 0;
+    m.debug = contains_upper(head, "DEBUG") ? 1 : 0;
+    m.vericut = contains_upper(head, "VERICUT") ? 1 : 0;
+    if (m.vericut) m.apt = 1;
+    const std::string cut = cut_text(k);
+    if (!m.apt) {
+        m.start_switch = integer_at(k, cut.substr(0, 2));
+        m.start_text = fchar<60>(cut.substr(2, 60));
     }
-    ++k;
-
-    // Line 2: the program-end lines.
-    fixed(2);
-    {
-        const std::string cut = cut_text(k);
-        const int32_t n = integer_at(k, cut.substr(0, 2));
-        m.end_count = n < 0 ? 0 : (n > kEndLines ? kEndLines : n);
-        if (n >= 1) m.end_lines[0] = fchar<60>(cut.substr(2, 60));
-        for (int32_t j = 2; j <= n; ++j) {
-            ++k;
-            if (j <= kEndLines) m.end_lines[static_cast<size_t>(j - 1)] = fchar<60>(cut_text(k).substr(0, 60));
-        }
-    }
-    ++k;
-
-    // Line 3: comment mode and delimiters.
-    fixed(3);
-    {
-        const Words w = value_words(k);
-        m.comment_mode = integer_at(k, w.text(1));
-        if (w.count == 2) {
-            const std::string d = w.text(2);
-            m.comment_open = fchar<20>(d.substr(0, 1));
-            m.comment_close = fchar<20>(d.size() > 1 ? d.substr(1, 1) : std::string());
-        } else if (w.count >= 3) {
-            m.comment_open = fchar<20>(w.text(2));
-            m.comment_close = fchar<20>(w.text(3));
-        }
-    }
-    ++k;
-
-    // Line 4: tool-line labels.
-    fixed(4);
-    {
-        const int32_t n = integer_at(k, columns(k, 1, 2));
-        m.label_count = n < 0 ? 0 : (n > kToolLabels ? kToolLabels : n);
-        if (n >= 1) {
-            m.labels[0] = fchar<20>(columns(k, 3, 22));
-            m.label_limits[0] = 0;
-        }
-        for (int32_t j = 2; j <= n; ++j) {
-            ++k;
-            const Words w = value_words(k);
-            if (w.count < 2) line_error(k);
-            const int32_t limit = integer_at(k, w.text(2));
-            if (j <= kToolLabels) {
-                m.labels[static_cast<size_t>(j - 1)] = fchar<20>(w.text(1));
-                m.label_limits[static_cast<size_t>(j - 1)] = limit;
-            }
-        }
-    }
-    ++k;
-
-    // Line 5: the coordinate format.
-    fixed(5);
-    {
-        const Words w = value_words(k);
-        NumberFormat& f = m.coord;
-        f.form = integer_at(k, w.text(1));
-        if (f.form < 1 || f.form > 5) line_error(k);
-        f.scale = form_scale(f.form);
-        f.plus = 0;
-        f.comma = 0;
-        f.leading = 1;
-        if (w.count <= 1) {
-            f.decimals = f.form == 1 ? 3 : 0;
-            f.drop_point = (f.form >= 2 && f.form <= 4) ? 1 : 0;
-        } else {
-            f.decimals = decimals_at(k, w.text(2), 9);
-            f.drop_point = switch_at(k, w.text(3));
-            f.plus = switch_at(k, w.text(4));
-            f.comma = switch_at(k, w.text(5));
-            f.leading = leading_at(k, w.text(6));
-        }
-    }
-    ++k;
-
-    fixed(6);
-    m.modal = integer_at(k, value_words(k).text(1));
-    ++k;
-
-    // Line 7: block-number split.
-    fixed(7);
-    {
-        const Words w = value_words(k);
-        m.block_split_mode = integer_at(k, w.text(1));
-        m.block_split_max = integer_at(k, w.text(2));
-        const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
-        m.block_split_margin = percent_margin(margin, m.block_split_max);
-    }
-    ++k;
-
-    // Line 8: block numbering.
-    fixed(8);
-    {
-        const Words w = value_words(k);
-        m.numbering_mode = integer_at(k, w.text(1));
-        m.first_number = w.count >= 2 ? integer_at(k, w.text(2)) : 1;
-        m.number_letter = fchar<10>(w.count >= 3 ? w.text(3) : std::string("N"));
-        m.letter_after = integer_at(k, w.text(4));
-    }
-    ++k;
-
-    fixed(9);
-    m.increment = integer_at(k, value_words(k).text(2));
-    ++k;
-
-    fixed(10);
-    two_field(k, m.tool_switch, m.tool_suffix);
-    ++k;
-    fixed(11);
-    two_field(k, m.end_line_switch, m.end_line_text);
-    ++k;
-
-    // Line 12: first move, rapid code and threshold.
-    fixed(12);
-    {
-        const Words w = value_words(k);
-        if (w.count < 3) line_error(k);
-        m.first_move_mode = integer_at(k, w.text(1));
-        m.rapid_code = fchar<20>(w.text(2));
-        m.rapid_threshold = integer_at(k, w.text(3));
-        m.rapid_repeat = switch_at(k, w.text(4));
-    }
-    ++k;
-
-    fixed(13);
-    {
-        const Words w = value_words(k);
-        m.feed_word_mode = integer_at(k, w.text(1));
-        m.feed_code = fchar<20>(w.text(2));
-        m.first_feed_text = fchar<20>(w.text(3));
-    }
-    ++k;
-
-    fixed(14);
-    m.z_origin = integer_at(k, value_words(k).text(1));
-    ++k;
-
-    // Line 15: file-start lines, which follow it.
-    fixed(15);
-    counted_lines(k, m.start_lines);
-    ++k;
-
-    fixed(16);
-    two_field(k, m.extension_switch, m.extension);
-    ++k;
-
-    fixed(17);
-    {
-        const Words w = value_words(k);
-        m.block_end_switch = integer_at(k, w.text(1));
-        m.block_end = fchar<20>(w.text(2));
-    }
-    ++k;
-
-    // Line 18: size split.
-    fixed(18);
-    {
-        const Words w = value_words(k);
-        m.size_split_mode = integer_at(k, w.text(1));
-        m.size_split_max = integer_at(k, w.text(2));
-        const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
-        if (m.size_split_mode != 0 && m.size_split_max < 1) line_error(k);
-        m.size_split_margin = percent_margin(margin, m.size_split_max);
-    }
-    ++k;
-
-    // Line 19: length or time split; journal record 37 option 6 decides.
-    fixed(19);
-    {
-        const Words w = value_words(k);
-        m.lt_split_mode = integer_at(k, w.text(1));
-        const int32_t second = integer_at(k, w.text(2));
-        m.lt_split_text = fchar<20>(w.text(3));
-        m.lt_split_time = 0;
-        const int32_t option6 = inf.option[5];
-        if (option6 == 0) {
-            m.lt_split_mode = 0;
-        } else if (option6 == 1) {
-            if (m.lt_split_mode != 0) {
-                if (inf.split_limit_ok == 0 || !(std::fabs(inf.split_limit) < 2147483520.0f))
-                    read_error_stop(inf.journal_name, "key", 38);
-                m.lt_split_limit = static_cast<int32_t>(inf.split_limit);
-                if (m.lt_split_limit == 0) m.lt_split_mode = 0;
-                m.lt_split_time = second == 0 ? 1 : 0;
-            }
-        } else {
-            m.lt_split_limit = second;
-        }
-        if (m.lt_split_mode != 0 && m.lt_split_limit < 1) line_error(k);
-    }
-    ++k;
-
-    fixed(20);
-    {
-        const Words w = value_words(k);
-        m.frequency_mode = integer_at(k, w.text(1));
-        m.frequency = integer_at(k, w.text(2));
-        if (m.frequency < 1) m.frequency = 1;
-    }
-    ++k;
-
-    fixed(21);
-    two_field(k, m.first_point_mode, m.first_point_text);
-    if (m.first_point_mode < 0 || m.first_point_mode > 2) line_error(k);
-    ++k;
-
-    // Line 22: axis mapping and feed letter.
-    fixed(22);
-    {
-        const Words w = value_words(k);
-        const int32_t sw = integer_at(k, w.text(1));
-        m.axis_word = fchar<60>(w.text(2));
-        m.feed_letter = fchar<10>(w.text(3));
-        m.mapping = 0;
-        if (sw != 0 && check_axis_word() == 0) line_error(k);
-    }
-    ++k;
-
-    // Line 23: first-file lines, which follow it.
-    fixed(23);
-    counted_lines(k, m.first_file_lines);
-    ++k;
-
-    fixed(24);
-    two_field(k, m.event_split, m.event_split_text);
-    if (inf.option[6] == 0) m.event_split = 0;
-    ++k;
-
-    fixed(25);
-    {
-        const Words w = value_words(k);
-        m.incremental_mode = integer_at(k, w.text(1));
-        m.absolute_code = fchar<10>(w.text(2));
-        m.incremental_code = fchar<10>(w.text(3));
-        if (m.incremental_mode == 2) m.first_point_mode = 0;
-    }
-    ++k;
-
-    fixed(26);
-    switch_and_texts(k, m.feed_after_rapid, m.feed_after_rapid_texts);
-    ++k;
-    fixed(27);
-    switch_and_texts(k, m.rapid_after_feed, m.rapid_after_feed_texts);
-    ++k;
-
-    fixed(28);
-    {
-        const Words w = value_words(k);
-        if (w.count == 0) {
-            m.info_comments = 1;
-            m.statistics_comments = 1;
-        } else {
-            m.info_comments = integer_at(k, w.text(1)) != 0 ? 1 : 0;
-            m.statistics_comments = integer_at(k, w.text(2)) != 0 ? 1 : 0;
-        }
-        if (m.comment_mode == 0) {
-            m.info_comments = 0;
-            m.statistics_comments = 0;
-        }
-    }
-    ++k;
-
-    fixed(29);
-    {
-        const Words w = value_words(k);
-        m.axis_letter_switch = integer_at(k, w.text(1));
-        if (m.axis_letter_switch == 1)
-            for (int32_t a = 0; a < 3; ++a) m.axis_letters[static_cast<size_t>(a)] = fchar<2>(w.text(a + 2));
-    }
-    ++k;
-
-    // Line 30: the feed format; an unknown form is told after the words.
-    fixed(30);
-    {
-        const Words w = value_words(k);
-        const int32_t form = integer_at(k, w.text(1));
-        NumberFormat f{form, 1, 0, 1, 0, 0, 0};
-        if (form != 0) {
-            f.scale = form_scale(form);
-            f.decimals = decimals_at(k, w.text(2), 9);
-            f.drop_point = switch_at(k, w.text(3));
-            const std::string letter = w.text(4);
-            f.plus = switch_at(k, w.text(5));
-            f.comma = switch_at(k, w.text(6));
-            f.leading = leading_at(k, w.text(7));
-            if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
-            if (!letter.empty()) m.feed_letter = fchar<10>(letter);
-        }
-        m.feed = f;
-    }
-    ++k;
-
-    fixed(31);
-    m.head_angle_switch = integer_at(k, value_words(k).text(1));
-    ++k;
-
-    // Line 32: event texts; their values may pass column 22.
-    fixed(32);
-    {
-        const Words w = split_words(cut_text(k), 8);
-        m.event_text_mode = integer_at(k, w.text(1));
-        if (m.event_text_mode != 0) {
-            if (w.count != 4) line_error(k);
-            for (int32_t a = 0; a < 3; ++a) m.event_texts[static_cast<size_t>(a)] = fchar<20>(w.text(a + 2));
-        }
-    }
-    ++k;
-
-    // Line 33: periodic insertion, only for absolute ISO output.
-    fixed(33);
-    if (!m.apt && m.incremental_mode == 0) {
-        const Words w = value_words(k);
-        m.insertion_mode = integer_at(k, w.text(1));
-        if (m.insertion_mode == 1 || m.insertion_mode == 2) {
-            if (w.count != 3) line_error(k);
-            m.insertion_n = integer_at(k, w.text(2));
-            m.insertion_text = fchar<20>(w.text(3));
-        }
-    }
-    ++k;
 }
 
-bool known_option(int32_t n) { return n == 34 || n == 35 || (n >= 40 && n <= 67) || (n >= 69 && n <= 85); }
+// Line 2: the program-end lines.
+void read_end_lines(int32_t& k) {
+    PpMach& m = ppmach();
+    const std::string cut = cut_text(k);
+    const int32_t n = integer_at(k, cut.substr(0, 2));
+    m.end_count = n < 0 ? 0 : (n > kEndLines ? kEndLines : n);
+    if (n >= 1) m.end_lines[0] = fchar<60>(cut.substr(2, 60));
+    for (int32_t j = 2; j <= n; ++j) {
+        ++k;
+        if (j <= kEndLines) m.end_lines[static_cast<size_t>(j - 1)] = fchar<60>(cut_text(k).substr(0, 60));
+    }
+}
+
+// Line 3: comment mode and delimiters.
+void read_comment_mode(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.comment_mode = integer_at(k, w.text(1));
+    if (w.count == 2) {
+        const std::string d = w.text(2);
+        m.comment_open = fchar<20>(d.substr(0, 1));
+        m.comment_close = fchar<20>(d.size() > 1 ? d.substr(1, 1) : std::string());
+    } else if (w.count >= 3) {
+        m.comment_open = fchar<20>(w.text(2));
+        m.comment_close = fchar<20>(w.text(3));
+    }
+}
+
+// Line 4: tool-line labels.
+void read_tool_labels(int32_t& k) {
+    PpMach& m = ppmach();
+    const int32_t n = integer_at(k, columns(k, 1, 2));
+    m.label_count = n < 0 ? 0 : (n > kToolLabels ? kToolLabels : n);
+    if (n >= 1) {
+        m.labels[0] = fchar<20>(columns(k, 3, 22));
+        m.label_limits[0] = 0;
+    }
+    for (int32_t j = 2; j <= n; ++j) {
+        ++k;
+        const Words w = value_words(k);
+        if (w.count < 2) line_error(k);
+        const int32_t limit = integer_at(k, w.text(2));
+        if (j <= kToolLabels) {
+            m.labels[static_cast<size_t>(j - 1)] = fchar<20>(w.text(1));
+            m.label_limits[static_cast<size_t>(j - 1)] = limit;
+        }
+    }
+}
+
+// Line 5: the coordinate format.
+void read_coordinate_format(int32_t& k) {
+    const Words w = value_words(k);
+    NumberFormat& f = ppmach().coord;
+    f.form = integer_at(k, w.text(1));
+    if (f.form < 1 || f.form > 5) line_error(k);
+    f.scale = form_scale(f.form);
+    f.plus = 0;
+    f.comma = 0;
+    f.leading = 1;
+    if (w.count <= 1) {
+        f.decimals = f.form == 1 ? 3 : 0;
+        f.drop_point = (f.form >= 2 && f.form <= 4) ? 1 : 0;
+    } else {
+        f.decimals = decimals_at(k, w.text(2), 9);
+        f.drop_point = switch_at(k, w.text(3));
+        f.plus = switch_at(k, w.text(4));
+        f.comma = switch_at(k, w.text(5));
+        f.leading = leading_at(k, w.text(6));
+    }
+}
+
+// Line 7: block-number split.
+void read_block_split(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.block_split_mode = integer_at(k, w.text(1));
+    m.block_split_max = integer_at(k, w.text(2));
+    const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
+    m.block_split_margin = percent_margin(margin, m.block_split_max);
+}
+
+// Line 8: block numbering.
+void read_numbering(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.numbering_mode = integer_at(k, w.text(1));
+    m.first_number = w.count >= 2 ? integer_at(k, w.text(2)) : 1;
+    m.number_letter = fchar<10>(w.count >= 3 ? w.text(3) : std::string("N"));
+    m.letter_after = integer_at(k, w.text(4));
+}
+
+// Line 12: first move, rapid code and threshold.
+void read_rapid(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    if (w.count < 3) line_error(k);
+    m.first_move_mode = integer_at(k, w.text(1));
+    m.rapid_code = fchar<20>(w.text(2));
+    m.rapid_threshold = integer_at(k, w.text(3));
+    m.rapid_repeat = switch_at(k, w.text(4));
+}
+
+// Line 13: feed word.
+void read_feed_word(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.feed_word_mode = integer_at(k, w.text(1));
+    m.feed_code = fchar<20>(w.text(2));
+    m.first_feed_text = fchar<20>(w.text(3));
+}
+
+// Line 17: block end.
+void read_block_end(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.block_end_switch = integer_at(k, w.text(1));
+    m.block_end = fchar<20>(w.text(2));
+}
+
+// Line 18: size split.
+void read_size_split(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.size_split_mode = integer_at(k, w.text(1));
+    m.size_split_max = integer_at(k, w.text(2));
+    const int32_t margin = w.count >= 3 ? integer_at(k, w.text(3)) : -10;
+    if (m.size_split_mode != 0 && m.size_split_max < 1) line_error(k);
+    m.size_split_margin = percent_margin(margin, m.size_split_max);
+}
+
+// Line 19: length or time split; journal record 37 option 6 decides.
+void read_length_time_split(int32_t& k) {
+    PpMach& m = ppmach();
+    const InfOption& inf = infoption();
+    const Words w = value_words(k);
+    m.lt_split_mode = integer_at(k, w.text(1));
+    const int32_t second = integer_at(k, w.text(2));
+    m.lt_split_text = fchar<20>(w.text(3));
+    m.lt_split_time = 0;
+    const int32_t option6 = inf.option[5];
+    if (option6 == 0) {
+        m.lt_split_mode = 0;
+    } else if (option6 == 1) {
+        if (m.lt_split_mode != 0) {
+            if (inf.split_limit_ok == 0 || !(std::fabs(inf.split_limit) < 2147483520.0f))
+                read_error_stop(inf.journal_name, "key", 38);
+            m.lt_split_limit = static_cast<int32_t>(inf.split_limit);
+            if (m.lt_split_limit == 0) m.lt_split_mode = 0;
+            m.lt_split_time = second == 0 ? 1 : 0;
+        }
+    } else {
+        m.lt_split_limit = second;
+    }
+    if (m.lt_split_mode != 0 && m.lt_split_limit < 1) line_error(k);
+}
+
+// Line 20: output frequency, at least 1.
+void read_frequency(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.frequency_mode = integer_at(k, w.text(1));
+    m.frequency = integer_at(k, w.text(2));
+    if (m.frequency < 1) m.frequency = 1;
+}
+
+// Line 21: the first-point line, mode 0 to 2.
+void read_first_point(int32_t& k) {
+    PpMach& m = ppmach();
+    two_field(k, m.first_point_mode, m.first_point_text);
+    if (m.first_point_mode < 0 || m.first_point_mode > 2) line_error(k);
+}
+
+// Line 22: axis mapping and feed letter.
+void read_axis_mapping(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    const int32_t sw = integer_at(k, w.text(1));
+    m.axis_word = fchar<60>(w.text(2));
+    m.feed_letter = fchar<10>(w.text(3));
+    m.mapping = 0;
+    if (sw != 0 && check_axis_word() == 0) line_error(k);
+}
+
+// Line 24: event split, off unless journal record 37 option 7 allows it.
+void read_event_split(int32_t& k) {
+    PpMach& m = ppmach();
+    two_field(k, m.event_split, m.event_split_text);
+    if (infoption().option[6] == 0) m.event_split = 0;
+}
+
+// Line 25: absolute or incremental output and their codes.
+void read_incremental(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.incremental_mode = integer_at(k, w.text(1));
+    m.absolute_code = fchar<10>(w.text(2));
+    m.incremental_code = fchar<10>(w.text(3));
+}
+
+// Line 28: information and statistics comments, both on when empty.
+void read_comment_kinds(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    if (w.count == 0) {
+        m.info_comments = 1;
+        m.statistics_comments = 1;
+    } else {
+        m.info_comments = integer_at(k, w.text(1)) != 0 ? 1 : 0;
+        m.statistics_comments = integer_at(k, w.text(2)) != 0 ? 1 : 0;
+    }
+}
+
+// Line 29: axis letters.
+void read_axis_letters(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    m.axis_letter_switch = integer_at(k, w.text(1));
+    if (m.axis_letter_switch == 1)
+        for (int32_t a = 0; a < 3; ++a) m.axis_letters[static_cast<size_t>(a)] = fchar<2>(w.text(a + 2));
+}
+
+// Line 30: the feed format; an unknown form is told after the words. Its
+// letter, when given, replaces the one of line 22.
+void read_feed_format(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = value_words(k);
+    const int32_t form = integer_at(k, w.text(1));
+    NumberFormat f{form, 1, 0, 1, 0, 0, 0};
+    if (form != 0) {
+        f.scale = form_scale(form);
+        f.decimals = decimals_at(k, w.text(2), 9);
+        f.drop_point = switch_at(k, w.text(3));
+        const std::string letter = w.text(4);
+        f.plus = switch_at(k, w.text(5));
+        f.comma = switch_at(k, w.text(6));
+        f.leading = leading_at(k, w.text(7));
+        if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
+        if (!letter.empty()) m.feed_letter = fchar<10>(letter);
+    }
+    m.feed = f;
+}
+
+// Line 32: event texts; their values may pass column 22.
+void read_event_texts(int32_t& k) {
+    PpMach& m = ppmach();
+    const Words w = split_words(cut_text(k), 8);
+    m.event_text_mode = integer_at(k, w.text(1));
+    if (m.event_text_mode != 0) {
+        if (w.count != 4) line_error(k);
+        for (int32_t a = 0; a < 3; ++a) m.event_texts[static_cast<size_t>(a)] = fchar<20>(w.text(a + 2));
+    }
+}
+
+// Line 33: periodic insertion. Only absolute ISO output reads it (lines 1
+// and 25 come before), so other outputs take no error from its words.
+void read_insertion(int32_t& k) {
+    PpMach& m = ppmach();
+    if (m.apt || m.incremental_mode != 0) return;
+    const Words w = value_words(k);
+    m.insertion_mode = integer_at(k, w.text(1));
+    if (m.insertion_mode == 1 || m.insertion_mode == 2) {
+        if (w.count != 3) line_error(k);
+        m.insertion_n = integer_at(k, w.text(2));
+        m.insertion_text = fchar<20>(w.text(3));
+    }
+}
+
+struct FixedLine {
+    int32_t line;
+    void (*read)(int32_t& k);
+};
+
+// The fixed lines in file order; a new line is one more row.
+constexpr std::array<FixedLine, kFixedLines> kFixedLineReaders{{
+    {1, read_modes_and_start},
+    {2, read_end_lines},
+    {3, read_comment_mode},
+    {4, read_tool_labels},
+    {5, read_coordinate_format},
+    {6, [](int32_t& k) { ppmach().modal = integer_at(k, value_words(k).text(1)); }},
+    {7, read_block_split},
+    {8, read_numbering},
+    {9, [](int32_t& k) { ppmach().increment = integer_at(k, value_words(k).text(2)); }},
+    {10, [](int32_t& k) { two_field(k, ppmach().tool_switch, ppmach().tool_suffix); }},
+    {11, [](int32_t& k) { two_field(k, ppmach().end_line_switch, ppmach().end_line_text); }},
+    {12, read_rapid},
+    {13, read_feed_word},
+    {14, [](int32_t& k) { ppmach().z_origin = integer_at(k, value_words(k).text(1)); }},
+    {15, [](int32_t& k) { counted_lines(k, ppmach().start_lines); }},  // file-start lines follow
+    {16, [](int32_t& k) { two_field(k, ppmach().extension_switch, ppmach().extension); }},
+    {17, read_block_end},
+    {18, read_size_split},
+    {19, read_length_time_split},
+    {20, read_frequency},
+    {21, read_first_point},
+    {22, read_axis_mapping},
+    {23, [](int32_t& k) { counted_lines(k, ppmach().first_file_lines); }},  // first-file lines follow
+    {24, read_event_split},
+    {25, read_incremental},
+    {26, [](int32_t& k) { switch_and_texts(k, ppmach().feed_after_rapid, ppmach().feed_after_rapid_texts); }},
+    {27, [](int32_t& k) { switch_and_texts(k, ppmach().rapid_after_feed, ppmach().rapid_after_feed_texts); }},
+    {28, read_comment_kinds},
+    {29, read_axis_letters},
+    {30, read_feed_format},
+    {31, [](int32_t& k) { ppmach().head_angle_switch = integer_at(k, value_words(k).text(1)); }},
+    {32, read_event_texts},
+    {33, read_insertion},
+}};
+
+// The rows stand in line order, one per line, as the file does.
+static_assert([] {
+    for (size_t i = 0; i < kFixedLineReaders.size(); ++i)
+        if (kFixedLineReaders[i].line != static_cast<int32_t>(i + 1)) return false;
+    return true;
+}());
+
+// What one fixed line decides for another, once all are read: incremental
+// output (line 25) has no first point (line 21), and without comments
+// (line 3) there are no information or statistics comments (line 28).
+void tie_fixed_lines() {
+    PpMach& m = ppmach();
+    if (m.incremental_mode == 2) m.first_point_mode = 0;
+    if (m.comment_mode == 0) {
+        m.info_comments = 0;
+        m.statistics_comments = 0;
+    }
+}
+
+void read_fixed_lines(int32_t& k) {
+    for (const FixedLine& f : kFixedLineReaders) {
+        state().fixed_at[static_cast<size_t>(f.line)] = k;
+        f.read(k);
+        ++k;
+    }
+    tie_fixed_lines();
+}
 
 // The lines of a group that follows option line K; the scan passes over
 // them.
@@ -542,124 +551,209 @@ LineGroup group_at(int32_t k, const Words& w, bool zero_mode_numbered) {
     return g;
 }
 
-void read_option(int32_t& k) {
+// K moves to the last line of group G.
+void skip_group(int32_t& k, const LineGroup& g) {
+    if (g.count > 0) k += g.count;
+}
+
+fchar<20> text20(const Words& w, int32_t i) { return fchar<20>(w.text(i)); }
+
+// One reader per option with values. Each takes K, the option line, and
+// W, its words (the option itself first); an option followed by lines of
+// its own leaves K on the last of them.
+
+void read_option40(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
+    a.text40 = text20(w, 2);
+    a.place40 = integer_at(k, w.text(3));
+}
+
+// #41: the output unit, 1 or 2.
+void read_option41(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.unit41 = integer_at(k, w.text(2));
+    if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
+}
+
+void read_option63(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.switch63 = integer_at(k, w.text(2));
+    a.text63 = fchar<60>(w.text(3));
+}
+
+void read_option64(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.switch64 = integer_at(k, w.text(2));
+    a.text64 = fchar<60>(w.text(3));
+}
+
+void read_option65(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.tolerance65 = real_at(k, w.text(2));
+    a.mode65 = integer_at(k, w.text(3));
+}
+
+// #66: the C-axis range, echoed on the console.
+void read_option66(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.c_min = real_at(k, w.text(2));
+    a.c_max = real_at(k, w.text(3));
+    a.c_step = real_at(k, w.text(4));
+    fio::write_list(fio::kConsoleOutput, std::string_view("l66"), a.c_min, a.c_max, a.c_step);
+}
+
+// #67: the head type and A-axis range, echoed on the console.
+void read_option67(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    const float type = real_at(k, w.text(2));
+    if (!(std::fabs(type) < 2147483520.0f)) line_error(k);
+    a.head_type = static_cast<int32_t>(type);
+    a.a_min = real_at(k, w.text(3));
+    a.a_max = real_at(k, w.text(4));
+    a.a_step = real_at(k, w.text(5));
+    fio::write_list(fio::kConsoleOutput, std::string_view("l67"), type, a.a_min, a.a_max, a.a_step);
+}
+
+// #69: the angle format; an unknown form is told after the words.
+void read_option69(int32_t& k, const Words& w) {
+    const int32_t form = integer_at(k, w.text(2));
+    if (form == 0) return;
+    NumberFormat f{form, form_scale(form), 0, 0, 0, 0, 1};
+    f.decimals = decimals_at(k, w.text(3), 9);
+    f.drop_point = switch_at(k, w.text(4));
+    f.plus = switch_at(k, w.text(5));
+    f.comma = switch_at(k, w.text(6));
+    f.leading = leading_at(k, w.text(7));
+    if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
+    ppadd().angle = f;
+}
+
+// #70: mode 0 to 2.
+void read_option70(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.mode70 = integer_at(k, w.text(2));
+    if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
+}
+
+void read_option71(int32_t&, const Words& w) {
+    PpAdd& a = ppadd();
+    a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
+    a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
+}
+
+void read_option77(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.group77 = group_at(k, w, false);
+    a.switch77 = integer_at(k, w.text(4));
+    skip_group(k, a.group77);
+}
+
+void read_option81(int32_t& k, const Words& w) {
+    for (int32_t i = 0; i < 3; ++i) ppadd().factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
+}
+
+void read_option83(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.template83 = fchar<60>(w.text(2));
+    a.mode83 = integer_at(k, w.text(3));
+    a.blank83 = integer_at(k, w.text(4));
+}
+
+// #84: a count of lines that follow, without a mode.
+void read_option84(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.group84.count = integer_at(k, w.text(2));
+    a.group84.first = k + 1;
+    skip_group(k, a.group84);
+}
+
+void read_option85(int32_t& k, const Words& w) {
+    PpAdd& a = ppadd();
+    a.template85 = fchar<60>(w.text(2));
+    a.mode85 = integer_at(k, w.text(3));
+    a.blank85 = integer_at(k, w.text(4));
+}
+
+using OptionReader = void (*)(int32_t& k, const Words& w);
+
+struct OptionLine {
+    int32_t option;
+    OptionReader read;  // null: being present is all the option says
+};
+
+// Every option a definition may give; a new option is one more row.
+constexpr std::array kOptionReaders{
+    OptionLine{34, [](int32_t&, const Words& w) { ppadd().text34 = text20(w, 2); }},
+    OptionLine{35, [](int32_t&, const Words& w) { ppadd().text35 = text20(w, 2); }},
+    OptionLine{40, read_option40},
+    OptionLine{41, read_option41},
+    OptionLine{42, [](int32_t& k, const Words& w) { ppadd().attempts42 = integer_at(k, w.text(2)); }},
+    OptionLine{43, [](int32_t& k, const Words& w) { ppadd().margin43 = integer_at(k, w.text(2)); }},
+    OptionLine{44, nullptr},
+    OptionLine{45, [](int32_t& k, const Words& w) { ppadd().value45 = integer_at(k, w.text(2)); }},
+    OptionLine{46, [](int32_t&, const Words& w) { ppadd().text46 = text20(w, 2); }},
+    OptionLine{47, [](int32_t&, const Words& w) { ppadd().text47 = text20(w, 2); }},
+    OptionLine{48, nullptr},
+    OptionLine{49, nullptr},
+    OptionLine{50, [](int32_t&, const Words& w) { ppadd().prefix50 = fchar<5>(w.text(2)); }},
+    OptionLine{51, [](int32_t&, const Words& w) { ppadd().text51 = text20(w, 2); }},
+    OptionLine{52, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group52 = group_at(k, w, true)); }},
+    OptionLine{53, [](int32_t&, const Words& w) { ppadd().text53 = text20(w, 2); }},
+    OptionLine{54, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group54 = group_at(k, w, true)); }},
+    OptionLine{55, nullptr},
+    OptionLine{56, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group56 = group_at(k, w, false)); }},
+    OptionLine{57, nullptr},
+    OptionLine{58, [](int32_t&, const Words& w) { ppadd().char58 = w.count >= 2 ? w.w[1].c[0] : ' '; }},
+    OptionLine{59, nullptr},
+    OptionLine{60, [](int32_t& k, const Words& w) { ppadd().code60 = integer_at(k, w.text(2)); }},
+    OptionLine{61, nullptr},
+    OptionLine{62, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group62 = group_at(k, w, false)); }},
+    OptionLine{63, read_option63},
+    OptionLine{64, read_option64},
+    OptionLine{65, read_option65},
+    OptionLine{66, read_option66},
+    OptionLine{67, read_option67},
+    OptionLine{69, read_option69},
+    OptionLine{70, read_option70},
+    OptionLine{71, read_option71},
+    OptionLine{72, [](int32_t&, const Words& w) { ppadd().texts72 = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{73, nullptr},
+    OptionLine{74, [](int32_t&, const Words& w) { ppadd().texts74 = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{75, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group75 = group_at(k, w, false)); }},
+    OptionLine{76, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group76 = group_at(k, w, false)); }},
+    OptionLine{77, read_option77},
+    OptionLine{78, [](int32_t& k, const Words& w) { ppadd().value78 = integer_at(k, w.text(2)); }},
+    OptionLine{79, [](int32_t& k, const Words& w) { ppadd().factor79 = real_at(k, w.text(2)); }},
+    OptionLine{80,
+               [](int32_t&, const Words& w) { ppadd().names80 = {text20(w, 2), text20(w, 3), text20(w, 4)}; }},
+    OptionLine{81, read_option81},
+    OptionLine{82, nullptr},
+    OptionLine{83, read_option83},
+    OptionLine{84, read_option84},
+    OptionLine{85, read_option85},
+};
+
+// One row an option, in rising order.
+static_assert([] {
+    for (size_t i = 1; i < kOptionReaders.size(); ++i)
+        if (kOptionReaders[i - 1].option >= kOptionReaders[i].option) return false;
+    return true;
+}());
+
+const OptionLine* option_line(int32_t n) {
+    for (const OptionLine& o : kOptionReaders)
+        if (o.option == n) return &o;
+    return nullptr;
+}
+
+void read_option(int32_t& k) {
     const std::string cut = cut_text(k);
     int32_t n = 0;
-    if (!read_integer(cut.substr(1, 3), n) || !known_option(n)) line_error(k);
+    const OptionLine* o = read_integer(cut.substr(1, 3), n) ? option_line(n) : nullptr;
+    if (o == nullptr) line_error(k);
     const Words w = split_words(cut, 7);
-    a.present[static_cast<size_t>(n)] = 1;
-    auto t20 = [&](int32_t i) { return fchar<20>(w.text(i)); };
-    auto skip = [&](const LineGroup& g) {
-        if (g.count > 0) k += g.count;
-    };
-    switch (n) {
-    case 34: a.text34 = t20(2); break;
-    case 35: a.text35 = t20(2); break;
-    case 40:
-        a.text40 = t20(2);
-        a.place40 = integer_at(k, w.text(3));
-        break;
-    case 41:
-        a.unit41 = integer_at(k, w.text(2));
-        if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
-        break;
-    case 42: a.attempts42 = integer_at(k, w.text(2)); break;
-    case 43: a.margin43 = integer_at(k, w.text(2)); break;
-    case 45: a.value45 = integer_at(k, w.text(2)); break;
-    case 46: a.text46 = t20(2); break;
-    case 47: a.text47 = t20(2); break;
-    case 50: a.prefix50 = fchar<5>(w.text(2)); break;
-    case 51: a.text51 = t20(2); break;
-    case 52: skip(a.group52 = group_at(k, w, true)); break;
-    case 53: a.text53 = t20(2); break;
-    case 54: skip(a.group54 = group_at(k, w, true)); break;
-    case 56: skip(a.group56 = group_at(k, w, false)); break;
-    case 58: a.char58 = w.count >= 2 ? w.w[1].c[0] : ' '; break;
-    case 60: a.code60 = integer_at(k, w.text(2)); break;
-    case 62: skip(a.group62 = group_at(k, w, false)); break;
-    case 63:
-        a.switch63 = integer_at(k, w.text(2));
-        a.text63 = fchar<60>(w.text(3));
-        break;
-    case 64:
-        a.switch64 = integer_at(k, w.text(2));
-        a.text64 = fchar<60>(w.text(3));
-        break;
-    case 65:
-        a.tolerance65 = real_at(k, w.text(2));
-        a.mode65 = integer_at(k, w.text(3));
-        break;
-    case 66:
-        a.c_min = real_at(k, w.text(2));
-        a.c_max = real_at(k, w.text(3));
-        a.c_step = real_at(k, w.text(4));
-        fio::write_list(fio::kConsoleOutput, std::string_view("l66"), a.c_min, a.c_max, a.c_step);
-        break;
-    case 67: {
-        const float type = real_at(k, w.text(2));
-        if (!(std::fabs(type) < 2147483520.0f)) line_error(k);
-        a.head_type = static_cast<int32_t>(type);
-        a.a_min = real_at(k, w.text(3));
-        a.a_max = real_at(k, w.text(4));
-        a.a_step = real_at(k, w.text(5));
-        fio::write_list(fio::kConsoleOutput, std::string_view("l67"), type, a.a_min, a.a_max, a.a_step);
-        break;
-    }
-    case 69: {
-        const int32_t form = integer_at(k, w.text(2));
-        if (form != 0) {
-            NumberFormat f{form, form_scale(form), 0, 0, 0, 0, 1};
-            f.decimals = decimals_at(k, w.text(3), 9);
-            f.drop_point = switch_at(k, w.text(4));
-            f.plus = switch_at(k, w.text(5));
-            f.comma = switch_at(k, w.text(6));
-            f.leading = leading_at(k, w.text(7));
-            if (form < 0 || form > 5) fatalerr1("limach", "unknown speedform %", form);
-            a.angle = f;
-        }
-        break;
-    }
-    case 70:
-        a.mode70 = integer_at(k, w.text(2));
-        if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
-        break;
-    case 71:
-        a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
-        a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
-        break;
-    case 72: a.texts72 = {t20(2), t20(3)}; break;
-    case 74: a.texts74 = {t20(2), t20(3)}; break;
-    case 75: skip(a.group75 = group_at(k, w, false)); break;
-    case 76: skip(a.group76 = group_at(k, w, false)); break;
-    case 77:
-        a.group77 = group_at(k, w, false);
-        a.switch77 = integer_at(k, w.text(4));
-        skip(a.group77);
-        break;
-    case 78: a.value78 = integer_at(k, w.text(2)); break;
-    case 79: a.factor79 = real_at(k, w.text(2)); break;
-    case 80: a.names80 = {t20(2), t20(3), t20(4)}; break;
-    case 81:
-        for (int32_t i = 0; i < 3; ++i) a.factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
-        break;
-    case 83:
-        a.template83 = fchar<60>(w.text(2));
-        a.mode83 = integer_at(k, w.text(3));
-        a.blank83 = integer_at(k, w.text(4));
-        break;
-    case 84:
-        a.group84.count = integer_at(k, w.text(2));
-        a.group84.first = k + 1;
-        skip(a.group84);
-        break;
-    case 85:
-        a.template85 = fchar<60>(w.text(2));
-        a.mode85 = integer_at(k, w.text(3));
-        a.blank85 = integer_at(k, w.text(4));
-        break;
-    default: break;  // options without values: present is all they say
-    }
+    ppadd().present[static_cast<size_t>(n)] = 1;
+    if (o->read != nullptr) o->read(k, w);
 }
 
 void settle() {
