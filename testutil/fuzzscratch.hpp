@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -33,6 +34,21 @@ public:
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         return p;
+    }
+
+    // Cuts the input at each SEPARATOR and writes the pieces, in order, as
+    // the files NAMES (one input fuzzes several files that are read
+    // together); names past the last piece are not written.
+    template <typename Names>
+    void put_pieces(const uint8_t* data, size_t size, const Names& names, std::string_view separator) const {
+        std::string_view rest(reinterpret_cast<const char*>(data), size);
+        for (const char* name : names) {
+            const size_t at = rest.find(separator);
+            const std::string_view piece = rest.substr(0, at);
+            put(name, reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+            if (at == std::string_view::npos) return;
+            rest.remove_prefix(at + separator.size());
+        }
     }
 
     // Removes everything the last input left in the directory.

@@ -31,14 +31,7 @@ constexpr int32_t kEntityWalk = 64;
 constexpr int32_t kListWalk = 256;
 
 void put_files(const uint8_t* data, size_t size) {
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
-    for (const char* name : kFiles) {
-        const size_t at = rest.find(kSeparator);
-        const std::string_view piece = rest.substr(0, at);
-        mvx::fuzzing::Scratch::get().put(name, reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
-        if (at == std::string_view::npos) return;
-        rest.remove_prefix(at + kSeparator.size());
-    }
+    mvx::fuzzing::Scratch::get().put_pieces(data, size, kFiles, kSeparator);
 }
 
 void walk_list(int32_t k, int32_t start) {

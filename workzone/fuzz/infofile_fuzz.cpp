@@ -32,14 +32,7 @@ constexpr int32_t kBatch = 1;
 const char* const kPrefix = "batch";
 
 void put_files(const uint8_t* data, size_t size) {
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
-    for (const char* name : kFiles) {
-        const size_t at = rest.find(kSeparator);
-        const std::string_view piece = rest.substr(0, at);
-        mvx::fuzzing::Scratch::get().put(name, reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
-        if (at == std::string_view::npos) return;
-        rest.remove_prefix(at + kSeparator.size());
-    }
+    mvx::fuzzing::Scratch::get().put_pieces(data, size, kFiles, kSeparator);
 }
 
 // Reads every record of KEY after position 0 with READ(position, key,
