@@ -33,22 +33,7 @@ struct Point {
     int32_t feed;
 };
 
-// The tool path's journal as the records written to it: the NC file
-// tests see no journal file and no file operation of it.
-class RecordedJournal : public mvx::JournalImage {
-public:
-    bool loaded() const override { return false; }
-    bool editing() const override { return true; }
-    int32_t read_key(int32_t, int32_t&, int32_t, char*, int32_t) override { return 0; }
-    void write_key(int32_t, int32_t& position, int32_t key, const char* value, int32_t length) override {
-        records.emplace_back(key, std::string(value, static_cast<size_t>(length)));
-        position = static_cast<int32_t>(records.size());
-    }
-    void delete_key(int32_t, int32_t&, int32_t) override {}
-    void find_key(int32_t, int32_t&, int32_t) override {}
-    void entry_size(int32_t, int32_t&, int32_t&) override {}
-    std::vector<std::pair<int32_t, std::string>> records;
-};
+using mvx::ncpost::testing::RecordedJournal;
 
 // A work zone, an output directory and the post-processor's records after
 // a definition is read; the run's steps are the test's to call.

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ncpost/limach.hpp"
@@ -15,6 +16,7 @@
 #include "support/chtexg.hpp"
 #include "support/environ.hpp"
 #include "support/openc2.hpp"
+#include "workzone/journal.hpp"
 #include "testutil/reset_report.hpp"
 #include "testutil/testutil.hpp"
 
@@ -72,6 +74,23 @@ protected:
 
     mvx::testing::TempDir dir{true};
     mvx::testing::ScopedEnv env;
+};
+
+// The tool path's journal as the records written to it (nothing reaches
+// a file): the tests see each value written, in order.
+class RecordedJournal : public mvx::JournalImage {
+public:
+    bool loaded() const override { return false; }
+    bool editing() const override { return true; }
+    int32_t read_key(int32_t, int32_t&, int32_t, char*, int32_t) override { return 0; }
+    void write_key(int32_t, int32_t& position, int32_t key, const char* value, int32_t length) override {
+        records.emplace_back(key, std::string(value, static_cast<size_t>(length)));
+        position = static_cast<int32_t>(records.size());
+    }
+    void delete_key(int32_t, int32_t&, int32_t) override {}
+    void find_key(int32_t, int32_t&, int32_t) override {}
+    void entry_size(int32_t, int32_t&, int32_t&) override {}
+    std::vector<std::pair<int32_t, std::string>> records;
 };
 
 }  // namespace mvx::ncpost::testing

@@ -25,22 +25,7 @@ using mvx::testing::run_in_child;
 
 using Records = std::vector<std::pair<int32_t, std::string>>;
 
-// The values written, taken by the journal's image hook (nothing reaches
-// the file).
-class Recorder : public mvx::JournalImage {
-public:
-    bool loaded() const override { return false; }
-    bool editing() const override { return true; }
-    int32_t read_key(int32_t, int32_t&, int32_t, char*, int32_t) override { return 0; }
-    void write_key(int32_t, int32_t& position, int32_t key, const char* value, int32_t length) override {
-        records.emplace_back(key, std::string(value, static_cast<size_t>(length)));
-        position = static_cast<int32_t>(records.size());
-    }
-    void delete_key(int32_t, int32_t&, int32_t) override {}
-    void find_key(int32_t, int32_t&, int32_t) override {}
-    void entry_size(int32_t, int32_t&, int32_t&) override {}
-    Records records;
-};
+using Recorder = mvx::ncpost::testing::RecordedJournal;
 
 void put_word(std::string& bytes, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
