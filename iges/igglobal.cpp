@@ -1,3 +1,5 @@
+// The Global section read, and the sending system and preprocessor
+// version told from its texts.
 #include "iges/igglobal.hpp"
 
 #include <algorithm>
