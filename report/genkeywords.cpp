@@ -13,8 +13,6 @@ const char* const kKeywords[kKeywordCount] = {
     "PORTRAIT", "LANDSCAPE", "GOTOLINE", "PAGEFOOT", "ENDPS",   "BMPTOJPEG", "JPEG",    "STRTPNUM",
 };
 
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
 // Whether the keyword is recognised in the line: at its first occurrence,
 // with only blanks and tabs before it and a blank, tab, line feed or the
 // end after it. Blanks and tabs hold no keyword, so that occurrence can

@@ -18,6 +18,9 @@ enum Keyword : int {
 // The keyword's text ("" outside the list).
 const char* keyword_name(int index);
 
+// Blanks and tabs stand before a keyword and between it and its arguments.
+inline bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
 // The keyword a line starts with: its index, -1 for a text line; `at` is
 // where it stands.
 int find_command(const std::string& line, size_t& at);

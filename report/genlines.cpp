@@ -38,8 +38,6 @@ constexpr int64_t kWorkPerStep = 512;
 
 void out(const std::string& s) { console_text(s); }
 
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
 void append_piece(const std::string& piece, int32_t& added) { added += append_result_piece(piece); }
 
 void debug_keyword_state(const char* what, int32_t from, int32_t to, int32_t level) {

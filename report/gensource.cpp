@@ -18,8 +18,6 @@ namespace {
 
 void out(const std::string& s) { console_text(s); }
 
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
 // Each of the three escapes becomes its marker.
 void replace_escapes(std::string& line) {
     for (size_t i = 0; i + 1 < line.size(); ++i) {
