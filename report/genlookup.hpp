@@ -12,8 +12,8 @@
 namespace mvx::report {
 
 // The door to the tool-path variable layer, which is told the work zone of
-// the run. Each answer fills the value (type 0, count 0 for a name the
-// layer does not know). Tests set a layer
+// the run (the layer below keeps no run state). Each answer fills the value
+// (type 0, count 0 for a name the layer does not know). Tests set a layer
 // of their own; set_toolpath_layer(nullptr) puts the tool-path variables
 // back.
 struct ToolpathLayer {
