@@ -335,6 +335,36 @@ size_t File::write(const void* buf, size_t n) {
 // nothing and costs most of a line read.
 int File::getc() { return fp_ ? getc_unlocked(fp_) : -1; }
 
+size_t File::read_line(std::string& line, bool& ended) {
+    line.clear();
+    ended = false;
+    if (!fp_) return 0;
+    size_t taken = 0;
+    char chunk[256];
+    size_t n = 0;
+    int c;
+    while ((c = getc_unlocked(fp_)) != EOF) {
+        ++taken;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        chunk[n++] = static_cast<char>(c);
+        if (n == sizeof chunk) {
+            line.append(chunk, n);
+            n = 0;
+        }
+    }
+    line.append(chunk, n);
+    return taken;
+}
+
+void File::set_buffer_size(size_t size) {
+    if (!fp_ || size == 0) return;
+    auto buffer = std::make_unique<char[]>(size);
+    if (std::setvbuf(fp_, buffer.get(), _IOFBF, size) == 0) buffer_ = std::move(buffer);
+}
+
 bool File::seek(int64_t offset, Whence whence) {
     if (!fp_) return false;
     int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
