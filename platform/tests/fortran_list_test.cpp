@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,7 +193,7 @@ TEST(FortranListFastPath, RandomLinesReadAsTheGeneralReaderReadsThem) {
     // exactly on it): its exact decimal digits, then one more digit.
     auto midpoint = [&]() -> std::string {
         const float f = std::bit_cast<float>(static_cast<uint32_t>(0x00800000u + pick(0x7E000000u)));
-        const double m = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e39f))) / 2;
+        const double m = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2;
         char buf[128];
         const auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 80);
         std::string text(buf, r.ptr);
