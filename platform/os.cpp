@@ -339,25 +339,21 @@ size_t File::read_line(std::string& line, bool& ended) {
     line.clear();
     ended = false;
     if (!fp_) return 0;
-    size_t taken = 0;
-    char chunk[256];
-    size_t n = 0;
-    int c;
-    while ((c = getc_unlocked(fp_)) != EOF) {
-        ++taken;
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        chunk[n++] = static_cast<char>(c);
-        if (n == sizeof chunk) {
-            line.append(chunk, n);
-            n = 0;
-        }
-    }
-    line.append(chunk, n);
-    return taken;
+    // getdelim finds the line end in the stream's buffer with one call;
+    // its own buffer is kept for the next line.
+    char* buf = line_.release();
+    size_t room = line_room_;
+    const ssize_t got = ::getdelim(&buf, &room, '\n', fp_);
+    line_.reset(buf);
+    line_room_ = room;
+    if (got <= 0) return 0;
+    size_t n = static_cast<size_t>(got);
+    ended = buf[n - 1] == '\n';
+    line.assign(buf, ended ? n - 1 : n);
+    return n;
 }
+
+void File::FreeLine::operator()(char* p) const { std::free(p); }
 
 void File::set_buffer_size(size_t size) {
     if (!fp_ || size == 0) return;

@@ -63,6 +63,11 @@ private:
     explicit File(std::FILE* fp) : fp_(fp) {}
     std::FILE* fp_;
     std::unique_ptr<char[]> buffer_;  // the stream's buffer, when set here
+    struct FreeLine {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, FreeLine> line_;  // read_line's buffer (the C library's)
+    size_t line_room_ = 0;
     bool injected_error_ = false;  // a write failed through the fault seam
 };
 
