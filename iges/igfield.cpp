@@ -1,5 +1,6 @@
 #include "iges/igfield.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,18 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
+// "00" to "99".
+struct Pairs {
+    char c[200];
+    constexpr Pairs() : c() {
+        for (int i = 0; i < 100; ++i) {
+            c[2 * i] = static_cast<char>('0' + i / 10);
+            c[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr Pairs kPairs;
+
 constexpr int kMostDigits = 19;  // 10^19 still below 2^64
 
 // |x| (finite, not zero) rounded to SIG (1 to kMostDigits) significant
@@ -30,18 +43,24 @@ constexpr int kMostDigits = 19;  // 10^19 still below 2^64
 // integers. False when those do not hold the value (far from 1), which is
 // then left to the platform's rounding.
 bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
-    int bexp = 0;
-    const double fraction = std::frexp(ax, &bexp);  // ax = fraction 2^bexp, fraction in [0.5, 1)
-    uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    int e = bexp - 53;
+    const uint64_t bits = std::bit_cast<uint64_t>(ax);
+    const int biased = static_cast<int>(bits >> 52);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
     const int zeros = __builtin_ctzll(m);
     m >>= zeros;
     e += zeros;
     const int m_bits = 64 - __builtin_clzll(m);
     const u128 low = kPowers.p[sig - 1];
     const u128 high = kPowers.p[sig];
-    // floor(log10 |x|), or one less; the loop corrects it.
-    int guess = static_cast<int>(std::floor((bexp - 1) * 0.30102999566398119521));
+    // floor(log10 |x|), or one off: 2^(e + m_bits - 1) <= |x| <
+    // 2^(e + m_bits), and 78913 / 2^18 is log10(2) to 6 digits. The loop
+    // corrects it.
+    int guess = ((e + m_bits - 1) * 78913) >> 18;
     for (int tries = 0; tries < 4; ++tries) {
         const int p = sig - 1 - guess;
         u128 whole = 0;
@@ -49,7 +68,8 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
         if (p >= 0) {
             if (p > 38) return false;
             const u128 scaled_power = kPowers.p[p];
-            if (u128{m} > ~u128{0} / scaled_power) return false;
+            // 10^p < 2^(3.33 p + 1): the product stays below 2^128.
+            if (m_bits + (p * 10 + 2) / 3 + 1 > 128) return false;
             const u128 scaled = u128{m} * scaled_power;
             if (e >= 0) {
                 if (e >= 127 || (scaled >> (127 - e)) != 0) return false;
@@ -91,18 +111,23 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
 }  // namespace
 
 bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
-    if (!std::isfinite(x) || d < 1 || w < 0) return false;
-    // The digits and the exponent of 0.ddd x 10^expo.
-    char digits[400];
+    if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return false;
+    // The field is built here, then appended at once: sign, "0.", the
+    // digits of 0.ddd x 10^expo, the exponent, after blanks at the left.
+    char field[400];
     const size_t count = static_cast<size_t>(d);
-    if (count > sizeof digits) return false;
+    const bool negative = std::signbit(x);
+    char* const first = field + 8;  // room for the sign and the zero
+    char* digits = first + 2;
     int expo = 0;
     uint64_t n = 0;
     int e10 = 0;
     if (x == 0.0) {
         std::memset(digits, '0', count);
     } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
-        for (size_t i = count; i-- > 0; n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+        size_t i = count;
+        for (; i >= 2; i -= 2, n /= 100) std::memcpy(digits + i - 2, kPairs.c + 2 * (n % 100), 2);
+        if (i == 1) digits[0] = static_cast<char>('0' + n);
         expo = e10 + 1;
     } else {
         const plat::RoundedDecimal r = plat::round_to_significant(x, d, &e10);
@@ -110,31 +135,27 @@ bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
         expo = e10 + 1;
     }
     // "E+dd", or "+ddd" past 99.
-    char exponent[5];
-    size_t exponent_len = 0;
+    char* p = digits + count;
     const int a = expo < 0 ? -expo : expo;
     if (a > 999) return false;
-    if (a <= 99) exponent[exponent_len++] = 'E';
-    exponent[exponent_len++] = expo < 0 ? '-' : '+';
-    if (a > 99) exponent[exponent_len++] = static_cast<char>('0' + a / 100);
-    exponent[exponent_len++] = static_cast<char>('0' + a / 10 % 10);
-    exponent[exponent_len++] = static_cast<char>('0' + a % 10);
+    if (a <= 99) *p++ = 'E';
+    *p++ = expo < 0 ? '-' : '+';
+    if (a > 99) *p++ = static_cast<char>('0' + a / 100);
+    std::memcpy(p, kPairs.c + 2 * (a % 100), 2);
+    p += 2;
     // The zero before the point goes when the field has no room for it.
-    const bool negative = std::signbit(x);
-    const size_t full = (negative ? 1 : 0) + 2 + count + exponent_len;
-    bool zero_first = true;
-    size_t len = full;
-    if (w != 0 && full > static_cast<size_t>(w)) {
-        if (full - 1 > static_cast<size_t>(w)) return false;
-        zero_first = false;
-        len = full - 1;
+    char* start = first;
+    first[0] = '0';
+    first[1] = '.';
+    size_t len = static_cast<size_t>(p - start) + (negative ? 1 : 0);
+    if (w != 0 && len > static_cast<size_t>(w)) {
+        if (len - 1 > static_cast<size_t>(w)) return false;
+        ++start;
+        --len;
     }
+    if (negative) *--start = '-';
     if (w != 0) out.append(static_cast<size_t>(w) - len, ' ');
-    if (negative) out.push_back('-');
-    if (zero_first) out.push_back('0');
-    out.push_back('.');
-    out.append(digits, count);
-    out.append(exponent, exponent_len);
+    out.append(start, len);
     return true;
 }
 

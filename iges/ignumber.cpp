@@ -62,11 +62,16 @@ int ig_read_integer_token(std::string_view token, int32_t& value) {
 
 int ig_read_real_token(std::string_view token, double& value) {
     if (token.size() > static_cast<size_t>(kIgNumberWidth)) return fio::kBadReal;
-    // The token without its blanks, its exponent letter made 'e', for
-    // from_chars: the nearest double to the decimal value, as the edit
-    // gives. A form the edit reads otherwise (no digit before the
-    // exponent, an exponent of a sign alone or of Q, any other character)
-    // and a value from_chars does not give (out of range) go to the edit.
+    // The plain form, blanks left out: [sign] digits [. digits], then an
+    // exponent of E or D with an optional sign. Its digits make a whole
+    // mantissa and a power of ten; when the mantissa is below 2^53 and the
+    // power within 10^22, both are exact doubles and one product or
+    // quotient gives the nearest double to the decimal value, as the edit
+    // does. Other plain values go through from_chars (the same nearest
+    // double) on the token rewritten with 'e'; a form the edit reads
+    // otherwise (no digit before the exponent, an exponent of a sign
+    // alone or of Q, any other character) and a value from_chars does not
+    // give (out of range) go to the edit itself.
     char text[kIgNumberWidth + 1];
     size_t n = 0;
     const char* p = token.data();
@@ -76,14 +81,24 @@ int ig_read_real_token(std::string_view token, double& value) {
         return p != end;
     };
     bool plain = true;
+    bool negative = false;
     // from_chars takes a minus but no plus.
-    if (next() && (*p == '+' || *p == '-'))
-        if (*p++ == '-') text[n++] = '-';
+    if (next() && (*p == '+' || *p == '-')) {
+        negative = *p++ == '-';
+        if (negative) text[n++] = '-';
+    }
+    constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
+    uint64_t mantissa = 0;
+    bool exact = true;
     int digits = 0;
+    int decimals = 0;
     bool point = false;
     while (next()) {
         if (is_digit(*p)) {
             ++digits;
+            if (mantissa > (kExactMantissa - 9) / 10) exact = false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (point) ++decimals;
         } else if (*p == '.' && !point) {
             point = true;
         } else {
@@ -91,28 +106,44 @@ int ig_read_real_token(std::string_view token, double& value) {
         }
         text[n++] = *p++;
     }
+    int exponent = 0;
     if (next()) {
         if (digits > 0 && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
             text[n++] = 'e';
             ++p;
-            if (next() && (*p == '+' || *p == '-')) text[n++] = *p++;
+            bool exponent_negative = false;
+            if (next() && (*p == '+' || *p == '-')) {
+                exponent_negative = *p == '-';
+                text[n++] = *p++;
+            }
             int exponent_digits = 0;
             while (next() && is_digit(*p)) {
+                if (exponent < 10000) exponent = exponent * 10 + (*p - '0');
                 text[n++] = *p++;
                 ++exponent_digits;
             }
+            if (exponent_negative) exponent = -exponent;
             plain = exponent_digits > 0 && p == end;
         } else {
             plain = false;
         }
     }
-    if (plain && digits > 0) {
-        double v = 0;
-        const auto r = std::from_chars(text, text + n, v);
-        if (r.ec == std::errc() && r.ptr == text + n) {
-            value = v;
-            return 0;
-        }
+    if (!plain || digits == 0) return fio::read_internal(token, number_format('F', token.size()), value);
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int power = exponent - decimals;
+    if (exact && power >= -22 && power <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double v = power < 0 ? m / kExactPowers[-power] : m * kExactPowers[power];
+        value = negative ? -v : v;
+        return 0;
+    }
+    double v = 0;
+    const auto r = std::from_chars(text, text + n, v);
+    if (r.ec == std::errc() && r.ptr == text + n) {
+        value = v;
+        return 0;
     }
     return fio::read_internal(token, number_format('F', token.size()), value);
 }
