@@ -34,7 +34,22 @@ struct Pairs {
 };
 constexpr Pairs kPairs;
 
-constexpr int kMostDigits = 19;  // 10^19 still below 2^64
+constexpr int kMostDigits = 19;
+
+// 10^-22 to 10^22 as doubles (the negative ones rounded): a first
+// correction of the guessed exponent, which the exact test then settles.
+constexpr int kNearPowers = 22;
+constexpr double kNearPower[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                 1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                 1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
+                                 1e22};
+
+// Writes the COUNT (0 to 8) low digits of N at TEXT.
+void put_digits(char* text, uint32_t n, size_t count) {
+    for (; count >= 2; count -= 2, n /= 100) std::memcpy(text + count - 2, kPairs.c + 2 * (n % 100), 2);
+    if (count == 1) text[0] = static_cast<char>('0' + n % 10);
+}  // 10^19 still below 2^64
 
 // |x| (finite, not zero) rounded to SIG (1 to kMostDigits) significant
 // digits, ties away from zero: N with 10^(sig-1) <= N < 10^sig and the
@@ -61,6 +76,7 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
     // 2^(e + m_bits), and 78913 / 2^18 is log10(2) to 6 digits. The loop
     // corrects it.
     int guess = ((e + m_bits - 1) * 78913) >> 18;
+    if (guess >= -kNearPowers && guess < kNearPowers && ax >= kNearPower[guess + 1 + kNearPowers]) ++guess;
     for (int tries = 0; tries < 4; ++tries) {
         const int p = sig - 1 - guess;
         u128 whole = 0;
@@ -125,9 +141,13 @@ bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
     if (x == 0.0) {
         std::memset(digits, '0', count);
     } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
-        size_t i = count;
-        for (; i >= 2; i -= 2, n /= 100) std::memcpy(digits + i - 2, kPairs.c + 2 * (n % 100), 2);
-        if (i == 1) digits[0] = static_cast<char>('0' + n);
+        // In three runs of at most 8 digits, which do not wait on each other.
+        const size_t low = count < 8 ? count : 8;
+        const size_t middle = count - low < 8 ? count - low : 8;
+        put_digits(digits + count - low, static_cast<uint32_t>(n % 100000000), low);
+        n /= 100000000;
+        put_digits(digits + count - low - middle, static_cast<uint32_t>(n % 100000000), middle);
+        put_digits(digits, static_cast<uint32_t>(n / 100000000), count - low - middle);
         expo = e10 + 1;
     } else {
         const plat::RoundedDecimal r = plat::round_to_significant(x, d, &e10);

@@ -208,9 +208,11 @@ namespace {
 // The next parameter read as a number: an empty parameter, or the end of
 // the list, gives 0; a token that does not read whole is the routine's
 // reading error. The scan is the tokenizer's: on to the next column and
-// past blanks (and records), then to a delimiter. A token that ends in its
-// record without a blank inside, as nearly all do, is converted where it
-// stands in the record; any other goes through the tokenizer's scan.
+// past blanks (and records), then to a delimiter, the blanks between
+// left out. A token whose delimiter is in its first record, as nearly all
+// are, is converted where it stands in the record (the conversion leaves
+// blanks out as well); one that goes on in the next record is gathered by
+// the tokenizer's scan.
 template <class T>
 T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     IgesFile& st = igfile();
@@ -219,8 +221,8 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
         st.state = 2;
         return T{};
     }
-    // The blanks before the delimiter at the end of the record are passed
-    // here; the next record is read as before.
+    // The blanks up to the end of the record are passed here, the next
+    // record read and its blanks passed as the scan does.
     int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
     ++st.column;
     while (st.column <= limit && st.line.c[static_cast<size_t>(st.column - 1)] == ' ') ++st.column;
@@ -230,14 +232,10 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     const char* const line = st.line.c.data();
     const int32_t first = st.column;
     int32_t last = first;  // the column of the delimiter
-    while (last <= limit) {
-        const char c = line[last - 1];
-        if (c == ' ' || c == st.record_delim || c == st.param_delim) break;
-        ++last;
-    }
+    while (last <= limit && line[last - 1] != st.record_delim && line[last - 1] != st.param_delim) ++last;
     std::string_view token;
     fchar<80> scanned;
-    if (last <= limit && line[last - 1] != ' ') {
+    if (last <= limit) {
         token = std::string_view(line + first - 1, static_cast<size_t>(last - first));
         st.column = last;
     } else {
