@@ -22,6 +22,18 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
+// 10^-22 to 10^22 as doubles (the negative ones rounded): a first
+// correction of the guessed exponent, which the exact test then settles.
+constexpr int kNearPowers = 22;
+constexpr double kNearPower[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                 1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                 1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
+                                 1e22};
+
+// The most digits rounded here: 10^19 is still below 2^64.
+constexpr int kMostDigits = 19;
+
 // "00" to "99".
 struct Pairs {
     char c[200];
@@ -34,22 +46,18 @@ struct Pairs {
 };
 constexpr Pairs kPairs;
 
-constexpr int kMostDigits = 19;
+void put2(char* p, uint32_t v) { std::memcpy(p, kPairs.c + 2 * v, 2); }
 
-// 10^-22 to 10^22 as doubles (the negative ones rounded): a first
-// correction of the guessed exponent, which the exact test then settles.
-constexpr int kNearPowers = 22;
-constexpr double kNearPower[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
-                                 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
-                                 1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
-                                 1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
-                                 1e22};
-
-// Writes the COUNT (0 to 8) low digits of N at TEXT.
-void put_digits(char* text, uint32_t n, size_t count) {
-    for (; count >= 2; count -= 2, n /= 100) std::memcpy(text + count - 2, kPairs.c + 2 * (n % 100), 2);
-    if (count == 1) text[0] = static_cast<char>('0' + n % 10);
-}  // 10^19 still below 2^64
+// The 8 digits of V (below 10^8), leading zeros included, in two halves
+// that do not wait on each other.
+void put8(char* p, uint32_t v) {
+    const uint32_t high = v / 10000;
+    const uint32_t low = v % 10000;
+    put2(p, high / 100);
+    put2(p + 2, high % 100);
+    put2(p + 4, low / 100);
+    put2(p + 6, low % 100);
+}
 
 // |x| (finite, not zero) rounded to SIG (1 to kMostDigits) significant
 // digits, ties away from zero: N with 10^(sig-1) <= N < 10^sig and the
@@ -82,11 +90,9 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
         u128 whole = 0;
         bool up = false;
         if (p >= 0) {
-            if (p > 38) return false;
-            const u128 scaled_power = kPowers.p[p];
             // 10^p < 2^(3.33 p + 1): the product stays below 2^128.
-            if (m_bits + (p * 10 + 2) / 3 + 1 > 128) return false;
-            const u128 scaled = u128{m} * scaled_power;
+            if (p > 38 || m_bits + (p * 10 + 2) / 3 + 1 > 128) return false;
+            const u128 scaled = p <= 19 ? u128{m} * static_cast<uint64_t>(kPowers.p[p]) : u128{m} * kPowers.p[p];
             if (e >= 0) {
                 if (e >= 127 || (scaled >> (127 - e)) != 0) return false;
                 whole = scaled << e;
@@ -128,26 +134,26 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
 
 bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
     if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return false;
-    // The field is built here, then appended at once: sign, "0.", the
-    // digits of 0.ddd x 10^expo, the exponent, after blanks at the left.
-    char field[400];
+    // The field is built in TEXT, after room for the blanks, then appended
+    // at once: sign, "0.", the digits of 0.ddd x 10^expo, the exponent.
+    char text[720];
     const size_t count = static_cast<size_t>(d);
-    const bool negative = std::signbit(x);
-    char* const first = field + 8;  // room for the sign and the zero
-    char* digits = first + 2;
+    char* const digits = text + 360;
     int expo = 0;
     uint64_t n = 0;
     int e10 = 0;
     if (x == 0.0) {
         std::memset(digits, '0', count);
     } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
-        // In three runs of at most 8 digits, which do not wait on each other.
-        const size_t low = count < 8 ? count : 8;
-        const size_t middle = count - low < 8 ? count - low : 8;
-        put_digits(digits + count - low, static_cast<uint32_t>(n % 100000000), low);
+        // All 20 digits of N, leading zeros included, ending where the
+        // COUNT kept end; the zeros before them are written over below.
+        char* const end = digits + count;
+        put8(end - 8, static_cast<uint32_t>(n % 100000000));
         n /= 100000000;
-        put_digits(digits + count - low - middle, static_cast<uint32_t>(n % 100000000), middle);
-        put_digits(digits, static_cast<uint32_t>(n / 100000000), count - low - middle);
+        put8(end - 16, static_cast<uint32_t>(n % 100000000));
+        n /= 100000000;
+        put2(end - 18, static_cast<uint32_t>(n % 100));
+        put2(end - 20, static_cast<uint32_t>(n / 100));
         expo = e10 + 1;
     } else {
         const plat::RoundedDecimal r = plat::round_to_significant(x, d, &e10);
@@ -161,12 +167,13 @@ bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
     if (a <= 99) *p++ = 'E';
     *p++ = expo < 0 ? '-' : '+';
     if (a > 99) *p++ = static_cast<char>('0' + a / 100);
-    std::memcpy(p, kPairs.c + 2 * (a % 100), 2);
+    put2(p, static_cast<uint32_t>(a % 100));
     p += 2;
     // The zero before the point goes when the field has no room for it.
-    char* start = first;
-    first[0] = '0';
-    first[1] = '.';
+    const bool negative = std::signbit(x);
+    char* start = digits - 2;
+    start[0] = '0';
+    start[1] = '.';
     size_t len = static_cast<size_t>(p - start) + (negative ? 1 : 0);
     if (w != 0 && len > static_cast<size_t>(w)) {
         if (len - 1 > static_cast<size_t>(w)) return false;
@@ -174,7 +181,15 @@ bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
         --len;
     }
     if (negative) *--start = '-';
-    if (w != 0) out.append(static_cast<size_t>(w) - len, ' ');
+    if (static_cast<size_t>(w) > len) {
+        size_t pad = static_cast<size_t>(w) - len;
+        if (pad > static_cast<size_t>(start - text)) {
+            out.append(pad, ' ');
+            pad = 0;
+        }
+        for (size_t i = 0; i < pad; ++i) *--start = ' ';
+        len += pad;
+    }
     out.append(start, len);
     return true;
 }

@@ -81,6 +81,7 @@ TEST(IgField, ExponentFieldsAsTheFormattedWrite) {
         for (const int w : {12, 11, 10, 9, 8})
             for (const int d : {1, 3, 5}) expect_double_field(v, w, d);
         expect_double_field(v, 40, 25);
+        expect_double_field(v, 400, 25);
     }
 }
 
