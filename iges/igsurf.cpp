@@ -61,8 +61,17 @@ std::optional<std::string> numbers(const fio::Format& fmt, std::span<const fio::
     return s;
 }
 
-std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const char* format) {
-    const fio::Format fmt(format);
+// The two layouts of an entity header, parsed once.
+const fio::Format& header_format() {
+    static const fio::Format format("(I5,I6,I4,F8.2)");
+    return format;
+}
+const fio::Format& header_format_alt() {
+    static const fio::Format format("(3I4,F10.2)");
+    return format;
+}
+
+std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
     if (s) s->append(" * ");
@@ -151,11 +160,11 @@ void ig_commit_whole(const int32_t& unit) {
 }
 
 int32_t sdwsep(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
-    return write_line(unit, header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"));
+    return write_line(unit, header_line(n1, n2, kind, r, header_format()));
 }
 
 int32_t sdwsep_alt(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
-    return write_line(unit, header_line(n1, n2, kind, r, "(3I4,F10.2)"));
+    return write_line(unit, header_line(n1, n2, kind, r, header_format_alt()));
 }
 
 int32_t sdwni(const int32_t& unit, std::span<const int32_t> values) {
@@ -291,7 +300,7 @@ void write_record(const Line& line, ctext routine, ctext message, int32_t n) {
 
 void wrtsep(const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
     if (igout().unit == 0) return;
-    write_record(header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"), "wrtsep", "Error writing entity header", 0);
+    write_record(header_line(n1, n2, kind, r, header_format()), "wrtsep", "Error writing entity header", 0);
 }
 
 void wrtnr(std::span<const float> values) {
