@@ -60,8 +60,42 @@ int ig_read_integer_token(std::string_view token, int32_t& value) {
     return fio::read_internal(token, number_format('I', token.size()), value);
 }
 
+namespace {
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The commonest token, [sign] digits [. digits] of 15 digits at most and
+// nothing else, read in one pass: the digits make a whole number below
+// 10^15, exact in a double, and one quotient by an exact power of ten
+// gives the nearest double. False for any other token.
+bool read_short_decimal(std::string_view token, double& value) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    const char* q = p;
+    for (; q != end && is_digit(*q); ++q) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+    ptrdiff_t digits = q - p;
+    ptrdiff_t decimals = 0;
+    if (q != end && *q == '.') {
+        const char* const first = ++q;
+        for (; q != end && is_digit(*q); ++q) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+        decimals = q - first;
+        digits += decimals;
+    }
+    if (q != end || digits == 0 || digits > 15) return false;
+    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 int ig_read_real_token(std::string_view token, double& value) {
     if (token.size() > static_cast<size_t>(kIgNumberWidth)) return fio::kBadReal;
+    if (read_short_decimal(token, value)) return 0;
     // The plain form, blanks left out: [sign] digits [. digits], then an
     // exponent of E or D with an optional sign. Its digits make a whole
     // mantissa and a power of ten; when the mantissa is below 2^53 and the
@@ -129,9 +163,6 @@ int ig_read_real_token(std::string_view token, double& value) {
         }
     }
     if (!plain || digits == 0) return fio::read_internal(token, number_format('F', token.size()), value);
-    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int power = exponent - decimals;
     if (exact && power >= -22 && power <= 22) {
         const double m = static_cast<double>(mantissa);
