@@ -257,7 +257,9 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
 
 }  // namespace
 
-int32_t prchi() { return next_number<int32_t>(ig_read_integer_token, "prchi", "Error reading integer constant in line %"); }
+int32_t prchi() {
+    return next_number<int32_t>(ig_read_integer_token, "prchi", "Error reading integer constant in line %");
+}
 
 double prchr() { return next_number<double>(ig_read_real_token, "prchr", "Error reading real constant in line %"); }
 

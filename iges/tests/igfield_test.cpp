@@ -89,8 +89,11 @@ TEST(IgField, RandomExponentFieldsAsTheFormattedWrite) {
     std::mt19937_64 rng(1249);
     for (int i = 0; i < 200000; ++i) {
         float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
-        if (i % 4 == 0) f = static_cast<float>(static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1000.0);
-        if (i % 4 == 1) f = static_cast<float>(std::ldexp(static_cast<double>(rng() % 16777216), -static_cast<int>(rng() % 60)));
+        // Reals of a few decimals, and floats of every short mantissa.
+        if (i % 4 == 0)
+            f = static_cast<float>(static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1e3);
+        if (i % 4 == 1)
+            f = static_cast<float>(std::ldexp(static_cast<double>(rng() % 16777216), -static_cast<int>(rng() % 60)));
         expect_float_field(f);
     }
     for (int i = 0; i < 100000; ++i) {

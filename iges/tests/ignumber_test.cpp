@@ -50,9 +50,10 @@ void expect_same_real(const std::string& token) {
 
 TEST(IgNumberToken, IntegerFormsReadAsTheInternalRead) {
     const std::string zeros70(70, '0');
-    for (const std::string& t : std::vector<std::string>{"0", "7", "12", "+5", "-5", "-0", "+0", "2147483647", "-2147483648", "2147483648", "-2147483649",
-          "9999999999", "12345678901", "00000000000012", zeros70 + "15", "1 2", " - 3", "  42  ", "4 2 7", "", "   ",
-          "+", "-", "+-1", "1-", "1.5", "1.", "1E2", "1D2", "3H", "12X", "0x10", "--1", std::string(80, '9')}) {
+    for (const std::string& t : std::vector<std::string>{
+             "0", "7", "12", "+5", "-5", "-0", "+0", "2147483647", "-2147483648", "2147483648", "-2147483649",
+             "9999999999", "12345678901", "00000000000012", zeros70 + "15", "1 2", " - 3", "  42  ", "4 2 7", "", "   ",
+             "+", "-", "+-1", "1-", "1.5", "1.", "1E2", "1D2", "3H", "12X", "0x10", "--1", std::string(80, '9')}) {
         SCOPED_TRACE(t);
         expect_same_integer(t);
     }
