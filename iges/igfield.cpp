@@ -46,11 +46,11 @@ struct Pairs {
 };
 constexpr Pairs kPairs;
 
-void put2(char* p, uint32_t v) { std::memcpy(p, kPairs.c + 2 * v, 2); }
+inline void put2(char* p, uint32_t v) { std::memcpy(p, kPairs.c + 2 * v, 2); }
 
 // The 8 digits of V (below 10^8), leading zeros included, in two halves
 // that do not wait on each other.
-void put8(char* p, uint32_t v) {
+inline void put8(char* p, uint32_t v) {
     const uint32_t high = v / 10000;
     const uint32_t low = v % 10000;
     put2(p, high / 100);
