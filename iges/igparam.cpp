@@ -221,14 +221,16 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
         st.state = 2;
         return T{};
     }
-    // The blanks up to the end of the record are passed here, the next
-    // record read and its blanks passed as the scan does.
+    // The blanks up to the end of the record are passed here; past it, the
+    // next record is read and its blanks passed as the scan does.
     int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
     ++st.column;
     while (st.column <= limit && st.line.c[static_cast<size_t>(st.column - 1)] == ' ') ++st.column;
-    ig_next_column();
-    ig_skip_blanks();
-    limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    if (st.column > limit) {
+        ig_next_column();
+        ig_skip_blanks();
+        limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    }
     const char* const line = st.line.c.data();
     const int32_t first = st.column;
     int32_t last = first;  // the column of the delimiter
