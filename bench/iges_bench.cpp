@@ -79,7 +79,9 @@ std::string curve(long k) {
 }
 
 struct Scratch {
-    mvx::testing::TempDir dir;
+    // Entered: the translator writes its report of the entities not
+    // converted in the working directory.
+    mvx::testing::TempDir dir{true};
     std::string input;
     size_t bytes = 0;
 
