@@ -35,7 +35,7 @@ int64_t nearest(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.
 
 bool is_rapid(int32_t feed) { return feed >= ppmach().rapid_threshold; }
 
-bool option47_set() { return ppadd().has(47) && !ppadd().text47.text().blank(); }
+bool option47_set() { return ppadd().has(47) && !ppadd().feed24_code.text().blank(); }
 
 // A number that cannot stand whole in the NC text (asterisks, or a fixed
 // column too narrow for it) would give a program that moves the machine
@@ -168,7 +168,7 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (a.has(58))
         for (char& c : line)
-            if (c == a.char58) c = ' ';
+            if (c == a.blanked_char) c = ' ';
     if (++nb.echo_counter > nb.echo_period && nb.echo_period < 10000) {
         nb.echo_counter = 0;
         console_line(line);
@@ -218,12 +218,12 @@ void feed_change_texts(int32_t& block, int32_t feed, int32_t before, int32_t las
     const PpTec& tec = pptec();
     int32_t sw = 0;
     std::array<ctext, 2> texts{};
-    if (feed == tec.feed23 && last_feed != tec.feed23 && a.has(63) && a.switch63 != 0) {
-        sw = a.switch63;
-        texts[0] = ctext(a.text63.c.data(), 20);
-    } else if (last_feed == tec.feed23 && feed != tec.feed23 && a.has(64) && a.switch64 != 0) {
-        sw = a.switch64;
-        texts[0] = ctext(a.text64.c.data(), 20);
+    if (feed == tec.feed23 && last_feed != tec.feed23 && a.has(63) && a.feed23_on_switch != 0) {
+        sw = a.feed23_on_switch;
+        texts[0] = ctext(a.feed23_on_text.c.data(), 20);
+    } else if (last_feed == tec.feed23 && feed != tec.feed23 && a.has(64) && a.feed23_off_switch != 0) {
+        sw = a.feed23_off_switch;
+        texts[0] = ctext(a.feed23_off_text.c.data(), 20);
     } else if (is_rapid(feed) && !is_rapid(last_feed) && m.rapid_after_feed != 0) {
         sw = m.rapid_after_feed;
         texts = {m.rapid_after_feed_texts[0], m.rapid_after_feed_texts[1]};
@@ -244,8 +244,8 @@ void periodic_insertion() {
                      (m.insertion_mode == 2 && st.insertion_length > m.insertion_n);
     if (!due) return;
     write_nc_line(substituted(m.insertion_text), 1);
-    if (!a.text34.text().blank()) write_nc_line(substituted(a.text34), 1);
-    if (!a.text35.text().blank()) write_nc_line(substituted(a.text35), 1);
+    if (!a.insertion_text2.text().blank()) write_nc_line(substituted(a.insertion_text2), 1);
+    if (!a.insertion_text3.text().blank()) write_nc_line(substituted(a.insertion_text3), 1);
     nb.insertion_blocks = 0;
     st.insertion_length = 0;
 }
@@ -331,7 +331,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     // 1. Output coordinates.
     std::array<float, 3> out{};
     to_machine_point(x, y, z, out[0], out[1], out[2]);
-    const bool no_z = a.has(78) && a.value78 == 1;
+    const bool no_z = a.has(78) && a.zero_z == 1;
     if (no_z) out[2] = 0.0f;
 
     // 2. Absolute or incremental.
@@ -372,7 +372,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
 
     // 6. An insertion point writes its line group instead of the move.
     if (nb.insertion_flag) {
-        write_line_group(tec.param98 == 1 ? a.group75 : a.group76, block, true, false);
+        write_line_group(tec.insertion_group == 1 ? a.code1003_lines : a.code1003_other_lines, block, true, false);
         nb.last_feed = feed;
         return;
     }
@@ -424,15 +424,15 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
         if ((absolute ? 1 : 0) != nb.previous_absolute)
             absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
-        if (!rapid && a.has(45) && a.value45 == 0) motion = m.feed_code.str();
+        if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.str();
         bool words = true;
         if (bfeed == nb.last_feed)
-            words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.value45 != 0);
+            words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.feed_repeat != 0);
         if (words) {
             if (rapid && m.first_move_mode != 0) {
                 if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
             } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
-                motion = bfeed == tec.feed24 && option47_set() ? a.text47.str() : m.feed_code.str();
+                motion = bfeed == tec.feed24 && option47_set() ? a.feed24_code.str() : m.feed_code.str();
                 if (nb.first_feed_pending && !nb.first_block) {
                     first_point = field(substituted(m.first_feed_text), 20);
                     nb.first_feed_pending = 0;
@@ -446,7 +446,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         periodic_insertion();
         if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
             number = block_number(block).str();
-        const std::string text40 = a.has(40) ? field(substituted(a.text40), 30) : std::string();
+        const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
         std::string event;
         if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
             const fchar<20> t = nb.event_text;
@@ -461,14 +461,14 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         const std::string xyz = word[0] + word[1] + word[2];
         motion = field(motion, 20);
         const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
-        std::string line = number + (a.place40 != 0 ? text40 : std::string()) + event;
+        std::string line = number + (a.block_text_first != 0 ? block_text : std::string()) + event;
         if (a.has(48) && motion_is_rapid)
             line += absinc + first_point + xyz + trailing + motion + feed_word;
         else if (a.has(55) && !motion_is_rapid)
             line += absinc + first_point + feed_word + xyz + trailing + motion;
         else
             line += motion + absinc + first_point + xyz + trailing + feed_word;
-        if (a.place40 == 0) line += text40;
+        if (a.block_text_first == 0) line += block_text;
         write_nc_line(line, 1);
         ++nb.insertion_blocks;
         if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);

@@ -70,7 +70,7 @@ std::string feed_name(int32_t feed) {
     const PpTec& tec = pptec();
     const int32_t feeds[3] = {tec.feed25, tec.feed24, tec.feed23};
     for (size_t k = 0; k < 3; ++k) {
-        const std::string name = ppadd().names80[k].str();
+        const std::string name = ppadd().feed_names[k].str();
         if (feed == feeds[k] && !name.empty() && name != "-1") return name;
     }
     return {};
@@ -79,7 +79,7 @@ std::string feed_name(int32_t feed) {
 NumberText format_feed(int32_t feed, bool names) {
     if (names)
         if (const std::string name = feed_name(feed); !name.empty()) return NumberText(name);
-    float v = std::fabs(static_cast<float>(feed) * ppadd().factor79);
+    float v = std::fabs(static_cast<float>(feed) * ppadd().feed_factor);
     return format_number(v, ppmach().feed);
 }
 

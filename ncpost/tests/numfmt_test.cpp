@@ -65,11 +65,11 @@ TEST(FormatNumber, FeedsAndBlockNumbers) {
     t.feed24 = 400;
     t.feed23 = 1000;
     EXPECT_EQ(pp::without_blanks(pp::format_feed(1000).view()), "1000");
-    pp::ppadd().factor79 = 0.5f;
+    pp::ppadd().feed_factor = 0.5f;
     EXPECT_EQ(pp::without_blanks(pp::format_feed(1000).view()), "500");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(-1000).view()), "500");  // absolute value
     pp::ppadd().present[80] = 1;
-    pp::ppadd().names80 = {mvx::fchar<20>("-1"), mvx::fchar<20>("FPLUNGE"), mvx::fchar<20>("")};
+    pp::ppadd().feed_names = {mvx::fchar<20>("-1"), mvx::fchar<20>("FPLUNGE"), mvx::fchar<20>("")};
     EXPECT_EQ(pp::without_blanks(pp::format_feed(400).view()), "FPLUNGE");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(400, false).view()), "200");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(3000).view()), "1500");  // "-1": no name
