@@ -133,12 +133,18 @@ NumberText block_number(int32_t& block) {
     nb.engagement = 0;
     const NumberText number = format_block_value(block, m.numbering_mode);
     if (m.letter_after) {
-        text = NumberText(without_blanks(number.view()) + " " + m.number_letter.str());
+        InlineText<kNumberRoom> joined;
+        for (char c : number.view())
+            if (c != ' ') joined.push_back(c);
+        joined.push_back(' ');
+        joined.append(m.number_letter.text().trimmed());
+        text = NumberText(joined.view());
     } else {
         // The letter takes the first 10 columns; a number that reaches
         // them stands right of them instead of losing its first digits.
         const size_t first = std::min(number.view().find_first_not_of(' '), m.number_letter.view().size());
-        text.c = std::string(m.number_letter.view()) + number.c.substr(first);
+        text.c.assign(m.number_letter.view());
+        text.c.append(number.view().substr(first));
     }
     advance_block_number(block);
     return text;
@@ -153,16 +159,23 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
         ostype(type);
         nb.line_end = type == 3 ? 1 : 2;
     }
-    std::string body = field(blank_removal == 1 ? without_blanks(text) : trimmed(text), kLineHold);
-    int64_t length = static_cast<int64_t>(body.size());
-    if (m.apt && m.numbering_mode == 1) length = 80;
-    std::string prefix, marker;
-    if (m.debug) {
-        prefix = fio::format("(i6.6,'->')", pprun().point_counter);
-        marker = nb.marker.str();
+    // One buffer for every line: a program has a line per point.
+    static std::string line = std::string(kLineHold + 128, ' ');
+    line.clear();
+    if (m.debug) line += fio::format("(i6.6,'->')", pprun().point_counter);
+    const size_t body_start = line.size();
+    if (blank_removal == 1) {
+        for (char c : text)
+            if (c != ' ' && line.size() - body_start < kLineHold) line.push_back(c);
+    } else {
+        const size_t n = text.find_last_not_of(' ');
+        line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
     }
+    int64_t length = static_cast<int64_t>(line.size() - body_start);
+    if (m.apt && m.numbering_mode == 1) length = 80;
     nb.char_count += m.block_end_len + nb.line_end + length;
-    std::string line = prefix + body + std::string(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len))) + marker;
+    line.append(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len)));
+    if (m.debug) line += nb.marker.text().trimmed();
     if (line.size() > kLineCut) line.resize(kLineCut);
     if (a.has(57))
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -320,6 +333,126 @@ void reset_statistics() {
     reset_last_point();
 }
 
+namespace {
+
+// The axis words of a block: each coordinate's number and whether its word
+// is written.
+struct AxisWords {
+    std::array<NumberText, 3> number;
+    std::array<bool, 3> written{};
+};
+
+// The APT/CL record of a move to VALUE (output units).
+void write_apt_record(int32_t& block, const std::array<float, 3>& value, bool rapid, int32_t bfeed) {
+    const PpMach& m = ppmach();
+    NumBloc& nb = numbloc();
+    if (m.event_text_mode > 0 && !nb.event_text.text().blank()) {
+        const fchar<20> t = nb.event_text;
+        nb.event_text = fchar<20>();
+        write_event_text(block, t.view(), 0);
+    }
+    if (!rapid && bfeed != nb.last_feed) write_nc_line("FEDRAT/" + std::to_string(bfeed), 1);
+    if (rapid) write_nc_line("RAPID", 1);
+    const char* keyword = nb.first_block && m.vericut ? "FROM" : "GOTO";
+    if (m.numbering_mode == 1) {
+        write_nc_line(numbered_apt_record(keyword, value, block), 0);
+    } else {
+        std::string r = std::string(keyword) + "/";
+        for (size_t k = 0; k < 3; ++k) {
+            float v = value[k];
+            if (k) r += " ,";
+            r += whole(format_coordinate(v));
+        }
+        if (nb.first_block && ppadd().has(73))
+            for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", ppstats().tool_axis[k]);
+        write_nc_line(r, 1);
+    }
+    advance_block_number(block);
+}
+
+// The ISO block of a move with its WORDS. The block is put together in one
+// buffer that every block reuses; its blanks go when it is written.
+void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool rapid, int32_t bfeed) {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    const PpTec& tec = pptec();
+    NumBloc& nb = numbloc();
+    for (size_t k = 0; k < 3; ++k)
+        if (words.written[k] && !words.number[k].fits) stop_number_too_wide();
+    std::string motion, absinc, first_point, trailing;
+    InlineText<kNumberRoom + 10> feed_word;
+    if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
+    if ((absolute ? 1 : 0) != nb.previous_absolute)
+        absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
+    if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.str();
+    bool feed_words = true;
+    if (bfeed == nb.last_feed)
+        feed_words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.feed_repeat != 0);
+    if (feed_words) {
+        if (rapid && m.first_move_mode != 0) {
+            if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
+        } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
+            motion = bfeed == tec.feed24 && option47_set() ? a.feed24_code.str() : m.feed_code.str();
+            if (nb.first_feed_pending && !nb.first_block) {
+                first_point = field(substituted(m.first_feed_text), 20);
+                nb.first_feed_pending = 0;
+            }
+            if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set()) {
+                feed_word.assign(m.feed_letter.text().trimmed());
+                feed_word.append(whole(format_feed(bfeed)));
+            }
+        }
+    }
+    const bool feed_changed = bfeed != nb.last_feed;
+    if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
+    periodic_insertion();
+    NumberText number;
+    if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
+        number = block_number(block);
+    const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
+    std::string event;
+    if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
+        const fchar<20> t = nb.event_text;
+        nb.event_text = fchar<20>();
+        write_event_text(block, t.view(), 1);
+    } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
+        trailing = nb.event_text.str();
+        nb.event_text = fchar<20>();
+    } else if (m.event_text_mode == 1) {
+        event = nb.event_text.str();
+    }
+    motion = field(motion, 20);
+    const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
+
+    static std::string line = std::string(kLineHold * 2, ' ');
+    line.clear();
+    const auto xyz = [&] {
+        for (size_t k = 0; k < 3; ++k)
+            if (words.written[k]) line.append(m.axis_letters[k].view()).append(words.number[k].view());
+        line += trailing;
+    };
+    line.append(number.view()).append(a.block_text_first != 0 ? block_text : std::string()).append(event);
+    if (a.has(48) && motion_is_rapid) {
+        line.append(absinc).append(first_point);
+        xyz();
+        line.append(motion).append(feed_word.view());
+    } else if (a.has(55) && !motion_is_rapid) {
+        line.append(absinc).append(first_point).append(feed_word.view());
+        xyz();
+        line.append(motion);
+    } else {
+        line.append(motion).append(absinc).append(first_point);
+        xyz();
+        line.append(feed_word.view());
+    }
+    if (a.block_text_first == 0) line += block_text;
+    write_nc_line(line, 1);
+    ++nb.insertion_blocks;
+    if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
+}
+
+}  // namespace
+
 void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     const PpMach& m = ppmach();
     const PpAdd& a = ppadd();
@@ -344,9 +477,8 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
 
     // 4. Axis words.
     std::array<float, 3> value{};
-    std::array<std::string, 3> word;
+    AxisWords words;
     std::array<bool, 3> changed{};
-    std::array<bool, 3> fits{};
     for (size_t k = 0; k < 3; ++k) {
         if (out[k] < kNoValue) run.last_valid[k] = out[k];
         if (absolute) {
@@ -358,15 +490,13 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                 value[k] = out[k] - st.last[k];
             }
         }
-        const NumberText t = format_coordinate(value[k]);
+        words.number[k] = format_coordinate(value[k]);
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
-        fits[k] = t.fits;
-        word[k] = m.axis_letters[k].str() + std::string(t.view());
-        if (!changed[k] && leave_out) word[k].clear();
+        words.written[k] = changed[k] || !leave_out;
     }
     // 5. No Z word.
     if (no_z) {
-        word[2].clear();
+        words.written[2] = false;
         changed[2] = false;
     }
 
@@ -394,85 +524,10 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     const bool rapid = is_rapid(bfeed);
 
     // 9. The block.
-    if (m.apt) {
-        if (m.event_text_mode > 0 && !nb.event_text.text().blank()) {
-            const fchar<20> t = nb.event_text;
-            nb.event_text = fchar<20>();
-            write_event_text(block, t.view(), 0);
-        }
-        if (!rapid && bfeed != nb.last_feed) write_nc_line("FEDRAT/" + std::to_string(bfeed), 1);
-        if (rapid) write_nc_line("RAPID", 1);
-        const char* keyword = nb.first_block && m.vericut ? "FROM" : "GOTO";
-        if (m.numbering_mode == 1) {
-            write_nc_line(numbered_apt_record(keyword, value, block), 0);
-        } else {
-            std::string r = std::string(keyword) + "/";
-            for (size_t k = 0; k < 3; ++k) {
-                float v = value[k];
-                if (k) r += " ,";
-                r += whole(format_coordinate(v));
-            }
-            if (nb.first_block && a.has(73))
-                for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", st.tool_axis[k]);
-            write_nc_line(r, 1);
-        }
-        advance_block_number(block);
-    } else {
-        for (size_t k = 0; k < 3; ++k)
-            if (!word[k].empty() && !fits[k]) stop_number_too_wide();
-        std::string feed_word, motion, absinc, number, first_point, trailing;
-        if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
-        if ((absolute ? 1 : 0) != nb.previous_absolute)
-            absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
-        if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.str();
-        bool words = true;
-        if (bfeed == nb.last_feed)
-            words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.feed_repeat != 0);
-        if (words) {
-            if (rapid && m.first_move_mode != 0) {
-                if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
-            } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
-                motion = bfeed == tec.feed24 && option47_set() ? a.feed24_code.str() : m.feed_code.str();
-                if (nb.first_feed_pending && !nb.first_block) {
-                    first_point = field(substituted(m.first_feed_text), 20);
-                    nb.first_feed_pending = 0;
-                }
-                if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set())
-                    feed_word = m.feed_letter.str() + std::string(whole(format_feed(bfeed)));
-            }
-        }
-        const bool feed_changed = bfeed != nb.last_feed;
-        if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
-        periodic_insertion();
-        if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
-            number = block_number(block).str();
-        const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
-        std::string event;
-        if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
-            const fchar<20> t = nb.event_text;
-            nb.event_text = fchar<20>();
-            write_event_text(block, t.view(), 1);
-        } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
-            trailing = nb.event_text.str();
-            nb.event_text = fchar<20>();
-        } else if (m.event_text_mode == 1) {
-            event = nb.event_text.str();
-        }
-        const std::string xyz = word[0] + word[1] + word[2];
-        motion = field(motion, 20);
-        const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
-        std::string line = number + (a.block_text_first != 0 ? block_text : std::string()) + event;
-        if (a.has(48) && motion_is_rapid)
-            line += absinc + first_point + xyz + trailing + motion + feed_word;
-        else if (a.has(55) && !motion_is_rapid)
-            line += absinc + first_point + feed_word + xyz + trailing + motion;
-        else
-            line += motion + absinc + first_point + xyz + trailing + feed_word;
-        if (a.block_text_first == 0) line += block_text;
-        write_nc_line(line, 1);
-        ++nb.insertion_blocks;
-        if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
-    }
+    if (m.apt)
+        write_apt_record(block, value, rapid, bfeed);
+    else
+        write_iso_block(block, words, absolute, rapid, bfeed);
 
     // 10. The modal state.
     std::array<float, 3> next{};
@@ -494,7 +549,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         }
         st.last[k] = next[k];
         st.last_int[k] = next_int[k];
-        if (m.apt || !word[k].empty()) st.known[k] = 1;
+        if (m.apt || words.written[k]) st.known[k] = 1;
     }
     if (no_z) st.known[2] = 1;
     nb.previous_absolute = absolute ? 1 : 0;

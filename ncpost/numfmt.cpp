@@ -1,34 +1,91 @@
 #include "ncpost/numfmt.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "platform/decimal.hpp"
 #include "support/osfuncs.hpp"
 
 namespace mvx::ncpost {
 
 NumberText::NumberText(std::string_view text) {
-    c.replace(0, std::min(text.size(), c.size()), text.substr(0, c.size()));
+    const size_t k = std::min(text.size(), c.size());
+    std::memcpy(c.data(), text.data(), k);
 }
 
-std::string NumberText::str() const { return c.substr(0, static_cast<size_t>(fixed_trimmed_length(c.data(), size()))); }
+std::string NumberText::str() const { return std::string(trimmed()); }
+
+std::string_view NumberText::trimmed() const {
+    return view().substr(0, static_cast<size_t>(fixed_trimmed_length(c.data(), size())));
+}
+
+namespace {
+
+// Places of the printed number and the blank after them.
+constexpr size_t kPrintWidth = kNumberWidth - 1;
+
+// Powers of ten that a float holds exactly.
+constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// X in the C form "%#19.Nf" followed by a blank, or 19 asterisks when it
+// does not fit, into T; BACK := the printed number read back as a real.
+// The digits come from the system's one decimal rounding and go straight
+// into T; only what no fast way reads back exactly goes through rtotext.
+void print_field(float x, int32_t decimals, NumberText& t, float& back) {
+    const auto long_form = [&] {
+        fchar<kNumberWidth> printed;
+        rtotext(x, decimals, printed, back);
+        t.c.assign(printed.view());
+    };
+    if (!std::isfinite(x) || decimals > 10) return long_form();
+    const plat::RoundedDecimal r = plat::round_to_decimals(static_cast<double>(x), decimals);
+    const size_t d = static_cast<size_t>(decimals);
+    const size_t digits = std::max(r.digits.size(), d + 1);
+    const size_t length = (r.negative ? 1 : 0) + digits + 1;
+    if (length > kPrintWidth) return long_form();  // asterisks
+    t.c.assign(kNumberWidth, ' ');
+    char* out = t.c.data() + kPrintWidth - length;
+    if (r.negative) *out++ = '-';
+    const size_t zeros = digits - r.digits.size();
+    const size_t int_len = digits - d;
+    uint64_t whole = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const char ch = i < zeros ? '0' : r.digits[i - zeros];
+        whole = whole * 10 + static_cast<uint64_t>(ch - '0');
+        if (i == int_len) *out++ = '.';
+        *out++ = ch;
+    }
+    if (int_len == digits) *out = '.';
+    // A whole count below 2^24 and a power of ten of at most 10^10 are
+    // exact floats: their quotient is the correctly rounded reading of the
+    // printed decimal, as from_chars gives it.
+    if (whole >= (uint64_t{1} << 24)) {
+        std::from_chars(t.c.data() + kPrintWidth - length, t.c.data() + kPrintWidth, back);
+        return;
+    }
+    back = static_cast<float>(whole) / kFloatPowers[d];
+    if (r.negative) back = -back;
+}
+
+}  // namespace
 
 NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t scale, int32_t leading,
                          int32_t drop_point, int32_t comma) {
     const bool negative = value < 0.0f;
     const char* sign = negative ? " -" : (plus != 0 ? " +" : "  ");
-    fchar<kNumberWidth> printed;
     float back = 0.0f;
     const float scaled = std::fabs(value) * static_cast<float>(scale);
-    rtotext(scaled, decimals < 0 ? -decimals : decimals, printed, back);
     NumberText t;
-    t.c.assign(printed.view());
+    print_field(scaled, decimals < 0 ? -decimals : decimals, t, back);
     // A number too wide for its places is asterisks from the first place on.
     t.fits = t.c[0] != '*';
     // A number that reaches the sign text's columns moves right of them:
     // writing the sign over it would drop its leading digits.
-    const size_t first = t.c.find_first_not_of(' ');
-    if (t.fits && first < 2) t.c.insert(0, 2 - first, ' ');
+    const size_t first = t.view().find_first_not_of(' ');
+    if (t.fits && first < 2) t.c.insert_front(2 - first, ' ');
     t.c[0] = sign[0];
     t.c[1] = sign[1];
 
@@ -92,9 +149,17 @@ NumberText format_block_value(int32_t number, int32_t mode) {
     // dropped; mode 2: tenths, point kept).
     const int64_t n = number;
     const uint64_t a = static_cast<uint64_t>(n < 0 ? -n : n);
-    const std::string digits = mode == 2 ? std::to_string(a / 10) + "." + std::to_string(a % 10) : std::to_string(a) + " ";
+    char digits[32];
+    char* end = std::to_chars(digits, digits + 24, mode == 2 ? a / 10 : a).ptr;
+    if (mode == 2) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + a % 10);
+    } else {
+        *end++ = ' ';
+    }
+    const size_t size = static_cast<size_t>(end - digits);
     NumberText t;
-    t.c.replace(static_cast<size_t>(kNumberWidth - 1) - digits.size(), digits.size(), digits);
+    std::memcpy(t.c.data() + (static_cast<size_t>(kNumberWidth - 1) - size), digits, size);
     if (n < 0) t.c[1] = '-';
     return t;
 }

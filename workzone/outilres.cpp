@@ -95,7 +95,8 @@ bool read_plain(std::string_view text, T&... values) {
 template <class... T>
 int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... values) {
     static const fio::Format kWhole("(A)");
-    std::string line;
+    // One line buffer for every read: a point file has a line per point.
+    static std::string line = std::string(256, ' ');
     std::string_view used;
     lines = 0;
     for (;;) {
