@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ncpost/numfmt.hpp"
 #include "ncpost/ppmsg.hpp"
@@ -30,6 +33,60 @@ std::string trimmed(std::string_view text) {
     size_t n = text.find_last_not_of(' ');
     return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
 }
+
+// The first character at or after P that is not a blank, or E.
+const char* past_blanks(const char* p, const char* e) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (e - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if (const uint64_t other = word ^ kEightBlanks) return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p != e && *p == ' ') ++p;
+    return p;
+}
+
+// The characters of an NC line on their way, held in place (a program has
+// a line per point); what passes the room is cut.
+class LineBuffer {
+public:
+    void clear() { n_ = 0; }
+    size_t size() const { return n_; }
+    char* data() { return b_.data(); }
+    char* begin() { return b_.data(); }
+    char* end() { return b_.data() + n_; }
+    std::string_view view() const { return {b_.data(), n_}; }
+    void cut(size_t n) { n_ = std::min(n_, n); }
+    void append(std::string_view s) {
+        const size_t k = std::min(s.size(), b_.size() - n_);
+        std::memcpy(b_.data() + n_, s.data(), k);
+        n_ += k;
+    }
+    // The characters of S but its blanks, until the line holds LIMIT more.
+    // The fields of numbers are mostly blanks: the runs between them are
+    // copied whole and the blanks passed over eight at a time.
+    void append_without_blanks(std::string_view s, size_t limit) {
+        const char* p = s.data();
+        const char* const e = p + s.size();
+        char* out = b_.data() + n_;
+        char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
+        while (p != e) {
+            const void* blank = std::memchr(p, ' ', static_cast<size_t>(e - p));
+            const char* run_end = blank ? static_cast<const char*>(blank) : e;
+            const size_t k = std::min(static_cast<size_t>(run_end - p), static_cast<size_t>(stop - out));
+            std::memcpy(out, p, k);
+            out += k;
+            if (p + k != run_end || run_end == e) break;
+            p = past_blanks(run_end, e);
+        }
+        n_ = static_cast<size_t>(out - b_.data());
+    }
+
+private:
+    std::array<char, 1024> b_{};
+    size_t n_ = 0;
+};
 
 int64_t nearest(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
@@ -160,13 +217,12 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
         nb.line_end = type == 3 ? 1 : 2;
     }
     // One buffer for every line: a program has a line per point.
-    static std::string line = std::string(kLineHold + 128, ' ');
+    static LineBuffer line;
     line.clear();
-    if (m.debug) line += fio::format("(i6.6,'->')", pprun().point_counter);
+    if (m.debug) line.append(fio::format("(i6.6,'->')", pprun().point_counter));
     const size_t body_start = line.size();
     if (blank_removal == 1) {
-        for (char c : text)
-            if (c != ' ' && line.size() - body_start < kLineHold) line.push_back(c);
+        line.append_without_blanks(text, kLineHold);
     } else {
         const size_t n = text.find_last_not_of(' ');
         line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
@@ -175,8 +231,8 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
     if (m.apt && m.numbering_mode == 1) length = 80;
     nb.char_count += m.block_end_len + nb.line_end + length;
     line.append(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len)));
-    if (m.debug) line += nb.marker.text().trimmed();
-    if (line.size() > kLineCut) line.resize(kLineCut);
+    if (m.debug) line.append(nb.marker.text().trimmed());
+    line.cut(kLineCut);
     if (a.has(57))
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (a.has(58))
@@ -184,10 +240,10 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
             if (c == a.blanked_char) c = ' ';
     if (++nb.echo_counter > nb.echo_period && nb.echo_period < 10000) {
         nb.echo_counter = 0;
-        console_line(line);
+        console_line(line.view());
     }
     int32_t status = 0;
-    c2write(ppfich().channel, ctext(line), status);
+    c2write(ppfich().channel, ctext(line.data(), static_cast<int32_t>(line.size())), status);
     nb.marker = fchar<20>();
     if (status != 0) fatal_message("Error writing \"" + ppfich().file_path + "\"", 1);
 }
@@ -370,8 +426,8 @@ void write_apt_record(int32_t& block, const std::array<float, 3>& value, bool ra
     advance_block_number(block);
 }
 
-// The ISO block of a move with its WORDS. The block is put together in one
-// buffer that every block reuses; its blanks go when it is written.
+// The ISO block of a move with its WORDS, put together without its blanks
+// in one buffer that every block reuses.
 void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool rapid, int32_t bfeed) {
     const PpMach& m = ppmach();
     const PpAdd& a = ppadd();
@@ -424,29 +480,35 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     motion = field(motion, 20);
     const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
 
-    static std::string line = std::string(kLineHold * 2, ' ');
+    static LineBuffer line;
     line.clear();
+    const auto put = [](std::string_view piece) { line.append_without_blanks(piece, piece.size()); };
     const auto xyz = [&] {
         for (size_t k = 0; k < 3; ++k)
-            if (words.written[k]) line.append(m.axis_letters[k].view()).append(words.number[k].view());
-        line += trailing;
+            if (words.written[k]) {
+                put(m.axis_letters[k].view());
+                put(words.number[k].view());
+            }
+        put(trailing);
     };
-    line.append(number.view()).append(a.block_text_first != 0 ? block_text : std::string()).append(event);
+    put(number.view());
+    if (a.block_text_first != 0) put(block_text);
+    put(event);
     if (a.has(48) && motion_is_rapid) {
-        line.append(absinc).append(first_point);
+        put(absinc), put(first_point);
         xyz();
-        line.append(motion).append(feed_word.view());
+        put(motion), put(feed_word.view());
     } else if (a.has(55) && !motion_is_rapid) {
-        line.append(absinc).append(first_point).append(feed_word.view());
+        put(absinc), put(first_point), put(feed_word.view());
         xyz();
-        line.append(motion);
+        put(motion);
     } else {
-        line.append(motion).append(absinc).append(first_point);
+        put(motion), put(absinc), put(first_point);
         xyz();
-        line.append(feed_word.view());
+        put(feed_word.view());
     }
-    if (a.block_text_first == 0) line += block_text;
-    write_nc_line(line, 1);
+    if (a.block_text_first == 0) put(block_text);
+    write_nc_line(line.view(), 1);
     ++nb.insertion_blocks;
     if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
 }

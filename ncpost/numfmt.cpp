@@ -30,15 +30,23 @@ constexpr size_t kPrintWidth = kNumberWidth - 1;
 // Powers of ten that a float holds exactly.
 constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
+// Where the printed number stands in its field: its first character and
+// its point (-1 when it has none, or when it is not known yet).
+struct Printed {
+    size_t first = 0;
+    int32_t point = -1;
+};
+
 // X in the C form "%#19.Nf" followed by a blank, or 19 asterisks when it
 // does not fit, into T; BACK := the printed number read back as a real.
 // The digits come from the system's one decimal rounding and go straight
 // into T; only what no fast way reads back exactly goes through rtotext.
-void print_field(float x, int32_t decimals, NumberText& t, float& back) {
+Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
     const auto long_form = [&] {
         fchar<kNumberWidth> printed;
         rtotext(x, decimals, printed, back);
         t.c.assign(printed.view());
+        return Printed{std::min(t.view().find_first_not_of(' '), t.c.size()), -1};
     };
     if (!std::isfinite(x) || decimals > 10) return long_form();
     const plat::RoundedDecimal r = plat::round_to_decimals(static_cast<double>(x), decimals);
@@ -46,8 +54,8 @@ void print_field(float x, int32_t decimals, NumberText& t, float& back) {
     const size_t digits = std::max(r.digits.size(), d + 1);
     const size_t length = (r.negative ? 1 : 0) + digits + 1;
     if (length > kPrintWidth) return long_form();  // asterisks
-    t.c.assign(kNumberWidth, ' ');
-    char* out = t.c.data() + kPrintWidth - length;
+    const Printed at{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
+    char* out = t.c.data() + at.first;
     if (r.negative) *out++ = '-';
     const size_t zeros = digits - r.digits.size();
     const size_t int_len = digits - d;
@@ -63,11 +71,12 @@ void print_field(float x, int32_t decimals, NumberText& t, float& back) {
     // exact floats: their quotient is the correctly rounded reading of the
     // printed decimal, as from_chars gives it.
     if (whole >= (uint64_t{1} << 24)) {
-        std::from_chars(t.c.data() + kPrintWidth - length, t.c.data() + kPrintWidth, back);
-        return;
+        std::from_chars(t.c.data() + at.first, t.c.data() + kPrintWidth, back);
+        return at;
     }
     back = static_cast<float>(whole) / kFloatPowers[d];
     if (r.negative) back = -back;
+    return at;
 }
 
 }  // namespace
@@ -79,23 +88,26 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
     float back = 0.0f;
     const float scaled = std::fabs(value) * static_cast<float>(scale);
     NumberText t;
-    print_field(scaled, decimals < 0 ? -decimals : decimals, t, back);
+    Printed at = print_field(scaled, decimals < 0 ? -decimals : decimals, t, back);
     // A number too wide for its places is asterisks from the first place on.
     t.fits = t.c[0] != '*';
     // A number that reaches the sign text's columns moves right of them:
     // writing the sign over it would drop its leading digits.
-    const size_t first = t.view().find_first_not_of(' ');
-    if (t.fits && first < 2) t.c.insert_front(2 - first, ' ');
+    if (t.fits && at.first < 2) {
+        t.c.insert_front(2 - at.first, ' ');
+        if (at.point >= 0) at.point += static_cast<int32_t>(2 - at.first);
+    }
     t.c[0] = sign[0];
     t.c[1] = sign[1];
 
     const int32_t width = t.size();
-    int32_t point = -1;
-    for (int32_t i = 2; i < width; ++i)
-        if (t.c[static_cast<size_t>(i)] == '.') {
-            point = i;
-            break;
-        }
+    int32_t point = at.point;
+    if (point < 0)
+        for (int32_t i = 2; i < width; ++i)
+            if (t.c[static_cast<size_t>(i)] == '.') {
+                point = i;
+                break;
+            }
     if (point > 0) {
         // Leading digits: the places just left of the point, never the sign.
         for (int32_t i = point - 1; i >= 2 && i >= point - leading; --i)
