@@ -1,10 +1,11 @@
-// Curve and point conversions, and what every conversion shares.
+// Curve and point conversions.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
@@ -15,140 +16,19 @@ namespace mvx {
 
 namespace {
 
-constexpr int32_t kCamax = 3, kUnigraphics = 1, kVisi = 5;
-
 bool transformed(int64_t id) { return id != 0; }
 
 // The CAMAX files before version 700 give the parameter-space curves of
 // a composite on a rational B-spline surface with u and v already swapped.
 bool camax_swap() {
-    const IgesFile& f = igfile();
+    const IgGlobalValues& g = igglobal();
     return igpass().parameter_space && igconv().composite && igconv().surface_type == 128 &&
-           f.sending_code == kCamax && f.ppver < 700;
+           g.sending_code == kSendCamax && g.ppver < 700;
 }
 
 const char* inversion(bool swap) { return swap ? "invert" : "no inv"; }
 
 }  // namespace
-
-IgConvState& igconv() {
-    static IgConvState state;
-    return state;
-}
-
-void reset_igconv() { igconv() = IgConvState{}; }
-
-void ig_reset_conversion_state() {
-    IgConvState& cv = igconv();
-    cv.composite = false;
-    cv.surface_type = 0;
-    cv.trimmed_surface = 0;
-    cv.curve_range = {0.0f, 1.0f};
-    cv.surface_range = {0.0f, 1.0f, 0.0f, 1.0f};
-    igpass().parameter_space = false;
-}
-
-std::string ig_number10(int32_t n) { return std::string(itoch(n).view()); }
-
-void ig_check_table(ctext routine, ctext table, int32_t max, int64_t index) {
-    const int64_t top = std::numeric_limits<int32_t>::max();
-    tabcheck(routine, table, max, static_cast<int32_t>(std::clamp<int64_t>(index, -top, top)));
-}
-
-IgPlaced ig_placed(const int32_t& n, const int32_t& type) {
-    IgPlaced e;
-    chkent(n, type, e.id, e.r, e.t);
-    return e;
-}
-
-bool ig_counted_real(double& v) {
-    v = prchr();
-    return igfile().state != 2;
-}
-
-bool ig_counted_integer(int32_t& v) {
-    v = prchi();
-    return igfile().state != 2;
-}
-
-bool ig_counted_reals(std::vector<float>& out, int64_t n) {
-    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0.0f);
-    for (float& v : out) {
-        double d = 0;
-        if (!ig_counted_real(d)) return false;
-        v = static_cast<float>(d);
-    }
-    return true;
-}
-
-bool ig_counted_points(std::vector<IgVec3>& out, int64_t n, bool transform, const IgMat3& r, const IgVec3& t,
-                       int32_t skip) {
-    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), IgVec3{});
-    for (size_t i = 0; i < out.size(); ++i) {
-        for (float& v : out[i]) {
-            double d = 0;
-            if (!ig_counted_real(d)) return false;
-            v = static_cast<float>(d);
-        }
-        if (transform) ig_transform_point(out[i], r, t);
-        if (skip > 0) ig_skip_reals(i + 1 == out.size() ? 2 * skip : skip);
-    }
-    return true;
-}
-
-bool ig_counted_coefficients(IgVec3* v, size_t count, bool transform, const IgMat3& r, const IgVec3& t) {
-    for (size_t axis = 0; axis < 3; ++axis) {
-        for (size_t k = 0; k < count; ++k) {
-            double d = 0;
-            if (!ig_counted_real(d)) return false;
-            v[k][axis] = static_cast<float>(d);
-        }
-    }
-    if (transform) {
-        ig_transform_point(v[0], r, t);
-        for (size_t k = 1; k < count; ++k) {
-            const IgVec3 w = v[k];
-            ig_rotate_vector(w, r, v[k]);
-        }
-    }
-    return true;
-}
-
-bool ig_fail(ctext reason, int32_t type, int32_t n) {
-    ig_report_not_converted(reason, type, n);
-    return false;
-}
-
-void ig_set_entity_comment(const int32_t& type, const int32_t& n, ctext label) {
-    std::string text = ig_number10(type) + " D" + ig_number10(n) + "$" + ig_number10(igpass().surface_counter) +
-                       std::string(label.view());
-    ig_squeeze_blanks(ftext(text));
-    ig_set_comment(text);
-}
-
-void ig_set_trim_comment(ctext text) {
-    std::string t(text.trimmed());
-    IgPassState& ps = igpass();
-    if (ps.parameter_space) {
-        ++ps.trimming_curve_counter;
-        t += " %" + std::to_string(ps.surface_counter) + "." + std::to_string(ps.trimming_curve_counter);
-    }
-    ig_set_comment(t);
-}
-
-// ------------------------------------------------------------ entry
-
-bool ig_convert_entity(IgConversion conversion, int32_t n) {
-    switch (conversion) {
-    case IgConversion::cnvsrf: return cnvsrf(n, ig_entity_type_of(n));
-    case IgConversion::cnvcrv: return cnvcrv(n, true);
-    case IgConversion::cnvpnt: return cnvpnt(n, ig_entity_type_of(n));
-    case IgConversion::e108: return e108(n, false);
-    case IgConversion::e144: return e144(n);
-    case IgConversion::e143: return e143(n);
-    }
-    return false;
-}
 
 // ------------------------------------------------------------ curves
 
@@ -370,11 +250,11 @@ bool e112(const int32_t& n) {
     const int32_t c = ctype == 1 ? 2 : ctype == 2 ? 3 : 4;
     if (igrun().trace) ig_print_line("segments=" + std::to_string(segments));
     ig_check_table("e112", "limits", 3001, int64_t{segments} + 1);
-    const IgesFile& f = igfile();
-    const bool unigraphics = f.sending_code == kUnigraphics && igpass().parameter_space;
+    const int32_t sender = igglobal().sending_code;
+    const bool unigraphics = sender == kSendUnigraphics && igpass().parameter_space;
     if (unigraphics || igrun().extended) {
         bool complete = skip_counted_reals(13 * int64_t{segments} + 13);
-        if (complete && f.sending_code == kUnigraphics) {
+        if (complete && sender == kSendUnigraphics) {
             int32_t v = 0;
             complete = ig_counted_integer(v) && ig_counted_integer(v);
         }
@@ -446,7 +326,7 @@ bool e126(const int32_t& n) {
     bool swap = camax_swap();
     const bool uv = igpass().parameter_space;
     const std::string number = std::to_string(n);
-    if (uv && ((m == 1 && v0 == 0.0f && v1 == static_cast<float>(k)) || igfile().sending_code == kVisi)) {
+    if (uv && ((m == 1 && v0 == 0.0f && v1 == static_cast<float>(k)) || igglobal().sending_code == kSendVisi)) {
         // The control polygon, in pieces of at most 2000 points that share
         // their ends.
         const int64_t total = poles;

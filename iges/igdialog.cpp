@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igrun.hpp"
 #include "platform/fortran.hpp"
 #include "support/charfuns.hpp"

@@ -7,6 +7,7 @@
 #include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
@@ -16,8 +17,6 @@
 namespace mvx {
 
 namespace {
-
-constexpr int32_t kProEngineer = 2, kCalma = 4, kComputervision = 9, kIdeas = 10, kAlias = 14;
 
 bool transformed(int64_t id) { return id != 0; }
 
@@ -82,7 +81,7 @@ bool e108(const int32_t& n, const bool& curve_optional) {
         if (curve != 0) {
             const int32_t p = curve < 0 ? -curve : curve;
             // CALMA gives the bounding curve in the plane's own placement.
-            if (igfile().sending_code == kCalma) {
+            if (igglobal().sending_code == kSendCalma) {
                 ok = cnvcrv(p, false);
             } else {
                 IgDeeper deeper;
@@ -94,13 +93,22 @@ bool e108(const int32_t& n, const bool& curve_optional) {
     return ok;
 }
 
-bool e114(const int32_t& n) {
+namespace {
+
+// Coefficient vector k of patch (i, j), both from 1.
+size_t patch_at(const IgSplineSurface& s, int32_t i, int32_t j) {
+    return (static_cast<size_t>(i - 1) * static_cast<size_t>(s.v_segments) + static_cast<size_t>(j - 1)) * 16;
+}
+
+}  // namespace
+
+bool ig_read_e114(const int32_t& n, IgSplineSurface& s) {
     auto [id, r, t] = ig_placed(n, 114);
-    const int32_t ctype = prchi();
+    s.ctype = prchi();
     prchi();  // PTYPE
-    const int32_t m = prchi();
-    const int32_t nv = prchi();
-    const int32_t c = ctype == 1 ? 2 : ctype == 2 ? 3 : 4;
+    s.u_segments = prchi();
+    s.v_segments = prchi();
+    const int32_t m = s.u_segments, nv = s.v_segments;
     if (m < 0 || nv < 0) return ig_fail("Invalid count.", 114, n);
     const int64_t patches = int64_t{m} * nv;
     if (igrun().trace) {
@@ -109,31 +117,34 @@ bool e114(const int32_t& n) {
     ig_check_table("e114", "limits", 1501, int64_t{nv} + 1);
     ig_check_table("e114", "limits", 1501, int64_t{m} + 1);
     ig_check_table("e114", "coeffs", 16000, patches);
-    std::vector<float> tu, tv;
-    if (!ig_counted_reals(tu, int64_t{m} + 1) || !ig_counted_reals(tv, int64_t{nv} + 1)) {
+    if (!ig_counted_reals(s.tu, int64_t{m} + 1) || !ig_counted_reals(s.tv, int64_t{nv} + 1)) {
         return ig_fail("Parameter data missing.", 114, n);
     }
-    igconv().surface_range = {tu.front(), tu.back(), tv.front(), tv.back()};
-    // coefficient vector k of patch (i, j) at ((i - 1) * N + j - 1) * 16 + k
-    std::vector<IgVec3> coef(static_cast<size_t>(patches) * 16);
+    s.coefficients.assign(static_cast<size_t>(patches) * 16, IgVec3{});
     for (int32_t i = 1; i <= m; ++i) {
         for (int32_t j = 1; j <= nv; ++j) {
-            IgVec3* patch = &coef[(static_cast<size_t>(i - 1) * static_cast<size_t>(nv) + static_cast<size_t>(j - 1)) * 16];
-            if (!ig_counted_coefficients(patch, 16, transformed(id), r, t)) {
+            if (!ig_counted_coefficients(&s.coefficients[patch_at(s, i, j)], 16, transformed(id), r, t)) {
                 return ig_fail("Parameter data missing.", 114, n);
             }
         }
         ig_skip_reals(48);
     }
+    return true;
+}
+
+bool ig_write_e114(const int32_t& n, const IgSplineSurface& s) {
+    const int32_t m = s.u_segments, nv = s.v_segments;
+    const int32_t c = s.ctype == 1 ? 2 : s.ctype == 2 ? 3 : 4;
+    igconv().surface_range = {s.tu.front(), s.tu.back(), s.tv.front(), s.tv.back()};
     ig_set_entity_comment(114, n, " ");
     wrtsep(m, nv, 20, 0.0f);
     wrti1(m + 1);
-    for (float v : tu) wrtr1(v);
+    for (float v : s.tu) wrtr1(v);
     wrti1(nv + 1);
-    for (float v : tv) wrtr1(v);
+    for (float v : s.tv) wrtr1(v);
     for (int32_t j = 1; j <= nv; ++j) {
         for (int32_t i = 1; i <= m; ++i) {
-            const IgVec3* patch = &coef[(static_cast<size_t>(i - 1) * static_cast<size_t>(nv) + static_cast<size_t>(j - 1)) * 16];
+            const IgVec3* patch = &s.coefficients[patch_at(s, i, j)];
             ig_set_comment("e114 " + ig_number10(n) + "[" + ig_number10(i) + ig_number10(j) + "]");
             wrtsep(c, c, 4, 0.0f);
             for (int32_t q = 0; q < c; ++q) {
@@ -147,11 +158,16 @@ bool e114(const int32_t& n) {
     return true;
 }
 
+bool e114(const int32_t& n) {
+    IgSplineSurface s;
+    return ig_read_e114(n, s) && ig_write_e114(n, s);
+}
+
 bool e118(const int32_t& n) {
     IgDirEntry de{};
     ig_read_de(n, de);
     int32_t form = de[14];
-    if (igfile().sending_code == kCalma && form == 0) form = 2;
+    if (igglobal().sending_code == kSendCalma && form == 0) form = 2;
     ig_placed(n, 118);
     const int32_t c1 = prchi();
     const int32_t c2 = prchi();
@@ -194,7 +210,7 @@ bool e120(const int32_t& n) {
         int32_t status = 0;
         fgetenv("MVX_ALIAS_120", value, status);
         const bool defined = status == 0 || status == -32;
-        cv.alias_rule = defined && igfile().sending_code == kAlias ? 1 : 0;
+        cv.alias_rule = defined && igglobal().sending_code == kSendAlias ? 1 : 0;
     }
     const int32_t level = ps.nesting_level;
     const bool alias = cv.alias_rule == 1;
@@ -223,7 +239,7 @@ bool e120(const int32_t& n) {
     // A piece that cannot be converted fails the surface: the pieces after
     // it are still converted, with the output suspended.
     bool ok = true;
-    const char* label = igfile().sending_code == kProEngineer ? "Pro/E SRev" : " ";
+    const char* label = igglobal().sending_code == kSendProEngineer ? "Pro/E SRev" : " ";
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (!ig_generatrix_allowed(ig_entity_type_of(pieces[i]))) {
             ig_report_not_converted("Generatrix curve not converted", 120, n);
@@ -255,8 +271,8 @@ bool e122(const int32_t& n) {
     if (directrix <= 0) return ig_fail("Generating curve invalid (address negative)", 122, n);
     IgVec3 l;
     for (float& v : l) v = prchr_single();
-    const IgesFile& f = igfile();
-    const bool cv = f.sending_code == kComputervision;
+    const IgGlobalValues& f = igglobal();
+    const bool cv = f.sending_code == kSendComputervision;
     const bool vector_form = cv && f.ppver == 70;
     const float length = ig_vector_norm(l);
     if (vector_form && length == 0.0f) return ig_fail("CV Vector length = 0.", 122, n);
@@ -286,17 +302,10 @@ bool e122(const int32_t& n) {
 
 namespace {
 
-struct Nurbs {
-    int32_t k1 = 0, k2 = 0, m1 = 0, m2 = 0;
-    std::vector<float> uk, vk, w;
-    std::vector<IgVec3> poles;
-    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
-};
-
 // Reads the lists of a 128 after its header; SKIP_AFTER_POLES reals are
 // skipped after each pole (and twice that after the last). False when a
 // list ended early.
-bool read_nurbs_lists(Nurbs& s, int64_t id, const IgMat3& r, const IgVec3& t, int32_t skip_after_poles) {
+bool read_nurbs_lists(IgNurbsSurface& s, int64_t id, const IgMat3& r, const IgVec3& t, int32_t skip_after_poles) {
     const int64_t nu = int64_t{s.k1} + s.m1 + 2, nv = int64_t{s.k2} + s.m2 + 2;
     const int64_t np = (int64_t{s.k1} + 1) * (int64_t{s.k2} + 1);
     if (!ig_counted_reals(s.uk, nu) || !ig_counted_reals(s.vk, nv) || !ig_counted_reals(s.w, np)) return false;
@@ -311,9 +320,8 @@ bool read_nurbs_lists(Nurbs& s, int64_t id, const IgMat3& r, const IgVec3& t, in
 
 }  // namespace
 
-bool e128(const int32_t& n) {
+bool ig_read_e128(const int32_t& n, IgNurbsSurface& s) {
     auto [id, r, t] = ig_placed(n, 128);
-    Nurbs s;
     s.k1 = prchi();
     s.k2 = prchi();
     s.m1 = prchi();
@@ -337,16 +345,21 @@ bool e128(const int32_t& n) {
         prchr();
         return igfile().state == 0;
     };
-    if (igfile().sending_code == kIdeas && more_follows()) {
+    if (igglobal().sending_code == kSendIdeas && more_follows()) {
         ig_print_line("Re-reading I-DEAS NURBS surface... " + std::to_string(s.k1) + " " + std::to_string(s.k2));
         chkent(n, 128, id, r, t);
         ig_skip_integers(9);
         if (!read_nurbs_lists(s, id, r, t, 1)) return ig_fail("Parameter data missing.", 128, n);
         if (more_follows()) fatalerr1("e128", "I-DEAS IGES file corrupt.", 0);
     }
-    const IgesFile& f = igfile();
-    const float su = f.sending_code == kCalma ? -s.u0 : 0.0f;
-    const float sv = f.sending_code == kCalma ? -s.v0 : 0.0f;
+    return true;
+}
+
+bool ig_write_e128(const int32_t& n, const IgNurbsSurface& s) {
+    const int64_t nu = int64_t{s.k1} + s.m1 + 2, nv = int64_t{s.k2} + s.m2 + 2;
+    const bool calma = igglobal().sending_code == kSendCalma;
+    const float su = calma ? -s.u0 : 0.0f;
+    const float sv = calma ? -s.v0 : 0.0f;
     const float u0 = s.u0 + su, u1 = s.u1 + su, v0 = s.v0 + sv, v1 = s.v1 + sv;
     igconv().surface_range = {u0, u1, v0, v1};
     ig_set_entity_comment(128, n, " ");
@@ -367,6 +380,11 @@ bool e128(const int32_t& n) {
     wrti1(static_cast<int32_t>(nv));
     for (float v : s.vk) wrtr1(v + sv);
     return true;
+}
+
+bool e128(const int32_t& n) {
+    IgNurbsSurface s;
+    return ig_read_e128(n, s) && ig_write_e128(n, s);
 }
 
 bool e140(const int32_t& n) {

@@ -1,7 +1,7 @@
 // The IGES input: its record length and sections, the record access that
-// every reader of the file goes through, and what the Global section gives
-// the rest of the translator (delimiters, identification texts, sending
-// system, preprocessor version, unit factor).
+// every reader of the file goes through, and the reading state the
+// parameter reader works on (the current record and column, the
+// delimiters that the Global section declares).
 //
 // The input is read whole into memory when it is opened: the passes read
 // the same records again and again, by absolute number.
@@ -18,9 +18,6 @@ namespace mvx {
 
 // Section numbers, in the order of the file.
 constexpr int32_t kSectF = 1, kSectS = 2, kSectG = 3, kSectD = 4, kSectP = 5, kSectT = 6;
-
-// The Global texts that are kept, by their slot in IgesFile::global.
-enum IgGlobal : int32_t { kGProduct, kGFileName, kGSystem, kGVersion, kGReceiver, kGAuthor, kGOrganisation, kGCount };
 
 struct IgesFile {
     int32_t unit = 0;
@@ -41,13 +38,6 @@ struct IgesFile {
 
     char param_delim = ',';
     char record_delim = ';';
-
-    std::array<fchar<80>, kGCount> global;
-    int32_t sending_code = 0;
-    int32_t ppver = 0;
-    float scale = 1.0f;
-    int32_t unit_flag = 0;
-    float unit_factor = 1.0f;
 
     // The directory entry read last, given again without reading.
     int32_t last_de = 0;
@@ -75,13 +65,6 @@ void readst(const int32_t& k, const int64_t& n);
 // a terminal escape) becomes '?', so the columns stay where they are.
 std::string ig_shown_record(std::string_view text);
 void ig_allow_eof(const bool& flag);
-void ig_read_global_section();
-// A string parameter; an empty one becomes catalogue text 116.
-void ig_read_string_param(ftext text);
-void ig_detect_sending_system(ctext product, ctext system, int32_t& code);
-void ig_read_ppver(ctext version, const int32_t& code, int32_t& number);
-// The factor from the file's unit to millimetres (1 for an unknown flag).
-bool ig_unit_factor(const int32_t& flag, float& factor);
 void ig_replace_char(ftext text, char from, char to);
 void ig_close_iges_input();
 // Closes the input unit and forgets the file, without a console line.

@@ -7,6 +7,7 @@
 #include "iges/igconv.hpp"
 #include "iges/igdialog.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igjob.hpp"
 #include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
@@ -213,7 +214,7 @@ std::string ig_default_output_name(const std::string& input, const std::string& 
 }
 
 void ig_print_global_header() {
-    const IgesFile& st = igfile();
+    const IgGlobalValues& st = igglobal();
     const int32_t order[] = {110, 109, 111, 112, 113, 114, 115};
     const IgGlobal values[] = {kGFileName, kGProduct, kGSystem, kGVersion, kGReceiver, kGAuthor, kGOrganisation};
     size_t width = 0;
@@ -236,21 +237,21 @@ void pass1(bool& ok) {
     ig_open_iges_input(ok);
     if (!ok) return;
     ig_print_global_header();
-    const int32_t code = igfile().sending_code;
-    igrun().orphan = code == 5 || code == 12;
+    const int32_t code = igglobal().sending_code;
+    igrun().orphan = code == kSendVisi || code == kSendDuct;
     igrun().e110 = ig_flag_file("e110.dat") ? 1 : 0;
 }
 
 void finit(bool& quit) {
     IgRunState& rs = igrun();
-    const int32_t code = igfile().sending_code;
+    const int32_t code = igglobal().sending_code;
     rs.offset_fix = 0;
-    if (code == 7 && ig_flag_file("iges140.dat")) {
+    if (code == kSendSolution && ig_flag_file("iges140.dat")) {
         bool fix = false;
         ig_ask_yes_no("Solutions-3000 Offset Surface fix [no]", false, fix);
         rs.offset_fix = fix ? 1 : 0;
     }
-    if (code == 13 || code == 1) rs.offset_fix = 1;
+    if (code == kSendCimatron || code == kSendUnigraphics) rs.offset_fix = 1;
     {
         fchar<20> v;
         int32_t st = 0;

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "iges/igentity.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igparam.hpp"
-#include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
 #include "iges/igvector.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igrun.hpp"
 #include "platform/fortran.hpp"
 #include "platform/os.hpp"
@@ -371,7 +371,7 @@ void ig_abandon_entity(ctext text) {
 
 void ig_write_unit_record() {
     float factor = 1.0f;
-    ig_unit_factor(igfile().unit_flag, factor);
+    ig_unit_factor(igglobal().unit_flag, factor);
     if (factor == 1.0f) return;
     wrtsep(2, 2, 100, 0.0f);
     wrtr1(factor);

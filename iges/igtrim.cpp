@@ -14,6 +14,7 @@
 
 #include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
@@ -21,8 +22,6 @@
 namespace mvx {
 
 namespace {
-
-constexpr int32_t kCalma = 4, kComputervision = 9, kMastercam = 11;
 
 // What a boundary came to.
 enum class Loop { written, left_out, broken };
@@ -97,19 +96,19 @@ void ig_write_boundary_edges(const float& u0, const float& u1, const float& v0, 
     }
 }
 
-bool e142(const int32_t& n, const bool& parameter_space) {
-    (void)parameter_space;  // the trimmed surfaces always ask for the parameter-space curve
-    IgDeeper deeper;
-    ig_trace_entity(n);
+void ig_read_e142(const int32_t& n, IgCurveOnSurface& c) {
     ig_placed(n, 142);
-    prchi();  // CRTN
-    const int32_t sptr = prchi();
-    const int32_t bptr = prchi();
-    const int32_t cptr = prchi();
+    c.creation = prchi();
+    c.surface = prchi();
+    c.parameter_curve = prchi();
+    c.model_curve = prchi();
+}
+
+bool ig_write_e142(const int32_t& n, const IgCurveOnSurface& c) {
     IgRunState& rs = igrun();
     if (rs.curves3d) {
         ig_print_line(ctext("3D curve:"));
-        if (cptr != 0) {
+        if (c.model_curve != 0) {
             // The curves of an entity being given up go nowhere.
             IgOutputState& o = igout();
             if (o.unit != 0 && rs.trim3d_unit != 0) {
@@ -120,7 +119,7 @@ bool e142(const int32_t& n, const bool& parameter_space) {
                     // A curve that fails half-way leaves nothing in the file.
                     IgDeeper model;
                     LocalMark mark;
-                    if (!cnvcrv(cptr, false)) mark.take_back();
+                    if (!cnvcrv(c.model_curve, false)) mark.take_back();
                 }
                 o.unit = unit;
                 o.saved_unit = saved;
@@ -130,56 +129,78 @@ bool e142(const int32_t& n, const bool& parameter_space) {
         }
         ig_print_line(ctext("u,v curve:"));
     }
-    if (bptr == 0) {
+    if (c.parameter_curve == 0) {
         ig_report_not_converted("*****  u,v parametric curve not supplied !! *****", 142, n);
         return false;
     }
     IgDeeper curve;
     IgPassState& ps = igpass();
-    ps.parameter_space = ig_entity_type_of(sptr) != 108;
+    ps.parameter_space = ig_entity_type_of(c.surface) != 108;
     bool ok = false;
     {
         LocalMark mark;
-        ok = cnvcrv(bptr, false);
-        if (!ok && igfile().sending_code == kComputervision && ig_entity_type_of(bptr) == 102) {
+        ok = cnvcrv(c.parameter_curve, false);
+        if (!ok && igglobal().sending_code == kSendComputervision && ig_entity_type_of(c.parameter_curve) == 102) {
             mark.take_back();
-            ok = computervision_fix(cptr);
+            ok = computervision_fix(c.model_curve);
         }
     }
     ps.parameter_space = false;
     return ok;
 }
 
-bool e144(const int32_t& n) {
-    IgConvState& cv = igconv();
-    const IgRunState& rs = igrun();
-    cv.trimmed_surface = n;
-    auto give_up = [&cv]() {
-        ig_suspend_output(0);
-        cv.trimmed_surface = 0;
-        return false;
-    };
+bool e142(const int32_t& n, const bool& parameter_space) {
+    (void)parameter_space;  // the trimmed surfaces always ask for the parameter-space curve
+    IgDeeper deeper;
+    ig_trace_entity(n);
+    IgCurveOnSurface c;
+    ig_read_e142(n, c);
+    return ig_write_e142(n, c);
+}
+
+namespace {
+
+// A trimmed surface that cannot go on: the rest of its records are
+// suspended and no trimmed surface is being converted any more.
+bool give_up_e144() {
+    ig_suspend_output(0);
+    igconv().trimmed_surface = 0;
+    return false;
+}
+
+}  // namespace
+
+bool ig_read_e144(const int32_t& n, IgTrimmedSurface& s) {
     ig_placed(n, 144);
-    const int32_t pts = prchi();
-    int32_t n1 = prchi();
-    const int32_t n2 = prchi();
-    int32_t pto = prchi();
-    ig_check_table("e144", "icrvs", 300, n2);
-    std::vector<int32_t> inner;
+    s.surface = prchi();
+    s.outer_kind = prchi();
+    s.inner_count = prchi();
+    s.outer = prchi();
+    ig_check_table("e144", "icrvs", 300, s.inner_count);
+    s.inner.clear();
     int32_t cut = -1;  // the first zero pointer ends the inner boundaries
-    for (int32_t i = 1; i <= n2; ++i) {
+    for (int32_t i = 1; i <= s.inner_count; ++i) {
         int32_t p = 0;
         if (!ig_counted_integer(p)) {
             ig_report_not_converted("Parameter data missing.", 144, n);
-            return give_up();
+            return false;
         }
         if (p == 0) {
             ig_report_not_converted("addr=0 for trimming curve #" + ig_number10(i), 144, n);
             if (cut < 0) cut = i - 1;
         }
-        inner.push_back(p);
+        s.inner.push_back(p);
     }
-    if (cut >= 0) inner.resize(static_cast<size_t>(cut));
+    if (cut >= 0) s.inner.resize(static_cast<size_t>(cut));
+    return true;
+}
+
+bool ig_write_e144(const int32_t& n, const IgTrimmedSurface& s) {
+    IgConvState& cv = igconv();
+    const IgRunState& rs = igrun();
+    const int32_t pts = s.surface;
+    int32_t n1 = s.outer_kind;
+    int32_t pto = s.outer;
     const int32_t base_type = ig_entity_type_of(pts);
     if (!ig_type_selected(base_type)) {
         cv.trimmed_surface = 0;
@@ -194,7 +215,7 @@ bool e144(const int32_t& n) {
         }
         if (!ok) {
             ig_report_not_converted(" ", base_type, pts);
-            return give_up();
+            return give_up_e144();
         }
     }
     bool ok = true;
@@ -204,8 +225,8 @@ bool e144(const int32_t& n) {
         // CALMA places the trimming curves of a plane by the plane's own
         // transformation.
         std::optional<IgDeeper> calma;
-        if (igfile().sending_code == kCalma && base_type == 108) calma.emplace();
-        if (n1 == 0 && inner.empty() && pto != 0) n1 = 1;
+        if (igglobal().sending_code == kSendCalma && base_type == 108) calma.emplace();
+        if (n1 == 0 && s.inner.empty() && pto != 0) n1 = 1;
         if (n1 == 1 && pto == 0) n1 = 0;
         auto boundary = [&ok](int32_t p) {
             const int64_t before = ig_record_counter();
@@ -217,7 +238,7 @@ bool e144(const int32_t& n) {
             const auto& sr = cv.surface_range;
             ig_write_boundary_edges(sr[0], sr[1], sr[2], sr[3]);
         } else if (pto != 0) {
-            if (igfile().sending_code == kMastercam && !entry_is(pto, 142)) {
+            if (igglobal().sending_code == kSendMastercam && !entry_is(pto, 142)) {
                 ig_report_entity_error(
                     "Warning - the trimming curve pointer points to an invalid type. Attempting to fix....", 144, n);
                 pto = n - 2;
@@ -232,43 +253,55 @@ bool e144(const int32_t& n) {
         if (fix_failed) {
             calma.reset();
             ig_report_not_converted("Fix failed.", 144, n);
-            return give_up();
+            return give_up_e144();
         }
-        for (int32_t p : inner) boundary(p);
+        for (int32_t p : s.inner) boundary(p);
     }
     ig_suspend_output(1);
     cv.trimmed_surface = 0;
     return ok;
 }
 
-bool e141(const int32_t& n) {
+bool e144(const int32_t& n) {
+    igconv().trimmed_surface = n;
+    IgTrimmedSurface s;
+    if (!ig_read_e144(n, s)) return give_up_e144();
+    return ig_write_e144(n, s);
+}
+
+bool ig_read_e141(const int32_t& n, IgBoundary& b) {
     ig_placed(n, 141);
-    const int32_t type = prchi();
-    prchi();  // PREF
-    prchi();  // SPTR
+    b.type = prchi();
+    b.preference = prchi();
+    b.surface = prchi();
     const int32_t count = prchi();
     ig_check_table("e141", "cptr", 1000, count);
-    std::vector<int32_t> model, uv;
+    b.model_curves.clear();
+    b.parameter_curves.clear();
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t c = 0, sense = 0, k = 0;
         if (!ig_counted_integer(c) || !ig_counted_integer(sense) || !ig_counted_integer(k)) {
             return ig_fail("Parameter data missing.", 141, n);
         }
-        model.push_back(c);
+        b.model_curves.push_back(c);
         total += std::max(k, 0);
         ig_check_table("e141", "bptr", 1000, total);
         for (int32_t j = 0; j < k; ++j) {
             int32_t p = 0;
             if (!ig_counted_integer(p)) return ig_fail("Parameter data missing.", 141, n);
-            uv.push_back(p);
+            b.parameter_curves.push_back(p);
         }
     }
+    return true;
+}
+
+bool ig_write_e141(const IgBoundary& b) {
     bool ok = true;
     {
         IgDeeper deeper;
-        if (type == 1) igpass().parameter_space = true;
-        for (int32_t p : type == 1 ? uv : model) {
+        if (b.type == 1) igpass().parameter_space = true;
+        for (int32_t p : b.type == 1 ? b.parameter_curves : b.model_curves) {
             if (!cnvcrv(p, false)) ok = false;
         }
     }
@@ -276,31 +309,37 @@ bool e141(const int32_t& n) {
     return ok;
 }
 
-bool e143(const int32_t& n) {
-    IgConvState& cv = igconv();
+bool e141(const int32_t& n) {
+    IgBoundary b;
+    if (!ig_read_e141(n, b)) return false;
+    return ig_write_e141(b);
+}
+
+bool ig_read_e143(const int32_t& n, IgBoundedSurface& s) {
     ig_placed(n, 143);
-    cv.trimmed_surface = n;
-    const int32_t type = prchi();
-    const int32_t sptr = prchi();
+    s.type = prchi();
+    s.surface = prchi();
     const int32_t count = prchi();
     ig_check_table("e143", "bptr", 300, count);
-    std::vector<int32_t> boundaries;
+    s.boundaries.clear();
     for (int32_t i = 0; i < count; ++i) {
         int32_t p = 0;
-        if (!ig_counted_integer(p)) {
-            cv.trimmed_surface = 0;
-            return ig_fail("Parameter data missing.", 143, n);
-        }
-        boundaries.push_back(p);
+        if (!ig_counted_integer(p)) return ig_fail("Parameter data missing.", 143, n);
+        s.boundaries.push_back(p);
     }
-    const int32_t base_type = ig_entity_type_of(sptr);
+    return true;
+}
+
+bool ig_write_e143(const int32_t& n, const IgBoundedSurface& s) {
+    IgConvState& cv = igconv();
+    const int32_t base_type = ig_entity_type_of(s.surface);
     bool ok = false;
-    if (type == 1 || base_type == 108) {
+    if (s.type == 1 || base_type == 108) {
         IgDeeper deeper;
-        ok = cnvsrf(sptr, base_type);
+        ok = cnvsrf(s.surface, base_type);
         if (ok) {
             IgDeeper curves;
-            for (int32_t b : boundaries) {
+            for (int32_t b : s.boundaries) {
                 ig_trace_entity(b);
                 const int64_t before = ig_record_counter();
                 if (loop_result(e141(b), before) == Loop::broken) ok = false;
@@ -311,6 +350,16 @@ bool e143(const int32_t& n) {
     }
     cv.trimmed_surface = 0;
     return ok;
+}
+
+bool e143(const int32_t& n) {
+    igconv().trimmed_surface = n;
+    IgBoundedSurface s;
+    if (!ig_read_e143(n, s)) {
+        igconv().trimmed_surface = 0;
+        return false;
+    }
+    return ig_write_e143(n, s);
 }
 
 }  // namespace mvx

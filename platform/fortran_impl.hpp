@@ -68,6 +68,15 @@ int format_input(const Format& fmt, std::span<const In> items, RecordSource& sou
 int list_output(std::span<const Out> items, RecordSink& sink);
 int list_input(std::span<const In> items, RecordSource& source);
 
+// The plain-number fast path of free-form input: true, with the iostat in
+// `status`, when the record `rec` was read (a line of plain numbers into
+// numeric items); false, with nothing stored, for every other record, which
+// the general reader (list_input) then reads with the same results.
+bool plain_list_input(std::string_view rec, std::span<const In> items, int& status);
+// A free-form read of one internal record by the general reader alone, the
+// fast path skipped (read_list_internal_items tries the fast path first).
+int read_list_internal_full(std::string_view in, std::span<const In> items);
+
 // The free-form text of one value (without its separating blank).
 std::string list_real(double x, int significant);
 

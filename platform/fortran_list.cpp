@@ -4,7 +4,9 @@
 #include "platform/decimal.hpp"
 #include "platform/fortran_impl.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace mvx::fio {
 namespace detail {
@@ -302,7 +304,165 @@ int store(const Token& t, const In& it, size_t j) {
     }
 }
 
+// ------------------------------------------- the plain-number fast path
+
+// Most free-form records the system reads are lines of plain numbers (a
+// point file has a million of them). Such a line is read here straight
+// from the text; the general reader above takes every other line, and
+// this path gives up, before storing anything, at the first thing it does
+// not know, so the results are the general reader's on every line.
+//
+// Taken: items that are all INTEGER, INTEGER*2, REAL or DOUBLE PRECISION
+// (arrays included, at most kPlainRoom values in all), each value one
+// token of the record, tokens apart by blanks (' ', tab) with at most one
+// comma among them; the record may begin with blanks and whatever follows
+// the last value is not looked at, as the general reader leaves it.
+//   integer item: [+|-] digits, within the item's range;
+//   real item:    [+|-] mantissa [(e|E) [+|-] digits], the mantissa digits
+//                 with at most one point and at least one digit ("12",
+//                 "1.", ".5"), whose value converts to a finite normal
+//                 number or is an exact zero.
+// Left to the general reader: fewer values than items, null values (",,",
+// a leading comma), '/', r* repeats, quotes, logicals, D and Q exponents,
+// an exponent of a sign alone, texts, values out of range, underflow to a
+// subnormal or to zero, and any other character in a token.
+constexpr size_t kPlainRoom = 32;
+
+union PlainValue {
+    int32_t i32;
+    int16_t i16;
+    float f32;
+    double f64;
+};
+
+bool plain_integer(std::string_view t, Kind kind, PlainValue& out) {
+    size_t i = 0;
+    bool negative = false;
+    if (t[0] == '+' || t[0] == '-') negative = t[i++] == '-';
+    if (i == t.size()) return false;
+    int64_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (!is_digit(t[i])) return false;
+        v = v * 10 + (t[i] - '0');
+        if (v > (int64_t{1} << 40)) return false;
+    }
+    if (negative) v = -v;
+    if (kind == Kind::Int16) {
+        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) return false;
+        out.i16 = static_cast<int16_t>(v);
+    } else {
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+        out.i32 = static_cast<int32_t>(v);
+    }
+    return true;
+}
+
+// A finite normal value, or a zero that the digits say is exact: what the
+// general reader's conversion gives for the same decimal value (both are
+// correctly rounded from it, straight to the item's precision).
+template <class R>
+bool plain_real_value(const char* b, const char* e, bool zero_digits, R& out) {
+    R v{};
+    const auto r = std::from_chars(b, e, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    if (v == 0 ? !zero_digits : zero_digits || !std::isnormal(v)) return false;
+    out = v;
+    return true;
+}
+
+bool plain_real(std::string_view t, Kind kind, PlainValue& out) {
+    size_t i = 0;
+    if (t[0] == '+' || t[0] == '-') ++i;
+    const size_t start = t[0] == '+' ? 1 : 0;  // from_chars takes no plus
+    bool point = false;
+    bool digit = false;
+    bool nonzero = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (is_digit(c)) {
+            digit = true;
+            nonzero = nonzero || c != '0';
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digit) return false;
+    if (i < t.size()) {
+        if (t[i] != 'e' && t[i] != 'E') return false;
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (i == t.size()) return false;
+        for (; i < t.size(); ++i)
+            if (!is_digit(t[i])) return false;
+    }
+    const char* b = t.data() + start;
+    const char* e = t.data() + t.size();
+    if (kind == Kind::Real32) return plain_real_value(b, e, !nonzero, out.f32);
+    return plain_real_value(b, e, !nonzero, out.f64);
+}
+
 }  // namespace
+
+bool plain_list_input(std::string_view rec, std::span<const In> items, int& status) {
+    size_t total = 0;
+    for (const In& it : items) {
+        switch (it.kind()) {
+        case Kind::Int32:
+        case Kind::Int16:
+        case Kind::Real32:
+        case Kind::Real64:
+            break;
+        default:
+            return false;
+        }
+        total += it.count();
+        if (total > kPlainRoom) return false;
+    }
+    if (total == 0) return false;
+    PlainValue values[kPlainRoom];
+    const char* s = rec.data();
+    const size_t n = rec.size();
+    size_t pos = 0;
+    size_t k = 0;
+    for (const In& it : items) {
+        const Kind kind = it.kind();
+        for (size_t j = 0; j < it.count(); ++j) {
+            while (pos < n && is_blank(s[pos])) ++pos;
+            const size_t b = pos;
+            while (pos < n && !is_blank(s[pos]) && s[pos] != ',' && s[pos] != '/') ++pos;
+            if (pos == b) return false;  // the end, a null value or a '/'
+            const std::string_view t(s + b, pos - b);
+            const bool integer = kind == Kind::Int32 || kind == Kind::Int16;
+            if (!(integer ? plain_integer(t, kind, values[k]) : plain_real(t, kind, values[k]))) return false;
+            ++k;
+            while (pos < n && is_blank(s[pos])) ++pos;
+            if (pos < n && s[pos] == ',') ++pos;
+        }
+    }
+    k = 0;
+    for (const In& it : items) {
+        for (size_t j = 0; j < it.count(); ++j, ++k) {
+            switch (it.kind()) {
+            case Kind::Int32:
+                static_cast<int32_t*>(it.target())[j] = values[k].i32;
+                break;
+            case Kind::Int16:
+                static_cast<int16_t*>(it.target())[j] = values[k].i16;
+                break;
+            case Kind::Real32:
+                static_cast<float*>(it.target())[j] = values[k].f32;
+                break;
+            default:
+                static_cast<double*>(it.target())[j] = values[k].f64;
+                break;
+            }
+        }
+    }
+    status = kOk;
+    return true;
+}
 
 int list_input(std::span<const In> items, RecordSource& source) {
     ListReader reader(source);

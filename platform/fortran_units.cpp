@@ -1008,6 +1008,12 @@ int write_list_internal_items(Text out, std::span<const Out> items) {
 }
 
 int read_list_internal_items(std::string_view in, std::span<const In> items) {
+    int status = kOk;
+    if (detail::plain_list_input(in, items, status)) return status;
+    return detail::read_list_internal_full(in, items);
+}
+
+int detail::read_list_internal_full(std::string_view in, std::span<const In> items) {
     StringSource source(in);
     return detail::list_input(items, source);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igrun.hpp"
 #include "iges/tests/igrecord.hpp"

@@ -11,6 +11,7 @@
 
 #include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
+#include "iges/igglobal.hpp"
 #include "iges/igmain.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igpass.hpp"
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     console.status = mvx::fio::Status::Replace;
     mvx::fio::open(mvx::fio::kConsoleOutput, console);
     mvx::reset_igfile();
+    mvx::reset_igglobal();
     mvx::reset_igrun();
     mvx::igrun().run_mode = mvx::kIgBatch;
     bool read = false;
@@ -134,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mvx::reset_igconv();
     mvx::fio::reset_fortran_units();
     mvx::reset_igfile();
+    mvx::reset_igglobal();
     return 0;
 }

@@ -544,7 +544,7 @@ TEST_F(IgConv, IncadWeightsAndTheCamaxSwap) {
     c.entities.push_back({126, nurbs_curve(2, 2, 1.0f), kDependent});   // 3
     c.entities.push_back({102, "102,2,1,3;", kDependent});              // 5
     load(c);
-    EXPECT_EQ(mvx::igfile().ppver, 650);
+    EXPECT_EQ(mvx::igglobal().ppver, 650);
     igconv().surface_type = 128;
     igpass().parameter_space = true;
     EXPECT_TRUE(mvx::cnvcrv(5, false));

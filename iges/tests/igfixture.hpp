@@ -10,12 +10,13 @@
 
 #include "iges/igconv.hpp"
 #include "iges/igfile.hpp"
-#include "iges/tests/igrecord.hpp"
+#include "iges/igglobal.hpp"
+#include "iges/igjob.hpp"
 #include "iges/igparam.hpp"
 #include "iges/igpass.hpp"
 #include "iges/igrun.hpp"
 #include "iges/igsurf.hpp"
-#include "iges/igjob.hpp"
+#include "iges/tests/igrecord.hpp"
 #include "platform/fortran.hpp"
 #include "support/chtexg.hpp"
 #include "testutil/reset_workzone.hpp"
@@ -113,6 +114,7 @@ protected:
         mvx::testing::reset_workzone();
         mvx::reset_igjob();
         mvx::reset_igfile();
+        mvx::reset_igglobal();
         mvx::reset_igrun();
         mvx::reset_igpass();
         mvx::reset_igout();

@@ -159,7 +159,7 @@ TEST_F(IgSurf, UnitRecordOnlyWhenTheFactorIsNotOne) {
     for (int32_t flag : {1, 2, 3, 9}) {
         mvx::reset_igout();
         mvx::fio::reset_fortran_units();
-        mvx::igfile().unit_flag = flag;
+        mvx::igglobal().unit_flag = flag;
         start();
         mvx::ig_write_unit_record();
         const std::string got = finish();

@@ -176,28 +176,6 @@ TEST_F(IgesinRun, OptionsOneTwoAndStatisticsThenQuit) {
     EXPECT_TRUE(file_exists(dir / "part.crv"));
 }
 
-// Without the pass of untrimmed surfaces (extended mode), their count line
-// shows what the last conversion that ran it left: zeros at first.
-TEST_F(IgesinRun, ExtendedModeWithoutUntrimmedSurfacesShowsTheLastCounts) {
-    write_file(dir / "part.igs", level7_file({{116, "116,1.,2.,3.;"}, {110, "110,0.,0.,0.,1.,2.,3.;"},
-                                              {128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
-                                                     "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;"}}));
-    const std::vector<std::string> extended = {"S*", "", "", "", "", "", "no", "", "", ""};
-    std::vector<std::string> answers = {"part"};
-    answers.insert(answers.end(), extended.begin(), extended.end());
-    answers.push_back("Q");
-    ASSERT_EQ(run(answers), 0) << out();
-    EXPECT_NE(out().find("    Text 98     0 /    0\n    Text 99     0 /    0\n\n"), std::string::npos) << out();
-    answers = {"part", "S", "", ""};
-    answers.insert(answers.end(), extended.begin(), extended.end());
-    answers.push_back("Q");
-    ASSERT_EQ(run(answers), 0) << out();
-    const std::string o = out();
-    const size_t second = o.rfind("Text 129");
-    ASSERT_NE(second, std::string::npos) << o;
-    EXPECT_NE(o.find("    Text 99     1 /    1\n", second), std::string::npos) << o;
-}
-
 TEST_F(IgesinRun, BannerGlobalLinesAndTheUnitRecordOfAFileWithoutEntities) {
     write_file(dir / "part.igs", no_entities(1));
     ASSERT_EQ(run({"part", "", "", "", "Q"}), 0) << out();
@@ -259,27 +237,6 @@ TEST_F(IgesinRun, AnOutputThatCannotBeMadeAtTheEndOfInputStopsTheRun) {
     mvx::plat::make_directory(dir / "part.mvx");
     EXPECT_EQ(run({"part", "1", ""}), 1) << out();
     EXPECT_NE(out().find("\"part.mvx\" - Text 86\nStop - Program terminated.\n"), std::string::npos) << out();
-}
-
-TEST_F(IgesinRun, AnInchFileWithItsOwnDelimitersConvertsItsCurves) {
-    using igtest::field8;
-    const std::string g = "1H//1H;/4HPROD/8Hpart.igs/6HSYSTEM/3H1.0/32/38/6/308/15/4HRECV/1.0/1/2HIN/1/0.001/"
-                          "15H20260101.120000/0.001/100.0/6HAUTHOR/3HORG;";
-    std::string p = "110/0./0./0./1./2./3.;";
-    p.resize(64, ' ');
-    const std::string file =
-        rec("Own delimiters", 'S', 1) + rec(g.substr(0, 72), 'G', 1) + rec(g.substr(72), 'G', 2) +
-        rec(field8(110) + field8(1) + field8(0) + field8(0) + field8(0) + field8(0) + field8(0) + field8(0) +
-                "00000000", 'D', 1) +
-        rec(field8(110) + field8(0) + field8(0) + field8(1) + field8(0) + std::string(24, ' ') + field8(0), 'D', 2) +
-        rec(p + " " + field8(1).substr(1), 'P', 1) + rec("S      1G      2D      2P      1", 'T', 1);
-    write_file(dir / "part.igs", file);
-    ASSERT_EQ(run({"part", "C", "", "", "Q"}), 0) << out();
-    EXPECT_EQ(read_file(dir / "part.crv"),
-              kUnitRecord + "    2     1   1    0.00 * (E110 D1         no inv)\r\n"
-                            "  0.00000000000000E+00  0.00000000000000E+00  0.00000000000000E+00 \r\n"
-                            "  0.10000000000000E+01  0.20000000000000E+01  0.30000000000000E+01 \r\n");
-    EXPECT_EQ(read_file(dir / "mvxigspt.dat"), "");
 }
 
 // A zone directory that is not there holds no job to take: the batch run

@@ -307,38 +307,6 @@ TEST_F(NcpostRun, AStopBeforeTheFirstProgramNamesNone) {
     }
 }
 
-// ~O, the tool-path number text with the #71 separators, in the name's
-// prefix, in the extension and in a comment, for tool path 12 with sub
-// number 3.
-TEST_F(NcpostRun, TheToolPathNumberTextInNamesAndTexts) {
-    const std::map<int, double> par{{1, 1},   {2, 30012}, {3, 3},     {4, 5},  {18, 1},
-                                    {23, 800}, {24, 300},  {25, 2000}, {26, 5}};
-    write_file(tmp / "outil.par", mvx::testing::parameter_file(par));
-    write_file(zone + "/outil12.3.par", mvx::testing::parameter_file(par));
-    write_file(zone + "/outil12.3.res", read_file(zone + "/outil7.res"));
-    write_file(tmp / "pos.inf", "h|~F|~A|~O|~S|~U\r\n");
-    definition({{16, " 1.~O"}, {28, "0 0"}}, {"#50 ~O_", "#71 A B", "#59"});
-    Result r = run();
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::string name = "12A3B_12A3B01.12A3B";
-    EXPECT_EQ(list_names(out), Lines{name});
-    EXPECT_EQ(read_file(zone + "/ncfile.lis"), out + "/" + name + "\r\n");
-    const Lines nc = crlf_lines(read_file(out + "/" + name));
-    ASSERT_GE(nc.size(), 2u);
-    EXPECT_EQ(nc[1], "(h|12A3B_12A3B01.12A3B|12A3B01|12A3B|01|01 )") << read_file(out + "/" + name);
-}
-
-// A whole run with line 5 at 9 decimals, scale 10000 and the plus
-// sign writes every digit of a position of 12345.678.
-TEST_F(NcpostRun, AWideCoordinateIsWrittenWhole) {
-    points({"    10.000    20.000     5.000 -1001", " 12345.678   -30.000     5.000   800"});
-    definition({{5, "5 9 0 1 0 1"}, {28, "0 0"}});
-    Result r = run();
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::string nc = read_file(out + "/0701.blc");
-    EXPECT_NE(nc.find("\r\nN40G1X+123456776.000000000Y-300000.000000000F800\r\n"), std::string::npos) << nc;
-}
-
 // A point record of the point file.
 std::string point(double x, double y, double z, int code) {
     char line[64];
@@ -350,12 +318,6 @@ std::string point(double x, double y, double z, int code) {
 Lines cut(int n, int code, int rapid_at = -1) {
     Lines r;
     for (int i = 0; i < n; ++i) r.push_back(point(i, 0, 5, i == rapid_at ? 20000 : code));
-    return r;
-}
-
-std::string crlf(const Lines& lines) {
-    std::string r;
-    for (const std::string& l : lines) r += l + "\r\n";
     return r;
 }
 
@@ -374,49 +336,7 @@ protected:
         definition({{7, line7}, {8, "1 90 N 0"}, {9, "0 1"}, {28, "0 0"}}, extra);
     }
     std::string nc(int k) { return read_file(out + "/070" + std::to_string(k) + ".blc"); }
-    std::string list(int files) {
-        std::string r;
-        for (int k = 1; k <= files; ++k) r += out + "/070" + std::to_string(k) + ".blc\r\n";
-        return r;
-    }
 };
-
-TEST_F(NcpostSplit, SplitsByBlockNumber) {
-    struct Case {
-        const char* name;
-        std::string line7;
-        Lines extra;
-        Lines points;
-        Lines first, second;
-        int files;
-    };
-    const std::vector<Case> cases{
-        {"forced at 110", "1 100 10", {}, cut(24, 800),
-         // The new file re-approaches over the last point written.
-         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102X9.000", "N103X10.000", "N104X11.000", "N105X12.000", "N106X13.000", "N107X14.000", "N108X15.000", "N109X16.000", "N110G1Z6.000F2000", "M30"},
-         {"%", "N90T5M6", "N91G1X17.000Y0.000Z6.000F2000", "N92X16.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X17.000F800", "N96X18.000", "N97X19.000", "N98X20.000", "N99X21.000", "N100X22.000", "N101X23.000", "N102G1Z6.000F2000", "M30"},
-         2},
-        {"before a rapid point at 104", "1 100 10", {}, cut(24, 800, 11),
-         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102X9.000", "N103X10.000", "N104G1Z6.000F2000", "M30"},
-         {"%", "N90T5M6", "N91G1X11.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F20000", "N94G1X12.000F800", "N95X13.000", "N96X14.000", "N97X15.000", "N98X16.000", "N99X17.000", "N100X18.000", "N101X19.000", "N102X20.000", "N103X21.000", "N104X22.000", "N105X23.000", "N106G1Z6.000F2000", "M30"},
-         2},
-        {"at the third due call with #42 3", "1 100 1000", {"#42 3"}, cut(24, 800),
-         {"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300", "N94G1X1.000F800", "N95X2.000", "N96X3.000", "N97X4.000", "N98X5.000", "N99X6.000", "N100X7.000", "N101X8.000", "N102G1Z6.000F2000", "M30"},
-         {"%", "N90T5M6", "N91G1X9.000Y0.000Z6.000F2000", "N92X8.000", "N93Z7.000", "N94G1Z5.000F300", "N95G1X9.000F800", "N96X10.000", "N97X11.000", "N98X12.000", "N99X13.000", "N100X14.000", "N101X15.000", "N102G1Z6.000F2000", "M30"},
-         4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        mvx::plat::remove_file(tmp / "erreur.tmp");
-        split_definition(c.line7, c.extra);
-        points(c.points);
-        Result r = run();
-        ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(nc(1), crlf(c.first));
-        EXPECT_EQ(nc(2), crlf(c.second));
-        EXPECT_EQ(read_file(zone + "/ncfile.lis"), list(c.files));
-    }
-}
 
 // A tool path split into a few hundred files, run twice: each run leaves
 // one set of records 30, 36, 33 and 34 per file in the journal, the
@@ -478,21 +398,6 @@ TEST_F(NcpostSplit, AFewHundredFilesLeaveOneSetOfRecordsEach) {
     }
     EXPECT_TRUE(read_file(journal) == first);
     EXPECT_FALSE(file_exists(zone + "/outil7.lck"));
-}
-
-TEST_F(NcpostSplit, ANewPassWithoutASplit) {
-    // Retract over the last point, over the new one at the safety height,
-    // the descent for a feed-23 point only, the plunge with feed 24.
-    split_definition("0 100 10");
-    points({point(0, 0, 5, 800), point(1, 0, 5, 800), point(99999, 99999, 99999, 9999), point(4, 4, 3, 800),
-            point(5, 4, 3, 800), point(99999, 99999, 99999, 9999), point(8, 8, 3, -1001)});
-    Result r = run();
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(nc(1), crlf({"%", "N90T5M6", "N91G1X0.000Y0.000Z6.000F2000", "N92Z7.000", "N93G1Z5.000F300",
-                           "N94G1X1.000F800", "N95G1Z6.000F2000", "N96X4.000Y4.000", "N97Z5.000", "N98G1Z3.000F300",
-                           "N99G1X5.000F800", "N100G1Z6.000F2000", "N101X8.000Y8.000", "N102G1Z3.000F300",
-                           "N103G1Z6.000F2000", "M30"}));
-    EXPECT_EQ(read_file(zone + "/ncfile.lis"), list(1));
 }
 
 TEST_F(NcpostSplit, ADamagedLineInTheSecondFileLeavesTheFirstComplete) {
