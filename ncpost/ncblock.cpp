@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -34,19 +33,6 @@ std::string trimmed(std::string_view text) {
     return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
 }
 
-// The first character at or after P that is not a blank, or E.
-const char* past_blanks(const char* p, const char* e) {
-    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-    while (e - p >= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        if (const uint64_t other = word ^ kEightBlanks) return p + std::countr_zero(other) / 8;
-        p += 8;
-    }
-    while (p != e && *p == ' ') ++p;
-    return p;
-}
-
 // The characters of an NC line on their way, held in place (a program has
 // a line per point); what passes the room is cut.
 class LineBuffer {
@@ -64,21 +50,33 @@ public:
         n_ += k;
     }
     // The characters of S but its blanks, until the line holds LIMIT more.
-    // The fields of numbers are mostly blanks: the runs between them are
-    // copied whole and the blanks passed over eight at a time.
+    // The fields of numbers are mostly blanks: eight of them in a row are
+    // passed over at once, and every character is copied and kept only
+    // when it is not a blank, with no branch on it.
     void append_without_blanks(std::string_view s, size_t limit) {
+        constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
         const char* p = s.data();
         const char* const e = p + s.size();
         char* out = b_.data() + n_;
-        char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
-        while (p != e) {
-            const void* blank = std::memchr(p, ' ', static_cast<size_t>(e - p));
-            const char* run_end = blank ? static_cast<const char*>(blank) : e;
-            const size_t k = std::min(static_cast<size_t>(run_end - p), static_cast<size_t>(stop - out));
-            std::memcpy(out, p, k);
-            out += k;
-            if (p + k != run_end || run_end == e) break;
-            p = past_blanks(run_end, e);
+        if (s.size() > limit || s.size() > b_.size() - n_) {
+            char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
+            for (; p != e && out != stop; ++p)
+                if (*p != ' ') *out++ = *p;
+            n_ = static_cast<size_t>(out - b_.data());
+            return;
+        }
+        for (; e - p >= 8; p += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if (word == kEightBlanks) continue;
+            for (size_t i = 0; i < 8; ++i) {
+                *out = p[i];
+                out += p[i] != ' ';
+            }
+        }
+        for (; p != e; ++p) {
+            *out = *p;
+            out += *p != ' ';
         }
         n_ = static_cast<size_t>(out - b_.data());
     }
@@ -435,20 +433,23 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     NumBloc& nb = numbloc();
     for (size_t k = 0; k < 3; ++k)
         if (words.written[k] && !words.number[k].fits) stop_number_too_wide();
-    std::string motion, absinc, first_point, trailing;
+    // The words are views of the machine definition's texts, which stay.
+    std::string_view motion, absinc, event;
+    std::string first_point;
+    fchar<20> trailing;
     InlineText<kNumberRoom + 10> feed_word;
     if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
     if ((absolute ? 1 : 0) != nb.previous_absolute)
-        absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
-    if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.str();
+        absinc = (absolute ? m.absolute_code : m.incremental_code).text().trimmed();
+    if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.text().trimmed();
     bool feed_words = true;
     if (bfeed == nb.last_feed)
         feed_words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.feed_repeat != 0);
     if (feed_words) {
         if (rapid && m.first_move_mode != 0) {
-            if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
+            if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.text().trimmed();
         } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
-            motion = bfeed == tec.feed24 && option47_set() ? a.feed24_code.str() : m.feed_code.str();
+            motion = (bfeed == tec.feed24 && option47_set() ? a.feed24_code : m.feed_code).text().trimmed();
             if (nb.first_feed_pending && !nb.first_block) {
                 first_point = field(substituted(m.first_feed_text), 20);
                 nb.first_feed_pending = 0;
@@ -466,19 +467,18 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
         number = block_number(block);
     const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
-    std::string event;
     if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
         const fchar<20> t = nb.event_text;
         nb.event_text = fchar<20>();
         write_event_text(block, t.view(), 1);
     } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
-        trailing = nb.event_text.str();
+        trailing = nb.event_text;
         nb.event_text = fchar<20>();
     } else if (m.event_text_mode == 1) {
-        event = nb.event_text.str();
+        event = nb.event_text.text().trimmed();
     }
-    motion = field(motion, 20);
-    const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
+    motion = motion.substr(0, 20);
+    const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.text().trimmed();
 
     static LineBuffer line;
     line.clear();
@@ -489,7 +489,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
                 put(m.axis_letters[k].view());
                 put(words.number[k].view());
             }
-        put(trailing);
+        put(trailing.view());
     };
     put(number.view());
     if (a.block_text_first != 0) put(block_text);
