@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,19 @@ std::string trimmed(std::string_view text) {
     return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
 }
 
+// The first character at or after P that is not a blank, or E.
+const char* past_blanks(const char* p, const char* e) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (e - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if (const uint64_t other = word ^ kEightBlanks) return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p != e && *p == ' ') ++p;
+    return p;
+}
+
 // The characters of an NC line on their way, held in place (a program has
 // a line per point); what passes the room is cut.
 class LineBuffer {
@@ -50,33 +64,20 @@ public:
         n_ += k;
     }
     // The characters of S but its blanks, until the line holds LIMIT more.
-    // The fields of numbers are mostly blanks: eight of them in a row are
-    // passed over at once, and every character is copied and kept only
-    // when it is not a blank, with no branch on it.
+    // The fields of numbers are mostly blanks around a few characters:
+    // runs of blanks are passed over eight at a time.
     void append_without_blanks(std::string_view s, size_t limit) {
-        constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
-        const char* p = s.data();
-        const char* const e = p + s.size();
+        const char* p = past_blanks(s.data(), s.data() + s.size());
+        const char* e = s.data() + s.size();
+        while (e != p && e[-1] == ' ') --e;
         char* out = b_.data() + n_;
-        if (s.size() > limit || s.size() > b_.size() - n_) {
-            char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
-            for (; p != e && out != stop; ++p)
-                if (*p != ' ') *out++ = *p;
-            n_ = static_cast<size_t>(out - b_.data());
-            return;
-        }
-        for (; e - p >= 8; p += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, p, 8);
-            if (word == kEightBlanks) continue;
-            for (size_t i = 0; i < 8; ++i) {
-                *out = p[i];
-                out += p[i] != ' ';
+        char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
+        while (p != e && out != stop) {
+            if (*p == ' ') {
+                p = past_blanks(p, e);
+                continue;
             }
-        }
-        for (; p != e; ++p) {
-            *out = *p;
-            out += *p != ' ';
+            *out++ = *p++;
         }
         n_ = static_cast<size_t>(out - b_.data());
     }
