@@ -198,7 +198,9 @@ NumberText block_number(int32_t& block) {
     } else {
         // The letter takes the first 10 columns; a number that reaches
         // them stands right of them instead of losing its first digits.
-        const size_t first = std::min(number.view().find_first_not_of(' '), m.number_letter.view().size());
+        const std::string_view v = number.view();
+        const size_t first =
+            std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), m.number_letter.view().size());
         text.c.assign(m.number_letter.view());
         text.c.append(number.view().substr(first));
     }
@@ -509,7 +511,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
         put(feed_word.view());
     }
     if (a.block_text_first == 0) put(block_text);
-    write_nc_line(line.view(), 1);
+    write_nc_line(line.view(), 0);  // its blanks are gone already
     ++nb.insertion_blocks;
     if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
 }
