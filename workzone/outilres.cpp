@@ -46,7 +46,8 @@ int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... va
         if (ios != fio::kOk) return kReadError;
         used = line;
         if (used.size() > kLineWidth) used = used.substr(0, kLineWidth);
-        if (!skip_blank || used.find_first_not_of(" \t\r") != std::string_view::npos) break;
+        if (!skip_blank || std::any_of(used.begin(), used.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; }))
+            break;
     }
     return fio::read_list_internal(used, values...) == fio::kOk ? kOk : kReadError;
 }
