@@ -105,7 +105,7 @@ void ZclipAgainstBareLoop(benchmark::State& state) {
     const int64_t n = 1000000;
     BenchZone zone(n);
     mvx::testing::TempDir scratch;
-    double zclip_ms = 0, bare_ms = 0;
+    double zclip_ms = 0, bare_ms = 0, peak = 0;
     for (auto _ : state) {
         const int64_t t0 = mvx::plat::monotonic_ms();
         const mvx::testing::ChildResult r = zone.run();
@@ -113,6 +113,7 @@ void ZclipAgainstBareLoop(benchmark::State& state) {
         bare_loop(n, scratch / "bare.res");
         const int64_t t2 = mvx::plat::monotonic_ms();
         if (r.exit_code != 0) state.SkipWithError("zclip failed");
+        peak = peak_mib(r.out);
         zclip_ms += static_cast<double>(t1 - t0);
         bare_ms += static_cast<double>(t2 - t1);
         state.SetIterationTime(static_cast<double>(t1 - t0) / 1000.0);
@@ -120,8 +121,9 @@ void ZclipAgainstBareLoop(benchmark::State& state) {
     const double runs = static_cast<double>(state.iterations());
     state.counters["zclip_ms"] = zclip_ms / runs;
     state.counters["bare_ms"] = bare_ms / runs;
-    // zclip's speed as a share of the bare loop's: the target is 0.5 or more.
+    // zclip's speed as a share of the bare loop's: the target is 1.5 or more.
     state.counters["speed_ratio"] = bare_ms / zclip_ms;
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(ZclipAgainstBareLoop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -225,6 +225,16 @@ RoundedDecimal round_to_decimals(double x, int decimals) {
     return r;
 }
 
+bool round_to_decimals_exactly(double x, int decimals, uint64_t& units, bool& negative) {
+    if (!std::isfinite(x)) return false;
+    const double ax = std::fabs(x);
+    uint64_t whole = 0;
+    if (ax != 0.0 && !scaled_exactly(ax, decimals, whole)) return false;
+    units = whole;
+    negative = std::signbit(x);
+    return true;
+}
+
 RoundedDecimal round_to_significant(double x, int significant, int* decimal_exponent) {
     if (!std::isfinite(x)) {
         if (decimal_exponent) *decimal_exponent = 0;

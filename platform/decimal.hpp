@@ -4,6 +4,7 @@
 // zero: 2.5 with no decimals gives 3, 0.125 with two decimals gives 0.13.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace mvx::plat {
@@ -18,6 +19,13 @@ struct RoundedDecimal {
 // Rounds to `decimals` digits after the decimal point; a negative count
 // rounds to tens, hundreds, ... (-2 keeps hundreds).
 RoundedDecimal round_to_decimals(double x, int decimals);
+
+// The same rounding as round_to_decimals, as a count of 10^-decimals
+// (|x| rounded = units x 10^-decimals), when it is had without the decimal
+// expansion: x = 0, or |x| x 10^decimals exact in a double and below 2^52
+// (most printed reals of a few decimals). False, with nothing set, for any
+// other value: round_to_decimals then gives the digits.
+bool round_to_decimals_exactly(double x, int decimals, uint64_t& units, bool& negative);
 
 // Rounds to `significant` digits (>= 1). The digits have exactly that many
 // characters unless the value is zero; `decimal_exponent` receives e with

@@ -466,6 +466,74 @@ std::string edit_fixed(double x, int w, int d, int k, bool plus) {
     return stars(w);
 }
 
+}  // namespace
+
+// The fast forms of F and I editing: the field written into `out` (w
+// characters), without the temporary strings of the general editors above,
+// for the usual fields only; false, with nothing written, for the others.
+bool detail::edit_fixed_fast(char* out, double x, int w, int d, bool plus) {
+    if (w <= 0 || w > kFastFieldWidth || d < 0) return false;
+    uint64_t units = 0;
+    bool negative = false;
+    if (!plat::round_to_decimals_exactly(x, d, units, negative)) return false;
+    char digits[24];
+    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    const size_t decimals = static_cast<size_t>(d);
+    // The digits with zeros before them up to one integer digit.
+    const size_t len = std::max(n, decimals + 1);
+    const size_t int_len = len - decimals;
+    const bool sign = negative || plus;
+    const size_t width = static_cast<size_t>(w);
+    size_t full = (sign ? 1 : 0) + int_len + 1 + decimals;
+    bool lead = true;
+    if (full > width) {
+        // Fortran leaves out the leading zero when the field has no room for it.
+        if (!(decimals > 0 && n <= decimals && full - 1 <= width)) {
+            std::memset(out, '*', width);
+            return true;
+        }
+        lead = false;
+        --full;
+    }
+    char* p = out;
+    std::memset(p, ' ', width - full);
+    p += width - full;
+    if (sign) *p++ = negative ? '-' : '+';
+    // Digit i of the zero-padded digits: a zero before the digits proper.
+    const size_t zeros = len - n;
+    auto digit = [&](size_t i) { return i < zeros ? '0' : digits[i - zeros]; };
+    for (size_t i = lead ? 0 : 1; i < int_len; ++i) *p++ = digit(i);
+    *p++ = '.';
+    for (size_t i = int_len; i < len; ++i) *p++ = digit(i);
+    return true;
+}
+
+bool detail::edit_int_fast(char* out, int64_t v, int w, bool plus) {
+    if (w <= 0 || w > kFastFieldWidth) return false;
+    const uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    char digits[24];
+    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, a).ptr - digits);
+    const bool sign = v < 0 || plus;
+    const size_t width = static_cast<size_t>(w);
+    const size_t full = n + (sign ? 1 : 0);
+    if (full > width) {
+        std::memset(out, '*', width);
+        return true;
+    }
+    char* p = out;
+    std::memset(p, ' ', width - full);
+    p += width - full;
+    if (sign) *p++ = v < 0 ? '-' : '+';
+    std::memcpy(p, digits, n);
+    return true;
+}
+
+std::string detail::edit_fixed_general(double x, int w, int d, bool plus) { return edit_fixed(x, w, d, 0, plus); }
+
+std::string detail::edit_int_general(int64_t v, int w, bool plus) { return edit_int(v, w, -1, plus); }
+
+namespace {
+
 // Writes the field into `out` (its old text dropped, its room kept), so a
 // record of many such fields reuses one buffer.
 void edit_exp_into(std::string& out, double x, int w, int d, int e, int k, char letter, bool plus) {
@@ -695,9 +763,40 @@ int run_program(const Format::Program& p, H& h) {
 
 // ------------------------------------------------------------ output
 
+// The record an output engine builds: a buffer of this thread kept from
+// transfer to transfer (one per nesting depth, should a transfer ever run
+// inside another), so that writing a record allocates nothing once the
+// buffer has its room; a record larger than kKeptRoom does not keep it.
+class RecordBuffer {
+public:
+    RecordBuffer() : rec_(depth_ < kKept ? kept_[depth_] : own_) {
+        ++depth_;
+        rec_.clear();
+    }
+    ~RecordBuffer() {
+        --depth_;
+        if (rec_.capacity() > kKeptRoom) std::string().swap(rec_);
+    }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+    std::string& text() { return rec_; }
+
+private:
+    static constexpr int kKept = 4;
+    static constexpr size_t kKeptRoom = size_t{1} << 16;
+    static thread_local std::string kept_[kKept];
+    static thread_local int depth_;
+    std::string own_;
+    std::string& rec_;
+};
+thread_local std::string RecordBuffer::kept_[RecordBuffer::kKept];
+thread_local int RecordBuffer::depth_ = 0;
+
 class OutputEngine {
 public:
-    OutputEngine(std::span<const Out> items, detail::RecordSink& sink) : sink_(sink) { cur_.items = items; }
+    OutputEngine(std::span<const Out> items, detail::RecordSink& sink) : sink_(sink), rec_(buffer_.text()) {
+        cur_.items = items;
+    }
 
     bool more() { return cur_.more(); }
 
@@ -739,6 +838,14 @@ public:
         switch (n.op) {
         case Op::I:
             if (!is_integer(k)) return kItemMismatch;
+            if (n.d < 0) {
+                const int w = int_width(n, k);
+                char fast[detail::kFastFieldWidth];
+                if (detail::edit_int_fast(fast, k == Kind::Int16 ? it.int16(j) : it.int32(j), w, plus_)) {
+                    place(std::string_view(fast, static_cast<size_t>(w)));
+                    return kOk;
+                }
+            }
             field = integer(n, it, j, n.d);
             break;
         case Op::F:
@@ -762,6 +869,11 @@ public:
             if (w < 0) {
                 default_real_width(k, n.op, w, d, e);
                 if (n.op == Op::F) e = -1;
+            }
+            char fast[detail::kFastFieldWidth];
+            if (n.op == Op::F && scale_ == 0 && detail::edit_fixed_fast(fast, x, w, d, plus_)) {
+                place(std::string_view(fast, static_cast<size_t>(w)));
+                return kOk;
             }
             if (n.op == Op::F)
                 field = edit_fixed(x, w, d, scale_, plus_);
@@ -804,7 +916,8 @@ private:
 
     Cursor<Out> cur_;
     detail::RecordSink& sink_;
-    std::string rec_;
+    RecordBuffer buffer_;
+    std::string& rec_;
     std::string field_;  // the E and D fields, written in place
     size_t pos_ = 0;
     bool plus_ = false;

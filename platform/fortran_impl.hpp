@@ -77,6 +77,18 @@ bool plain_list_input(std::string_view rec, std::span<const In> items, int& stat
 // fast path skipped (read_list_internal_items tries the fast path first).
 int read_list_internal_full(std::string_view in, std::span<const In> items);
 
+// F editing (Fw.d, no scale factor) and I editing (Iw, no minimum digits)
+// of the usual fields straight into `out`, w characters: true when done,
+// false, with nothing written, when the general editor must write the
+// field (a width beyond kFastFieldWidth or of 0, a rounding that needs the
+// decimal expansion, a value that is not finite). The general editors are
+// there too, so that tests can compare the two.
+inline constexpr int kFastFieldWidth = 64;
+bool edit_fixed_fast(char* out, double x, int w, int d, bool plus);
+bool edit_int_fast(char* out, int64_t v, int w, bool plus);
+std::string edit_fixed_general(double x, int w, int d, bool plus);
+std::string edit_int_general(int64_t v, int w, bool plus);
+
 // The free-form text of one value (without its separating blank).
 std::string list_real(double x, int significant);
 

@@ -321,7 +321,10 @@ int store(const Token& t, const In& it, size_t j) {
 //   real item:    [+|-] mantissa [(e|E) [+|-] digits], the mantissa digits
 //                 with at most one point and at least one digit ("12",
 //                 "1.", ".5"), whose value converts to a finite normal
-//                 number or is an exact zero.
+//                 number or is an exact zero. Digits M with the decimal
+//                 exponent k are converted by one operation, M x 10^k or
+//                 M / 10^-k, where M and 10^|k| are exact in the item's
+//                 type (the usual few decimals); others by from_chars.
 // Left to the general reader: fewer values than items, null values (",,",
 // a leading comma), '/', r* repeats, quotes, logicals, D and Q exponents,
 // an exponent of a sign alone, texts, values out of range, underflow to a
@@ -335,26 +338,32 @@ union PlainValue {
     double f64;
 };
 
-bool plain_integer(std::string_view t, Kind kind, PlainValue& out) {
-    size_t i = 0;
+// Where a token ends: the end of the record, a blank, a comma or a '/'.
+bool ends_token(const char* p, const char* end) {
+    return p == end || is_blank(*p) || *p == ',' || *p == '/';
+}
+
+// An integer token from p: the position after it, or null when the token
+// is not a plain integer within the item's range.
+const char* plain_integer(const char* p, const char* end, Kind kind, PlainValue& out) {
     bool negative = false;
-    if (t[0] == '+' || t[0] == '-') negative = t[i++] == '-';
-    if (i == t.size()) return false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* first = p;
     int64_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (!is_digit(t[i])) return false;
-        v = v * 10 + (t[i] - '0');
-        if (v > (int64_t{1} << 40)) return false;
+    for (; p != end && is_digit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > (int64_t{1} << 40)) return nullptr;
     }
+    if (p == first || !ends_token(p, end)) return nullptr;
     if (negative) v = -v;
     if (kind == Kind::Int16) {
-        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) return false;
+        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) return nullptr;
         out.i16 = static_cast<int16_t>(v);
     } else {
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return nullptr;
         out.i32 = static_cast<int32_t>(v);
     }
-    return true;
+    return p;
 }
 
 // A finite normal value, or a zero that the digits say is exact: what the
@@ -370,37 +379,82 @@ bool plain_real_value(const char* b, const char* e, bool zero_digits, R& out) {
     return true;
 }
 
-bool plain_real(std::string_view t, Kind kind, PlainValue& out) {
-    size_t i = 0;
-    if (t[0] == '+' || t[0] == '-') ++i;
-    const size_t start = t[0] == '+' ? 1 : 0;  // from_chars takes no plus
+// M x 10^k in R, correctly rounded, for M and 10^|k| that R holds exactly
+// (M <= 2^24 and |k| <= 10 for a float, M <= 2^53 and |k| <= 22 for a
+// double): one multiplication or division of two exact values is rounded
+// once, as the conversion of the decimal text would be.
+template <class R>
+bool short_real(uint64_t m, int64_t k, bool negative, R& out) {
+    constexpr bool single = sizeof(R) == sizeof(float);
+    constexpr uint64_t kMaxMantissa = single ? uint64_t{1} << 24 : uint64_t{1} << 53;
+    constexpr int64_t kMaxPower = single ? 10 : 22;
+    static constexpr R kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (m > kMaxMantissa || k > kMaxPower || k < -kMaxPower) return false;
+    R v = static_cast<R>(m);
+    v = k < 0 ? v / kPowers[-k] : v * kPowers[k];
+    out = negative ? -v : v;
+    return true;
+}
+
+// A real token from p: the position after it, or null when the token is
+// not a plain real or its value needs the general reader.
+const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& out) {
+    const char* token = p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* number = p;  // from_chars takes no plus
+    if (negative) number = token;
+    uint64_t m = 0;
+    bool exact = true;  // m holds every digit
     bool point = false;
     bool digit = false;
-    bool nonzero = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
+    int64_t frac = 0;
+    for (; p != end; ++p) {
+        const char c = *p;
         if (is_digit(c)) {
             digit = true;
-            nonzero = nonzero || c != '0';
+            if (m > (uint64_t{1} << 53)) {
+                exact = false;  // beyond the short conversion: from_chars reads the token
+            } else {
+                m = m * 10 + static_cast<uint64_t>(c - '0');
+                if (point) ++frac;
+            }
         } else if (c == '.' && !point) {
             point = true;
         } else {
             break;
         }
     }
-    if (!digit) return false;
-    if (i < t.size()) {
-        if (t[i] != 'e' && t[i] != 'E') return false;
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (i == t.size()) return false;
-        for (; i < t.size(); ++i)
-            if (!is_digit(t[i])) return false;
+    if (!digit) return nullptr;
+    int64_t expv = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool exp_negative = false;
+        if (p != end && (*p == '+' || *p == '-')) exp_negative = *p++ == '-';
+        const char* first = p;
+        for (; p != end && is_digit(*p); ++p)
+            if (expv < 100000) expv = expv * 10 + (*p - '0');
+        if (p == first) return nullptr;
+        if (exp_negative) expv = -expv;
     }
-    const char* b = t.data() + start;
-    const char* e = t.data() + t.size();
-    if (kind == Kind::Real32) return plain_real_value(b, e, !nonzero, out.f32);
-    return plain_real_value(b, e, !nonzero, out.f64);
+    if (!ends_token(p, end)) return nullptr;
+    if (exact && m == 0) {
+        // Every digit a zero: a zero of the sign, whatever the exponent.
+        if (kind == Kind::Real32)
+            out.f32 = negative ? -0.0f : 0.0f;
+        else
+            out.f64 = negative ? -0.0 : 0.0;
+        return p;
+    }
+    if (exact) {
+        const int64_t k = expv - frac;
+        if (kind == Kind::Real32 ? short_real(m, k, negative, out.f32) : short_real(m, k, negative, out.f64))
+            return p;
+    }
+    const bool ok = kind == Kind::Real32 ? plain_real_value(number, p, false, out.f32)
+                                         : plain_real_value(number, p, false, out.f64);
+    return ok ? p : nullptr;
 }
 
 }  // namespace
@@ -422,23 +476,20 @@ bool plain_list_input(std::string_view rec, std::span<const In> items, int& stat
     }
     if (total == 0) return false;
     PlainValue values[kPlainRoom];
-    const char* s = rec.data();
-    const size_t n = rec.size();
-    size_t pos = 0;
+    const char* p = rec.data();
+    const char* const end = p + rec.size();
     size_t k = 0;
     for (const In& it : items) {
         const Kind kind = it.kind();
         for (size_t j = 0; j < it.count(); ++j) {
-            while (pos < n && is_blank(s[pos])) ++pos;
-            const size_t b = pos;
-            while (pos < n && !is_blank(s[pos]) && s[pos] != ',' && s[pos] != '/') ++pos;
-            if (pos == b) return false;  // the end, a null value or a '/'
-            const std::string_view t(s + b, pos - b);
+            while (p != end && is_blank(*p)) ++p;
+            if (ends_token(p, end)) return false;  // the end, a null value or a '/'
             const bool integer = kind == Kind::Int32 || kind == Kind::Int16;
-            if (!(integer ? plain_integer(t, kind, values[k]) : plain_real(t, kind, values[k]))) return false;
+            p = integer ? plain_integer(p, end, kind, values[k]) : plain_real(p, end, kind, values[k]);
+            if (!p) return false;
             ++k;
-            while (pos < n && is_blank(s[pos])) ++pos;
-            if (pos < n && s[pos] == ',') ++pos;
+            while (p != end && is_blank(*p)) ++p;
+            if (p != end && *p == ',') ++p;
         }
     }
     k = 0;

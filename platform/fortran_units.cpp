@@ -46,6 +46,9 @@ constexpr int kFileStart = 0x4B;
 constexpr int kContinued = 0x81;
 constexpr int kFileEnd = 0x82;
 constexpr size_t kBlock = 128;
+// The stream buffer of formatted sequential files: lines are read and
+// written through it, a system call for many of them.
+constexpr size_t kLineBuffer = size_t{1} << 16;
 
 enum class Where { File, ConsoleIn, ConsoleOut, ConsoleErr };
 enum class LastOp { None, Read, Write };
@@ -69,6 +72,7 @@ struct Unit {
     bool terminator_pending = false;  // unformatted: the end byte is still to be written
     bool line_end_missing = false;    // formatted: the text before the position lacks its line end
     int64_t next_rec = 1;
+    std::string line;   // formatted sequential: the record being read or written, its room kept
 };
 
 struct UnitTable {
@@ -178,18 +182,8 @@ int cut_here(Unit& u) {
 int read_line(Unit& u, std::string& rec) {
     if (u.after_end) return kEnd;
     switch_to(u, LastOp::Read);
-    rec.clear();
-    bool any = false;
     bool ended = false;
-    int c;
-    while ((c = u.file->getc()) != -1) {
-        any = true;
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        rec.push_back(static_cast<char>(c));
-    }
+    const bool any = u.file->read_line(rec, ended) > 0;
     if (!ended && u.file->error()) {
         u.file->clear_error();
         return kReadFailed;
@@ -205,10 +199,13 @@ int read_line(Unit& u, std::string& rec) {
     return kOk;
 }
 
+// One write of the stream per record (the line end with it), from the
+// unit's own buffer, so that writing a line allocates nothing.
 int write_line(Unit& u, std::string_view rec, bool advance) {
     switch_to(u, LastOp::Write);
     if (int r = cut_here(u)) return r;
-    std::string out;
+    std::string& out = u.line;
+    out.clear();
     if (u.line_end_missing) out = "\r\n";
     u.line_end_missing = false;
     out.append(rec);
@@ -723,6 +720,7 @@ int open(int unit, const OpenSpec& spec) {
         }
         if (!u.file) return kOpenFailed;
     }
+    if (spec.access == Access::Sequential && form == Form::Formatted) u.file->set_buffer_size(kLineBuffer);
     if (spec.access == Access::Sequential && spec.position == Position::Append) {
         if (int r = position_at_end(u)) return r;
     } else {
@@ -877,10 +875,28 @@ int write_items(int unit, const Format& fmt, std::span<const Out> items, std::op
     return detail::format_output(fmt, items, sink);
 }
 
+namespace {
+
+// "(A)" into a growing string: the whole next line of a sequential file,
+// read into the unit's buffer and given to the string, both keeping their
+// room (what the general transfer does, without its engine).
+bool whole_line_read(const Format& fmt, std::span<const In> items) {
+    if (items.size() != 1 || !items[0].is_string() || !fmt.ok() || !fmt.program()) return false;
+    const auto& nodes = fmt.program()->nodes;
+    return nodes.size() == 1 && nodes[0].op == Op::A && nodes[0].w < 0 && nodes[0].repeat == 1;
+}
+
+}  // namespace
+
 int read_items(int unit, const Format& fmt, std::span<const In> items, std::optional<int64_t> rec) {
     Unit* u = nullptr;
     if (int r = find(unit, u)) return r;
     if (int r = check_transfer(*u, Form::Formatted, true, rec)) return r;
+    if (u->where == Where::File && u->access == Access::Sequential && whole_line_read(fmt, items)) {
+        if (int r = read_line(*u, u->line)) return r;
+        static_cast<std::string*>(items[0].target())->assign(u->line);
+        return kOk;
+    }
     UnitSource source(*u, rec);
     return detail::format_input(fmt, items, source);
 }

@@ -335,6 +335,32 @@ size_t File::write(const void* buf, size_t n) {
 // nothing and costs most of a line read.
 int File::getc() { return fp_ ? getc_unlocked(fp_) : -1; }
 
+size_t File::read_line(std::string& line, bool& ended) {
+    line.clear();
+    ended = false;
+    if (!fp_) return 0;
+    // getdelim finds the line end in the stream's buffer with one call;
+    // its own buffer is kept for the next line.
+    char* buf = line_.release();
+    size_t room = line_room_;
+    const ssize_t got = ::getdelim(&buf, &room, '\n', fp_);
+    line_.reset(buf);
+    line_room_ = room;
+    if (got <= 0) return 0;
+    size_t n = static_cast<size_t>(got);
+    ended = buf[n - 1] == '\n';
+    line.assign(buf, ended ? n - 1 : n);
+    return n;
+}
+
+void File::FreeLine::operator()(char* p) const { std::free(p); }
+
+void File::set_buffer_size(size_t size) {
+    if (!fp_ || size == 0) return;
+    auto buffer = std::make_unique<char[]>(size);
+    if (std::setvbuf(fp_, buffer.get(), _IOFBF, size) == 0) buffer_ = std::move(buffer);
+}
+
 bool File::seek(int64_t offset, Whence whence) {
     if (!fp_) return false;
     int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;

@@ -39,6 +39,14 @@ public:
     bool write(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
     // One byte, or -1 at the end or on error.
     int getc();
+    // The bytes up to the next '\n' (not kept) or the end of the file, into
+    // `line` (its room kept). Returns how many bytes were taken, the '\n'
+    // included; `ended` tells whether a '\n' ended the line.
+    size_t read_line(std::string& line, bool& ended);
+    // A stream buffer of `size` bytes instead of the C library's default:
+    // fewer system calls for files read or written line by line. Before the
+    // first transfer only.
+    void set_buffer_size(size_t size);
     bool seek(int64_t offset, Whence whence = Whence::Set);
     int64_t tell();
     int64_t size();
@@ -54,6 +62,12 @@ public:
 private:
     explicit File(std::FILE* fp) : fp_(fp) {}
     std::FILE* fp_;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer, when set here
+    struct FreeLine {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, FreeLine> line_;  // read_line's buffer (the C library's)
+    size_t line_room_ = 0;
     bool injected_error_ = false;  // a write failed through the fault seam
 };
 

@@ -57,11 +57,11 @@ struct SourceRef {
     }
 };
 
-SourceRef source_reference(const std::string& line, size_t after, const std::string& zone, bool with_format) {
+SourceRef source_reference(const std::string& line, size_t after, bool with_format) {
     SourceRef r;
     r.tool = gen().current_tool;
     GetKeyWord(line, after, &r.name, with_format ? &r.format : nullptr, with_format ? &r.separator : nullptr,
-               &r.tool, r.index, zone);
+               &r.tool, r.index);
     return r;
 }
 
@@ -90,7 +90,7 @@ std::string target_name(const std::string& line, size_t position, bool keep_doll
 
 // ------------------------------------------------------------ SET
 
-void eval_SET(const std::string& line, size_t position, const std::string* zone) {
+void eval_SET(const std::string& line, size_t position, bool evaluate) {
     GeninfoState& g = gen();
     bool to_environment = false;
     size_t after;
@@ -127,8 +127,8 @@ void eval_SET(const std::string& line, size_t position, const std::string* zone)
     } else if (typing.real) {
         v = real_value(static_cast<float>(leading_real(text)));
     } else {
-        if (zone) {
-            const std::string evaluated = expand_text(text, *zone);
+        if (evaluate) {
+            const std::string evaluated = expand_text(text);
             if (!evaluated.empty()) text = evaluated;
         }
         v = char_value(text);
@@ -144,14 +144,14 @@ void eval_SET(const std::string& line, size_t position, const std::string* zone)
         store_user(name, v);
     }
     if (g.debug_mode != 0) {
-        if (zone)
+        if (evaluate)
             out(sformat("Evaluation SETEVAL : '%s' = '%s'\n", name.c_str(), text.c_str()));
         else
             out(sformat("Evaluation SET (%s) : '%s' = '%s'\n", value_type_name(v.type), name.c_str(), text.c_str()));
     }
 }
 
-void eval_SETOPER(const std::string& line, size_t position, const std::string& zone) {
+void eval_SETOPER(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     size_t after;
     const std::string name = target_name(line, position, true, nullptr, after);
@@ -166,7 +166,7 @@ void eval_SETOPER(const std::string& line, size_t position, const std::string& z
         }
     }
     if (text.find_first_of("$&") != std::string::npos) {
-        const std::string evaluated = expand_text(text, zone);
+        const std::string evaluated = expand_text(text);
         if (!evaluated.empty()) text = evaluated;
     }
     double value = 0.0;
@@ -189,13 +189,13 @@ void eval_UNSET(const std::string& line, size_t position) {
     if (gen().debug_mode >= 2) out(sformat("Evaluation UNSET : %s\n", name.c_str()));
 }
 
-void eval_MERGE(const std::string& line, size_t position, const std::string& zone) {
+void eval_MERGE(const std::string& line, size_t position) {
     size_t after;
     const std::string name = target_name(line, position, false, nullptr, after);
-    const SourceRef source = source_reference(line, after == std::string::npos ? line.size() : after, zone, false);
+    const SourceRef source = source_reference(line, after == std::string::npos ? line.size() : after, false);
     VariableValue target, from;
-    GetVariable(name, &zone, source.tool, target);
-    GetVariable(source.variable(), &zone, source.tool, from);
+    GetVariable(name, source.tool, target);
+    GetVariable(source.variable(), source.tool, from);
     if (from.type == kTypeNone) geninfo_error(kSyntax, 51);
     VariableValue result;
     if (target.type == kTypeNone) {
@@ -215,13 +215,13 @@ void eval_MERGE(const std::string& line, size_t position, const std::string& zon
                     value_type_name(result.type)));
 }
 
-void eval_COUNT(const std::string& line, size_t position, const std::string& zone) {
+void eval_COUNT(const std::string& line, size_t position) {
     size_t after;
     const std::string name = target_name(line, position, true, nullptr, after);
     if (after == std::string::npos) geninfo_error(kSyntax, 24);
-    const SourceRef source = source_reference(line, after, zone, false);
+    const SourceRef source = source_reference(line, after, false);
     VariableValue v;
-    GetVariable(source.variable(), &zone, source.tool, v);
+    GetVariable(source.variable(), source.tool, v);
     const VariableValue n = int_value(static_cast<int32_t>(v.elements.size()));
     store_user(name, n);
     if (gen().debug_mode != 0)
@@ -229,7 +229,7 @@ void eval_COUNT(const std::string& line, size_t position, const std::string& zon
                     n.elements[0].i[0]));
 }
 
-void eval_STRTAB(const std::string& line, size_t position, const std::string& zone) {
+void eval_STRTAB(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     std::string separators = " ";
     size_t p = position;
@@ -258,7 +258,7 @@ void eval_STRTAB(const std::string& line, size_t position, const std::string& zo
     size_t after;
     const std::string name = target_name(line, p, true, nullptr, after);
     if (after == std::string::npos) geninfo_error(kSyntax, 24);
-    const SourceRef source = source_reference(line, after, zone, true);
+    const SourceRef source = source_reference(line, after, true);
     VariableValue v;
     if (!source.name.empty() && source.name[0] == '$') {
         const char* value = Wgetenv(source.variable().c_str());
@@ -268,14 +268,13 @@ void eval_STRTAB(const std::string& line, size_t position, const std::string& zo
         }
         v = char_value(value);
     } else {
-        GetVariable(source.variable(), &zone, source.tool, v);
+        GetVariable(source.variable(), source.tool, v);
         if (v.elements.empty() || v.count == 0) geninfo_error(kBadType, 25);
         if (v.type != kTypeChar)
-            v = char_value(EvalKeyWord(source.name, source.format, source.separator, zone, source.tool,
-                                       source.index, 4001));
+            v = char_value(EvalKeyWord(source.name, source.format, source.separator, source.tool, source.index, 4001));
     }
     if (v.elements.size() == 1 && v.elements[0].text.find_first_of("$&") != std::string::npos) {
-        const std::string evaluated = expand_text(v.elements[0].text, zone);
+        const std::string evaluated = expand_text(v.elements[0].text);
         if (!evaluated.empty()) v.elements[0].text = evaluated;
     }
     size_t first = 0, last = v.elements.size();
@@ -326,12 +325,12 @@ void eval_STRTIME(const std::string& line, size_t position) {
                     fields[4], fields[5]));
 }
 
-void eval_STRTPNUM(const std::string& line, size_t position, const std::string& zone) {
+void eval_STRTPNUM(const std::string& line, size_t position) {
     size_t after;
     const std::string name = target_name(line, position, true, nullptr, after);
     if (after == std::string::npos) geninfo_error(kSyntax, 75);
     VariableValue v;
-    const size_t end = Get_A_Value(line, after, zone, v);
+    const size_t end = Get_A_Value(line, after, v);
     std::string text;
     bool numbered = false;  // the text of a tool-path number
     if (v.type == kTypeReal) {

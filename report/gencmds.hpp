@@ -13,14 +13,14 @@ namespace mvx::report {
 // '=', or npos without one.
 std::string target_name(const std::string& line, size_t position, bool keep_dollar, bool* dollar, size_t& after);
 
-// A null zone for SET, the zone for SETEVAL.
-void eval_SET(const std::string& line, size_t position, const std::string* zone);
-void eval_SETOPER(const std::string& line, size_t position, const std::string& zone);
+// SET stores the text as it stands, SETEVAL (`evaluate`) evaluated.
+void eval_SET(const std::string& line, size_t position, bool evaluate);
+void eval_SETOPER(const std::string& line, size_t position);
 void eval_UNSET(const std::string& line, size_t position);
-void eval_MERGE(const std::string& line, size_t position, const std::string& zone);
-void eval_COUNT(const std::string& line, size_t position, const std::string& zone);
-void eval_STRTAB(const std::string& line, size_t position, const std::string& zone);
+void eval_MERGE(const std::string& line, size_t position);
+void eval_COUNT(const std::string& line, size_t position);
+void eval_STRTAB(const std::string& line, size_t position);
 void eval_STRTIME(const std::string& line, size_t position);
-void eval_STRTPNUM(const std::string& line, size_t position, const std::string& zone);
+void eval_STRTPNUM(const std::string& line, size_t position);
 
 }  // namespace mvx::report

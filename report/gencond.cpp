@@ -5,10 +5,11 @@
 
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genlookup.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
+#include "report/gensource.hpp"
 #include "report/genvars.hpp"
 #include "report/wzlists.hpp"
 #include "report/wzvars.hpp"
@@ -49,7 +50,7 @@ VariableValue one_element(const VariableValue& v, int32_t index) {
 bool passes(int answer) { return answer == 0; }
 
 // Whether the elements pass the test; -1 for types that do not compare.
-int compare_elements(int32_t type, const ValueElement& a, const ValueElement& b, int op, const std::string& zone) {
+int compare_elements(int32_t type, const ValueElement& a, const ValueElement& b, int op) {
     auto reals = [&](int n) {
         for (int k = 0; k < n; ++k)
             if (!passes(test_real_values(op, a.r[static_cast<size_t>(k)], b.r[static_cast<size_t>(k)]))) return 0;
@@ -59,14 +60,14 @@ int compare_elements(int32_t type, const ValueElement& a, const ValueElement& b,
         case kTypeInt: return passes(test_int_values(op, a.i[0], b.i[0]));
         case kTypeDist:
         case kTypeReal: return passes(test_real_values(op, a.r[0], b.r[0]));
-        case kTypeChar: return passes(test_string_values(op, a.text, b.text, zone));
+        case kTypeChar: return passes(test_string_values(op, a.text, b.text));
         case kTypeCoord:
         case kTypeStep:
         case kTypeVector: return reals(3);
         case kTypePpercage: return passes(test_int_values(op, a.i[0], b.i[0])) && reals(6);
         case kTypeSurface:
             return passes(test_int_values(op, a.i[0], b.i[0])) &&
-                   passes(test_string_values(op, a.text, b.text, zone)) &&
+                   passes(test_string_values(op, a.text, b.text)) &&
                    passes(test_real_values(op, a.r[0], b.r[0])) && passes(test_int_values(op, a.i[1], b.i[1])) &&
                    passes(test_int_values(op, a.i[2], b.i[2])) && passes(test_int_values(op, a.i[3], b.i[3]));
         case kTypeTwoInt:
@@ -76,14 +77,14 @@ int compare_elements(int32_t type, const ValueElement& a, const ValueElement& b,
 }
 
 // An operand of IF: a '&' reference looked up, a '$' reference expanded.
-VariableValue if_operand(const std::string& line, size_t& p, const std::string& zone) {
+VariableValue if_operand(const std::string& line, size_t& p) {
     GeninfoState& g = gen();
     std::string name;
     int32_t tool = g.current_tool, index = 0;
-    p = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index, zone);
+    p = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index);
     VariableValue v;
     if (name.find('&') != std::string::npos) {
-        GetVariable(name.substr(name.find('&') + 1), &zone, tool, v);
+        GetVariable(name.substr(name.find('&') + 1), tool, v);
     } else if (name.find('$') != std::string::npos) {
         std::string text = name;
         const int32_t status = expfic_string(text, 4001);
@@ -185,7 +186,7 @@ int skip_command(int mask) {
 
 // ------------------------------------------------------------------- IF
 
-void eval_IF(const std::string& line, size_t position, const std::string& zone) {
+void eval_IF(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     if (g.if_level + 1 >= kIfLevels) geninfo_error(kTooLong, 8);
     ++g.if_level;
@@ -201,19 +202,19 @@ void eval_IF(const std::string& line, size_t position, const std::string& zone) 
     size_t p = position;
     std::string name;
     int32_t tool = g.current_tool, index = 0;
-    const size_t after = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index, zone);
+    const size_t after = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index);
     size_t q = after;
     while (q < line.size() && is_space(line[q])) ++q;
     bool holds;
     if (q >= line.size()) {
         if (name.find('&') != std::string::npos)
-            holds = variable_exists(name.substr(name.find('&') + 1), zone, tool);
+            holds = variable_exists(name.substr(name.find('&') + 1), tool);
         else if (name.find('$') != std::string::npos)
             holds = Wgetenv(name.substr(name.find('$') + 1).c_str()) != nullptr;
         else
             geninfo_error(kSyntax, 9);
     } else {
-        VariableValue left = if_operand(line, p, zone);
+        VariableValue left = if_operand(line, p);
         while (p < line.size() && is_space(line[p])) ++p;
         std::string op;
         while (op.size() < 2 && p < line.size() && std::strchr("!=><", line[p]) && line[p] != '\0') op.push_back(line[p++]);
@@ -221,14 +222,14 @@ void eval_IF(const std::string& line, size_t position, const std::string& zone) 
         if (index_op < 0) geninfo_error(kSyntax, 4);
         while (p < line.size() && is_space(line[p])) ++p;
         VariableValue right = line.find_first_of("$&", p) != std::string::npos
-                                  ? if_operand(line, p, zone)
+                                  ? if_operand(line, p)
                                   : if_literal(line, p, left.type == kTypeChar);
         unify(left, right);
         if (left.type != right.type || left.type == kTypeNone || right.type == kTypeNone) {
             out(sformat("\n\t(IF) %s != %s\n", value_type_name(left.type), value_type_name(right.type)));
             geninfo_error(kSyntax, 4);
         }
-        const int answer = compare_elements(left.type, left.elements[0], right.elements[0], index_op, zone);
+        const int answer = compare_elements(left.type, left.elements[0], right.elements[0], index_op);
         if (answer < 0) geninfo_error(kSyntax, 4);
         holds = answer == 1;
     }
@@ -236,7 +237,7 @@ void eval_IF(const std::string& line, size_t position, const std::string& zone) 
     if (g.debug_mode != 0) out(sformat("Evaluation IF --> %s (level %d)\n", truth(holds), g.if_level));
 }
 
-bool variable_exists(const std::string& name, const std::string& zone, int32_t tool) {
+bool variable_exists(const std::string& name, int32_t tool) {
     VariableValue v;
     GetUserVariable(name, tool, v);
     if (v.type != kTypeNone) return true;
@@ -250,14 +251,14 @@ bool variable_exists(const std::string& name, const std::string& zone, int32_t t
     char source;
     int32_t key;
     if (reserved_record_key(name, source, key))
-        return reserved_record_exists(source, key, zone, source == 'B' ? gen().current_batch : tool);
-    toolpath_layer().variable(name, zone, tool, v);
+        return reserved_record_exists(source, key, source == 'B' ? gen().current_batch : tool);
+    toolpath_layer().variable(name, gen().zone_text, tool, v);
     return v.type != kTypeNone && v.count != 0;
 }
 
 // ------------------------------------------------------------------- DO
 
-void eval_DO(const std::string& line, size_t position, const std::string& zone) {
+void eval_DO(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     if (g.do_levels.size() >= kDoLevels) geninfo_error(kTooLong, 5);
     GeninfoState::DoLevel d;
@@ -270,17 +271,17 @@ void eval_DO(const std::string& line, size_t position, const std::string& zone) 
     }
     std::string name;
     int32_t tool = g.current_tool, index = 0;
-    size_t p = GetKeyWord(line, position, &name, nullptr, nullptr, &tool, index, zone);
+    size_t p = GetKeyWord(line, position, &name, nullptr, nullptr, &tool, index);
     d.variable = name.substr(std::min(name.find('&') + 1, name.size()));
     d.list = "WZ_TPLIST";
     const size_t in = line.find("IN", p);
     if (in != std::string::npos) {
         std::string list;
-        GetKeyWord(line, in + 2, &list, nullptr, nullptr, &tool, index, zone);
+        GetKeyWord(line, in + 2, &list, nullptr, nullptr, &tool, index);
         d.list = list.substr(std::min(list.find('&') + 1, list.size()));
     }
     VariableValue v;
-    GetVariable(d.list, &zone, tool, v);
+    GetVariable(d.list, tool, v);
     if (v.type == kTypeNone) {
         if (g.debug_mode != 0)
             out(sformat("\nEvaluation DO : params -> Keyword = '%s'\tListname = '%s' => no values\n",
@@ -325,7 +326,7 @@ void eval_ENDDO() {
 
 // --------------------------------------------------------------- SWITCH
 
-void eval_SWITCH(const std::string& line, size_t position, const std::string& zone) {
+void eval_SWITCH(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     if (g.switch_levels.size() >= kSwitchLevels) geninfo_error(kTooLong, 52);
     if (!g.switch_levels.empty() && (g.switch_levels.back().state == 1 || g.switch_levels.back().state == 3)) {
@@ -334,9 +335,9 @@ void eval_SWITCH(const std::string& line, size_t position, const std::string& zo
     }
     std::string name;
     int32_t tool = g.current_tool, index = 0;
-    GetKeyWord(line, position, &name, nullptr, nullptr, &tool, index, zone);
+    GetKeyWord(line, position, &name, nullptr, nullptr, &tool, index);
     VariableValue v;
-    GetVariable(name.size() > 1 ? name.substr(1) : "", &zone, tool, v);
+    GetVariable(name.size() > 1 ? name.substr(1) : "", tool, v);
     const int level = static_cast<int>(g.switch_levels.size());
     if (v.type == kTypeNone) {
         g.switch_levels.push_back({3, {}});
@@ -349,7 +350,7 @@ void eval_SWITCH(const std::string& line, size_t position, const std::string& zo
         out(sformat("\nEvaluation SWITCH [%d] : Keyword = '%s' (%s)\n", level, name.c_str(), value_type_name(v.type)));
 }
 
-void eval_CASE(const std::string& line, size_t position, const std::string& zone) {
+void eval_CASE(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     if (skip_command(3)) return;
     if (g.switch_levels.empty() || g.switch_levels.back().state == 0) geninfo_error(kSyntax, 53);
@@ -357,13 +358,13 @@ void eval_CASE(const std::string& line, size_t position, const std::string& zone
     if (s.state == 2) s.state = 3;
     if (s.state != 1) return;
     VariableValue v;
-    parse_case_values(line, position, zone, v);
+    parse_case_values(line, position, v);
     if (v.type == kTypeChar && !v.elements.empty() && v.elements[0].text.find_first_of("$&") != std::string::npos)
-        v.elements[0].text = expand_text(v.elements[0].text, zone);
+        v.elements[0].text = expand_text(v.elements[0].text);
     if (v.type != s.value.type) convert_value(v, s.value.type);
     // The CASE may have changed the levels in an evaluation.
     GeninfoState::SwitchLevel& level = g.switch_levels.back();
-    if (match_case_values(v, level.value, 0, zone)) level.state = 2;
+    if (match_case_values(v, level.value, 0)) level.state = 2;
 }
 
 void eval_NOCASE() {
@@ -381,10 +382,10 @@ void eval_ENDSWITCH() {
     g.switch_levels.pop_back();
 }
 
-int match_case_values(const VariableValue& a, const VariableValue& b, int op, const std::string& zone) {
+int match_case_values(const VariableValue& a, const VariableValue& b, int op) {
     if (a.type != b.type || a.count != b.count || a.elements.size() != b.elements.size()) return 0;
     for (size_t k = 0; k < a.elements.size(); ++k)
-        if (compare_elements(a.type, a.elements[k], b.elements[k], op, zone) != 1) return 0;
+        if (compare_elements(a.type, a.elements[k], b.elements[k], op) != 1) return 0;
     return 1;
 }
 

@@ -15,18 +15,18 @@ namespace mvx::report {
 // skipped.
 int skip_command(int mask);
 
-void eval_IF(const std::string& line, size_t position, const std::string& zone);
+void eval_IF(const std::string& line, size_t position);
 // The IF without operator: whether the name (without '&') names something.
-bool variable_exists(const std::string& name, const std::string& zone, int32_t tool);
-void eval_DO(const std::string& line, size_t position, const std::string& zone);
+bool variable_exists(const std::string& name, int32_t tool);
+void eval_DO(const std::string& line, size_t position);
 void eval_ENDDO();
-void eval_SWITCH(const std::string& line, size_t position, const std::string& zone);
-void eval_CASE(const std::string& line, size_t position, const std::string& zone);
+void eval_SWITCH(const std::string& line, size_t position);
+void eval_CASE(const std::string& line, size_t position);
 void eval_NOCASE();
 void eval_ENDSWITCH();
 
 // Nonzero when the values have one type and count and every element pair
 // passes the test `op` (operators of the value tests).
-int match_case_values(const VariableValue& a, const VariableValue& b, int op, const std::string& zone);
+int match_case_values(const VariableValue& a, const VariableValue& b, int op);
 
 }  // namespace mvx::report

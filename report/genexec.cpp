@@ -251,7 +251,7 @@ std::string quoted_for(const std::string& value, const ShellContext& context) {
 
 // ---------------------------------------------------------------- INCLUDE
 
-std::string evaluate_include_file(const std::string& path, const std::string& zone) {
+std::string evaluate_include_file(const std::string& path) {
     GeninfoState& g = gen();
     // What the including template is in the middle of, and the settings
     // the included one runs under; all of it comes back however the
@@ -341,7 +341,7 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
     ++g.depth;
     std::string result;
     try {
-        result = evaluate_template(path.c_str(), zone);
+        result = evaluate_template(path.c_str());
         // Its FILE output belongs to it and ends with it.
         close_file_output(true);
     } catch (...) {
@@ -365,12 +365,12 @@ std::string evaluate_include_file(const std::string& path, const std::string& zo
     return result;
 }
 
-int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string& zone) {
+int32_t eval_INCLUDE(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     std::string name = file_name_argument(line, position, 27);
     if (holds_reference(name)) {
         if (g.debug_mode >= 2) out(sformat("INCLUDE (expand) : '%s'\n", name.c_str()));
-        name = expand_text(name, zone);
+        name = expand_text(name);
         if (name.empty()) geninfo_error(kTooLong, 23);
     }
     // A name goes to the system: the escaped characters are themselves
@@ -379,7 +379,7 @@ int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string
     expfic_string(name, std::numeric_limits<int32_t>::max());
     if (g.depth >= get_expand_level()) geninfo_error(kTooLong, 29);
     if (g.depth >= kDeepestNesting) expansion_too_large();
-    std::string result = evaluate_include_file(name, zone);
+    std::string result = evaluate_include_file(name);
     // Its text joins the result of the line; at the top level it goes to
     // the console and the temporary file once, here.
     const int32_t added = append_result_piece(result);
@@ -389,7 +389,7 @@ int32_t eval_INCLUDE(const std::string& line, size_t position, const std::string
 
 // ------------------------------------------------------------------- FILE
 
-void eval_FILE(const std::string& line, size_t position, const std::string& zone) {
+void eval_FILE(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     std::string name = file_name_argument(line, position, 26);
     if (holds_reference(name)) {
@@ -399,7 +399,7 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
         std::string evaluated;
         {
             DepthRaised nested;
-            evaluate_string(name, evaluated, std::numeric_limits<int32_t>::max(), zone);
+            evaluate_string(name, evaluated, std::numeric_limits<int32_t>::max());
         }
         name = evaluated;
     }
@@ -422,7 +422,7 @@ void eval_FILE(const std::string& line, size_t position, const std::string& zone
 
 // ---------------------------------------------------------------- EXECUTE
 
-std::string expand_command(const std::string& command, const std::string& zone) {
+std::string expand_command(const std::string& command) {
     GeninfoState& g = gen();
     const std::string& line = command;
     // The template's text and the places of the values, each reference
@@ -445,17 +445,17 @@ std::string expand_command(const std::string& command, const std::string& zone) 
         const char c = line[p];
         std::string name, format, separator;
         int32_t tool = g.current_tool, index = 0;
-        const size_t end = GetKeyWord(line, p, &name, &format, &separator, &tool, index, zone);
+        const size_t end = GetKeyWord(line, p, &name, &format, &separator, &tool, index);
         std::string value;
         bool inserts = true;
         if (c == '$') {
-            expand_environment_reference(name, value, kLineLimit, zone);
+            expand_environment_reference(name, value, kLineLimit);
         } else {
             const std::string variable = name.substr(1);
             VariableValue v;
-            GetVariable(variable, &zone, tool, v);
+            GetVariable(variable, tool, v);
             if (v.type != kTypeNone)
-                value = EvalKeyWord(name, format, separator, zone, tool, index, kLineLimit);
+                value = EvalKeyWord(name, format, separator, tool, index, kLineLimit);
             else if (v.count != -1 && variable != "WZ_TPLIST" && variable != "WZ_BALIST")
                 inserts = false;  // echoed back as written: "2>&1", "&&"
         }
@@ -480,7 +480,7 @@ std::string expand_command(const std::string& command, const std::string& zone) 
     return result;
 }
 
-void eval_EXECUTE(const std::string& line, size_t position, const std::string& zone) {
+void eval_EXECUTE(const std::string& line, size_t position) {
     GeninfoState& g = gen();
     std::string rest = position < line.size() ? line.substr(position) : "";
     if (!rest.empty() && rest.back() == '\n') rest.pop_back();
@@ -498,7 +498,7 @@ void eval_EXECUTE(const std::string& line, size_t position, const std::string& z
     const bool redirected = rest.find('>') != std::string::npos;
     std::string command = rest;
     if (command.find('&') != std::string::npos) {
-        const std::string evaluated = expand_command(command, zone);
+        const std::string evaluated = expand_command(command);
         if (!evaluated.empty()) command = evaluated;
     } else {
         restore_markers(command);

@@ -46,17 +46,19 @@ void write_output_line(const std::string& text, plat::File& file);
 // the rest can no longer change them.
 inline constexpr size_t kWhole = std::string::npos;
 
+// Every evaluation runs against the work zone of the run, gen().zone_text,
+// set once where the run starts.
+//
 // The value of a '$' reference, evaluated as a template, at most `size`
 // characters.
 void expand_environment_reference(const std::string& reference, std::string& out, int32_t size,
-                                  const std::string& zone_text, size_t wanted = kWhole);
+                                  size_t wanted = kWhole);
 // The text evaluated as a template (returned as it is at the nesting limit).
-std::string expand_text(const std::string& text, const std::string& zone_text);
-std::string expand_text(const std::string& text, const std::string& zone_text, size_t wanted);
+std::string expand_text(const std::string& text);
+std::string expand_text(const std::string& text, size_t wanted);
 // The first line of the text evaluated into `out`; a result of `size` or
 // more characters is cut to size - 3 followed by ">>>".
-void evaluate_string(const std::string& text, std::string& out, int32_t size, const std::string& zone_text,
-                     size_t wanted = kWhole);
+void evaluate_string(const std::string& text, std::string& out, int32_t size, size_t wanted = kWhole);
 void grow_result_buffer(int32_t n);
 
 // The deepest nesting of evaluations and included templates a run may

@@ -63,7 +63,7 @@ void end_run(bool after_error) {
     if (after_error)
         discard_postscript();
     else if (ps_state().file)
-        close_postscript(g.zone_text);
+        close_postscript();
     // The images the reads of the run hold are given back, held zone or not.
     end_workzone_readers();
     if (!g.held_zone) {
@@ -158,8 +158,9 @@ void trace_start(const EntryArgs& a) {
     }
 }
 
-void deliver(const EntryArgs& a, std::string& result, const std::string& zone_text) {
+void deliver(const EntryArgs& a, std::string& result) {
     GeninfoState& g = gen();
+    const std::string& zone_text = g.zone_text;
     if (!a.to_buffer) {
         if (a.output && g.postscript_mode == 0) {
             if (result.find('\n') != std::string::npos) add_crlf(result);
@@ -194,15 +195,16 @@ void run_entry(const EntryArgs& a) {
     start_entry(a);
     try {
         trace_start(a);
-        std::string zone_text;
+        // The work zone of the run, for every evaluation in it: a held
+        // zone's text as the entry is given it.
         if (!g.held_zone)
-            zone_text = set_workzone(a.zone);
+            g.zone_text = set_workzone(a.zone);
         else
-            zone_text = a.zone ? a.zone : "";
-        std::string result = evaluate_template(a.text_source ? nullptr : a.source, zone_text);
+            g.zone_text = a.zone ? a.zone : "";
+        std::string result = evaluate_template(a.text_source ? nullptr : a.source);
         g.line_number = 0;
         close_file_output();
-        deliver(a, result, zone_text);
+        deliver(a, result);
         end_run(false);
     } catch (const GeninfoAbort&) {
         end_after_error(a);

@@ -1,7 +1,6 @@
 #include "report/genlines.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -10,9 +9,11 @@
 #include "report/generror.hpp"
 #include "report/genexec.hpp"
 #include "report/genexpand.hpp"
+#include "report/genkeywords.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrefs.hpp"
 #include "report/genrun.hpp"
+#include "report/gensource.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/psout.hpp"
@@ -35,55 +36,7 @@ constexpr int64_t kWorkPerCharacterWritten = 1024;
 constexpr int64_t kWorkPerEvaluation = 512;
 constexpr int64_t kWorkPerStep = 512;
 
-const char* const kKeywords[kKeywordCount] = {
-    "ENDDO",    "DO",        "SETOPER",  "SET",      "ELSE",    "ENDIF",     "IF",      "ENDFILE",
-    "FILE",     "STRTAB",    "COUNT",    "INCLUDE",  "SETEVAL", "SWITCH",    "CASE",    "NOCASE",
-    "ENDSWITCH", "UNSET",    "MERGE",    "STRTIME",  "EXECUTE", "POSTSCRIPT", "PSDATA", "NEWPAGE",
-    "PORTRAIT", "LANDSCAPE", "GOTOLINE", "PAGEFOOT", "ENDPS",   "BMPTOJPEG", "JPEG",    "STRTPNUM",
-};
-
 void out(const std::string& s) { console_text(s); }
-
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-
-// Each of the three escapes becomes its marker.
-void replace_escapes(std::string& line) {
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-        if (line[i] != '\\') continue;
-        char mark;
-        switch (line[i + 1]) {
-            case '&': mark = kMarkAmpersand; break;
-            case '$': mark = kMarkDollar; break;
-            case '#': mark = kMarkHash; break;
-            default: continue;
-        }
-        line[i] = mark;
-        line.erase(i + 1, 1);
-    }
-}
-
-bool starts_with_nocase(const std::string& s, size_t at, const char* word) {
-    size_t n = std::strlen(word);
-    if (at + n > s.size()) return false;
-    for (size_t k = 0; k < n; ++k)
-        if (std::tolower(static_cast<unsigned char>(s[at + k])) != word[k]) return false;
-    return true;
-}
-
-// Whether the keyword is recognised in the line: at its first occurrence,
-// with only blanks and tabs before it and a blank, tab, line feed or the
-// end after it. Blanks and tabs hold no keyword, so that occurrence can
-// only stand at the line's first other character: the rest of the line is
-// never searched.
-bool keyword_at(const std::string& line, const char* keyword, size_t& at) {
-    size_t p = 0;
-    while (p < line.size() && is_blank_or_tab(line[p])) ++p;
-    if (line.compare(p, std::strlen(keyword), keyword) != 0) return false;
-    size_t after = p + std::strlen(keyword);
-    if (after < line.size() && !is_blank_or_tab(line[after]) && line[after] != '\n') return false;
-    at = p;
-    return true;
-}
 
 void append_piece(const std::string& piece, int32_t& added) { added += append_result_piece(piece); }
 
@@ -92,194 +45,29 @@ void debug_keyword_state(const char* what, int32_t from, int32_t to, int32_t lev
                 level));
 }
 
-}  // namespace
-
-const char* keyword_name(int index) { return index >= 0 && index < kKeywordCount ? kKeywords[index] : ""; }
-
-// ------------------------------------------------------------- reading
-
-int read_template_line(int32_t limit) {
-    GeninfoState& g = gen();
-    ++g.line_number;
-    g.line.clear();
-    const size_t max = limit > 2 ? static_cast<size_t>(limit) - 2 : 0;
-    if (g.source_kind == kSourceFile) {
-        if (g.template_file) {
-            while (g.line.size() < max) {
-                int c = g.template_file->getc();
-                if (c < 0) break;
-                g.line.push_back(static_cast<char>(c));
-                if (c == '\n') break;
-            }
-            g.source_position = g.template_file->tell();
-        }
-    } else {
-        const std::string& t = g.template_text;
-        while (g.line.size() < max && g.text_position < t.size()) {
-            char c = t[g.text_position++];
-            g.line.push_back(c);
-            if (c == '\n') break;
-        }
-        g.source_position = static_cast<int64_t>(g.text_position);
-    }
-    replace_escapes(g.line);
-    int cut = 0;
-    if (g.cmt_use) {
-        size_t p = g.line.find(g.cmt_char);
-        if (p != std::string::npos) {
-            g.line.erase(p);
-            cut = 1;
-        }
-    }
-    std::erase(g.line, '\r');
-    if (!g.line.empty() && cut && g.line.back() != '\n' && static_cast<int32_t>(g.line.size()) < limit)
-        g.line.push_back('\n');
-    if (!g.line.empty() && g.html_mode) strip_html(g.line);
-    return cut;
-}
-
-bool template_at_end() {
-    GeninfoState& g = gen();
-    if (g.source_kind == kSourceFile) return !g.template_file || g.template_file->eof();
-    return g.text_position >= g.template_text.size();
-}
-
-int template_seek(int64_t position) {
-    GeninfoState& g = gen();
-    if (g.source_kind == kSourceFile) return g.template_file && g.template_file->seek(position) ? 0 : -1;
-    g.text_position = position < 0 ? 0 : static_cast<size_t>(position);
-    return g.text_position > g.template_text.size() ? 1 : 0;
-}
-
-bool read_template_char(char& c) {
-    GeninfoState& g = gen();
-    if (g.source_kind == kSourceFile) {
-        int b = g.template_file ? g.template_file->getc() : -1;
-        if (b < 0) return false;
-        c = static_cast<char>(b);
-        return true;
-    }
-    if (g.text_position >= g.template_text.size()) {
-        c = '\0';
-        ++g.text_position;
-        return false;
-    }
-    c = g.template_text[g.text_position++];
-    return true;
-}
-
-// ---------------------------------------------------------------- HTML
-
-void detect_html() {
-    GeninfoState& g = gen();
-    bool found = false;
-    std::string line;
-    for (int c; !found && (c = g.template_file->getc()) >= 0;) {
-        line.push_back(static_cast<char>(c));
-        if (c == '\n' || line.size() >= static_cast<size_t>(kLineLimit) - 1) {
-            string_to_lower(line);
-            found = line.find("<html>") != std::string::npos;
-            line.clear();
-        }
-    }
-    if (!found && !line.empty()) {
-        string_to_lower(line);
-        found = line.find("<html>") != std::string::npos;
-    }
-    g.html_mode = found;
-    g.cmt_use = !found;
-    if (found && g.debug_mode != 0) out("HTML detected in the input file\n\n");
-    g.template_file->seek(0);
-    g.template_file->clear_error();
-}
-
-void strip_html(std::string& line) {
-    GeninfoState& g = gen();
-    if (g.debug_mode > 1) out(sformat("\nhtml : %s", line.c_str()));
-    static const struct {
-        const char* name;
-        char c;
-    } kEntities[] = {{"amp", '&'}, {"quot", '"'}, {"lt", '<'}, {"gt", '>'}};
-    size_t p = 0;
-    while ((p = line.find('&', p)) != std::string::npos) {
-        size_t semi = line.find(';', p + 1);
-        if (semi == std::string::npos) break;
-        bool decoded = false;
-        for (const auto& e : kEntities) {
-            if (starts_with_nocase(line, p + 1, e.name)) {
-                line.replace(p, semi - p + 1, 1, e.c);
-                ++p;
-                decoded = true;
-                break;
-            }
-        }
-        if (!decoded) p = semi + 1;
-    }
-    if (g.debug_mode > 1) out(sformat("strip_html : %s", line.c_str()));
-    check_html(line);
-}
-
-void check_html(std::string& line) {
-    GeninfoState& g = gen();
-    std::string copy;
-    size_t i = 0;
-    while (i < line.size() && is_blank_or_tab(line[i])) ++i;
-    bool quoted = false;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == '<' && !quoted) {
-            size_t close = line.find('>', i + 1);
-            size_t next_open = line.find('<', i + 1);
-            if (close != std::string::npos && (next_open == std::string::npos || next_open > close)) {
-                i = close + 1;
-                continue;
-            }
-        }
-        copy.push_back(c);
-        ++i;
-    }
-    size_t at;
-    const bool found = find_command(copy, at) >= 0;
-    if (found) line = copy;
-    if (g.debug_mode > 1)
-        out(sformat("check_html : geninfo command %s in html code", found ? "found" : "not found"));
-}
-
-// ------------------------------------------------------------ commands
-
-int find_command(const std::string& line, size_t& at) {
-    for (int k = 0; k < kKeywordCount; ++k)
-        if (keyword_at(line, kKeywords[k], at)) return k;
-    return -1;
-}
-
-namespace {
-
 // Commands that act on the system outside the run act only on lines of a
 // template: a value evaluated as text may come from a file or from the
 // environment. None acts when the process has turned them off.
 void template_lines_only(int index) {
     GeninfoState& g = gen();
     if (!g.outside_commands) {
-        g.extra_text = std::string(kKeywords[index]) + " is turned off in this process";
+        g.extra_text = std::string(keyword_name(index)) + " is turned off in this process";
         geninfo_error(kBadOperation, 39);
     }
     if (!g.evaluated_text) return;
-    g.extra_text = std::string(kKeywords[index]) + " is not allowed in an evaluated text";
+    g.extra_text = std::string(keyword_name(index)) + " is not allowed in an evaluated text";
     geninfo_error(kBadOperation, 39);
 }
 
 }  // namespace
 
-int32_t eval_command(int index, size_t at, const std::string& zone_text) {
+int32_t eval_command(int index, size_t at) {
     GeninfoState& g = gen();
     if (index < 0 || index >= kKeywordCount) geninfo_error(kSyntax, 11);
     // The first argument: after the keyword and the blanks and tabs that
     // follow it.
     const std::string line = g.line;
-    size_t arg = at + std::strlen(kKeywords[index]);
+    size_t arg = at + std::strlen(keyword_name(index));
     while (arg < line.size() && is_blank_or_tab(line[arg])) ++arg;
     int32_t added = 0;
     switch (index) {
@@ -314,7 +102,7 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
         case kEndPs:
         case kBmpToJpeg:
         case kJpeg:
-            eval_postscript_command(index, std::string(g.line), at + std::strlen(kKeywords[index]), zone_text);
+            eval_postscript_command(index, std::string(g.line), at + std::strlen(keyword_name(index)));
             break;
         case kSet:
         case kSetEval: {
@@ -323,57 +111,57 @@ int32_t eval_command(int index, size_t at, const std::string& zone_text) {
             bool dollar = false;
             target_name(line, arg, false, &dollar, after);
             if (dollar) template_lines_only(index);
-            eval_SET(line, arg, index == kSetEval ? &zone_text : nullptr);
+            eval_SET(line, arg, index == kSetEval);
             break;
         }
         case kIf:
-            if (!skip_command(6)) eval_IF(line, arg, zone_text);
+            if (!skip_command(6)) eval_IF(line, arg);
             break;
         case kDo:
-            if (!skip_command(5)) eval_DO(line, arg, zone_text);
+            if (!skip_command(5)) eval_DO(line, arg);
             break;
         case kEndDo:
             if (!skip_command(5)) eval_ENDDO();
             break;
         case kSwitch:
-            if (!skip_command(3)) eval_SWITCH(line, arg, zone_text);
+            if (!skip_command(3)) eval_SWITCH(line, arg);
             break;
-        case kCase: eval_CASE(line, arg, zone_text); break;
+        case kCase: eval_CASE(line, arg); break;
         case kNoCase: eval_NOCASE(); break;
         case kEndSwitch: eval_ENDSWITCH(); break;
         case kSetOper:
-            if (!skip_command(7)) eval_SETOPER(line, arg, zone_text);
+            if (!skip_command(7)) eval_SETOPER(line, arg);
             break;
         case kUnset:
             if (!skip_command(7)) eval_UNSET(line, arg);
             break;
         case kMerge:
-            if (!skip_command(7)) eval_MERGE(line, arg, zone_text);
+            if (!skip_command(7)) eval_MERGE(line, arg);
             break;
         case kCount:
-            if (!skip_command(7)) eval_COUNT(line, arg, zone_text);
+            if (!skip_command(7)) eval_COUNT(line, arg);
             break;
         case kStrTab:
-            if (!skip_command(7)) eval_STRTAB(line, arg, zone_text);
+            if (!skip_command(7)) eval_STRTAB(line, arg);
             break;
         case kStrTime:
             if (!skip_command(7)) eval_STRTIME(line, arg);
             break;
         case kStrTpNum:
-            if (!skip_command(7)) eval_STRTPNUM(line, arg, zone_text);
+            if (!skip_command(7)) eval_STRTPNUM(line, arg);
             break;
         case kInclude:
-            if (!skip_command(7)) added = eval_INCLUDE(line, arg, zone_text);
+            if (!skip_command(7)) added = eval_INCLUDE(line, arg);
             break;
         case kFile:
             if (skip_command(7)) break;
             template_lines_only(index);
-            eval_FILE(line, arg, zone_text);
+            eval_FILE(line, arg);
             break;
         case kExecute:
             if (skip_command(7)) break;
             template_lines_only(index);
-            eval_EXECUTE(line, arg, zone_text);
+            eval_EXECUTE(line, arg);
             break;
         default:
             break;
@@ -412,13 +200,13 @@ int32_t append_result_piece(const std::string& piece) {
     return n;
 }
 
-int32_t evaluate_line(const std::string& zone_text) {
+int32_t evaluate_line() {
     GeninfoState& g = gen();
     size_t at = 0;
     const int index = find_command(g.line, at);
     if (index >= 0) {
         if (g.depth != 0) count_expansion_work(kWorkPerStep);
-        const int32_t added = eval_command(index, at, zone_text);
+        const int32_t added = eval_command(index, at);
         return added;
     }
     if (skip_command(7)) return 0;
@@ -472,7 +260,7 @@ int32_t evaluate_line(const std::string& zone_text) {
         if (g.depth != 0) count_expansion_work(kWorkPerStep);
         std::string name, format, separator;
         int32_t tool = g.current_tool, index = 0;
-        const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index, zone_text);
+        const size_t end = GetKeyWord(line, next, &name, &format, &separator, &tool, index);
         // What the value may add: up to the limit, and one character more
         // where the line may end with it.
         size_t wanted = kWhole;
@@ -482,10 +270,10 @@ int32_t evaluate_line(const std::string& zone_text) {
         }
         std::string value;
         if (line[next] == '$') {
-            expand_environment_reference(name, value, kLineLimit, zone_text, wanted);
+            expand_environment_reference(name, value, kLineLimit, wanted);
             if (g.debug_mode != 0) out(sformat("Eval Env[%s] = '%s'\n", name.c_str(), value.c_str()));
         } else {
-            value = EvalKeyWord(name, format, separator, zone_text, tool, index, kLineLimit, wanted);
+            value = EvalKeyWord(name, format, separator, tool, index, kLineLimit, wanted);
         }
         append_piece(value, added);
         if (end < line.size() && line[end] == '\n') {
@@ -508,7 +296,7 @@ void write_output_line(const std::string& text, plat::File& file) {
     }
 }
 
-void evaluate_lines(const std::string& zone_text) {
+void evaluate_lines() {
     GeninfoState& g = gen();
     while (!template_at_end()) {
         read_template_line(kLineLimit);
@@ -522,7 +310,7 @@ void evaluate_lines(const std::string& zone_text) {
         if (g.line.empty()) continue;
         if (g.debug_mode != 0) out(sformat("\nLecture : %s", g.line.c_str()));
         const size_t start = g.result.size();
-        evaluate_line(zone_text);
+        evaluate_line();
         std::string part = g.result.substr(start);
         if (g.debug_mode != 0 && !part.empty()) out(sformat("Resultat : [%s]\n", part.c_str()));
         if (!part.empty() && g.file_output) {
@@ -566,8 +354,7 @@ DepthRaised::DepthRaised() {
 }
 DepthRaised::~DepthRaised() { --gen().depth; }
 
-void expand_environment_reference(const std::string& reference, std::string& out_text, int32_t size,
-                                  const std::string& zone_text, size_t wanted) {
+void expand_environment_reference(const std::string& reference, std::string& out_text, int32_t size, size_t wanted) {
     GeninfoState& g = gen();
     out_text.clear();
     if (reference.empty()) return;
@@ -577,20 +364,20 @@ void expand_environment_reference(const std::string& reference, std::string& out
         g.extra_text = reference;
         geninfo_error(status, 39);
     }
-    out_text = expand_text(text, zone_text, wanted);
+    out_text = expand_text(text, wanted);
     if (static_cast<int32_t>(out_text.size()) > size) out_text.resize(static_cast<size_t>(size));
 }
 
-std::string expand_text(const std::string& text, const std::string& zone_text) {
-    return expand_text(text, zone_text, kWhole);
+std::string expand_text(const std::string& text) {
+    return expand_text(text, kWhole);
 }
 
-std::string expand_text(const std::string& text, const std::string& zone_text, size_t wanted) {
+std::string expand_text(const std::string& text, size_t wanted) {
     GeninfoState& g = gen();
     if (g.depth >= get_expand_level()) return text;
     std::string result;
     DepthRaised nested;
-    evaluate_string(text, result, kLineLimit - 1, zone_text, wanted);
+    evaluate_string(text, result, kLineLimit - 1, wanted);
     return result;
 }
 
@@ -639,8 +426,7 @@ private:
 
 }  // namespace
 
-void evaluate_string(const std::string& text, std::string& out_text, int32_t size, const std::string& zone_text,
-                     size_t wanted) {
+void evaluate_string(const std::string& text, std::string& out_text, int32_t size, size_t wanted) {
     GeninfoState& g = gen();
     std::string result;
     {
@@ -665,7 +451,7 @@ void evaluate_string(const std::string& text, std::string& out_text, int32_t siz
         if (g.debug_mode != 0) out(sformat("Expand : %s", g.line.c_str()));
         g.escape_restore = false;
         g.evaluated_text = true;
-        evaluate_line(zone_text);
+        evaluate_line();
         result = std::move(g.result);
         // A settled result has more text after it: the line feed to take
         // off, if any, is not among its characters.

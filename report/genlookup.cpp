@@ -30,11 +30,11 @@ constexpr size_t kValueLimit = 255;
 
 // Step 2 and 3 of the lookup: the table, then the reserved names of the
 // zone, then the tool-path layer.
-void lookup_once(const std::string& name, const std::string* zone, int32_t tool, VariableValue& out) {
+void lookup_once(const std::string& name, LookupScope scope, int32_t tool, VariableValue& out) {
     GetUserVariable(name, tool, out);
-    if (out.type != kTypeNone || !zone) return;
-    Get_JZvariable(name, *zone, tool, out);
-    if (out.type == kTypeNone && out.count != -1) g_layer->variable(name, *zone, tool, out);
+    if (out.type != kTypeNone || scope == LookupScope::kTableOnly) return;
+    Get_JZvariable(name, tool, out);
+    if (out.type == kTypeNone && out.count != -1) g_layer->variable(name, gen().zone_text, tool, out);
 }
 
 struct Field {
@@ -133,14 +133,14 @@ void set_toolpath_layer(const ToolpathLayer* layer) { g_layer = layer ? layer : 
 
 const ToolpathLayer& toolpath_layer() { return *g_layer; }
 
-void GetVariable(const std::string& name, const std::string* zone, int32_t tool, VariableValue& out) {
+void GetVariable(const std::string& name, int32_t tool, VariableValue& out, LookupScope scope) {
     out = VariableValue{};
-    lookup_once(name, zone, tool, out);
+    lookup_once(name, scope, tool, out);
     const size_t dot = name.rfind('.');
-    if (out.type == kTypeNone && dot != std::string::npos && out.count != -1 && zone) {
+    if (out.type == kTypeNone && dot != std::string::npos && out.count != -1 && scope == LookupScope::kEverywhere) {
         free_value(out);
         out = VariableValue{};
-        lookup_once(name.substr(0, dot), zone, tool, out);
+        lookup_once(name.substr(0, dot), scope, tool, out);
         select_field(out, name.substr(dot + 1));
     }
     if (out.elements.empty()) {
@@ -152,7 +152,7 @@ void GetVariable(const std::string& name, const std::string* zone, int32_t tool,
     }
 }
 
-size_t Get_A_Value(const std::string& line, size_t position, const std::string& zone, VariableValue& out) {
+size_t Get_A_Value(const std::string& line, size_t position, VariableValue& out) {
     out = VariableValue{};
     size_t p = position;
     while (p < line.size() && is_space(line[p])) ++p;
@@ -177,7 +177,7 @@ size_t Get_A_Value(const std::string& line, size_t position, const std::string& 
     } else if (text.find('$') != std::string::npos) {
         out = typed_literal(environment_text(text), kTypeChar);
     } else if (text.find('&') != std::string::npos) {
-        const std::string value = expand_text(text, zone);
+        const std::string value = expand_text(text);
         if (!value.empty()) out = typed_literal(value, kTypeChar);
     } else {
         out = typed_literal(text, kTypeChar);
@@ -185,7 +185,7 @@ size_t Get_A_Value(const std::string& line, size_t position, const std::string& 
     return p;
 }
 
-size_t parse_case_values(const std::string& line, size_t position, const std::string& zone, VariableValue& out) {
+size_t parse_case_values(const std::string& line, size_t position, VariableValue& out) {
     out = VariableValue{};
     size_t p = position;
     while (p < line.size() && is_space(line[p])) ++p;
@@ -227,8 +227,8 @@ size_t parse_case_values(const std::string& line, size_t position, const std::st
     std::string name;
     int32_t tool = gen().current_tool;
     int32_t index = 0;
-    p = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index, zone);
-    GetVariable(name.substr(name.find('&') + 1), &zone, tool, out);
+    p = GetKeyWord(line, p, &name, nullptr, nullptr, &tool, index);
+    GetVariable(name.substr(name.find('&') + 1), tool, out);
     if (index >= 1 && static_cast<size_t>(index) <= out.elements.size()) {
         ValueElement kept = out.elements[static_cast<size_t>(index) - 1];
         out.elements.assign(1, std::move(kept));
@@ -237,11 +237,11 @@ size_t parse_case_values(const std::string& line, size_t position, const std::st
     return p;
 }
 
-size_t get_int_parameter(const std::string& line, size_t position, const std::string& zone, int32_t& out) {
+size_t get_int_parameter(const std::string& line, size_t position, int32_t& out) {
     VariableValue v;
-    const size_t p = Get_A_Value(line, position, zone, v);
+    const size_t p = Get_A_Value(line, position, v);
     if (v.type == kTypeChar && v.elements[0].text.find_first_of("$&") != std::string::npos) {
-        const std::string again = expand_text(v.elements[0].text, zone);
+        const std::string again = expand_text(v.elements[0].text);
         if (!again.empty()) v.elements[0].text = again;
     }
     if (v.type == kTypeReal) {

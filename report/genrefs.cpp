@@ -61,9 +61,9 @@ std::string parenthesis_variable(const std::string& line, size_t& p) {
 // The number a variable gives for a tool path or an index; `otherwise`
 // for a value of another kind. Beyond 32 bits it is an error, never a
 // wrapped number.
-int32_t number_from_variable(const std::string& name, const std::string& zone, int32_t otherwise) {
+int32_t number_from_variable(const std::string& name, int32_t otherwise) {
     VariableValue v;
-    GetVariable(name, &zone, gen().current_tool, v);
+    GetVariable(name, gen().current_tool, v);
     if (v.elements.empty()) return otherwise;
     const ValueElement& e = v.elements[0];
     if (is_real_type(v.type)) {
@@ -102,8 +102,7 @@ int32_t parenthesis_digits(const std::string& line, size_t& p, const char* ender
     return static_cast<int32_t>(n);
 }
 
-void parse_tool_and_index(const std::string& line, size_t& p, int32_t& tool, int32_t& index,
-                          const std::string& zone) {
+void parse_tool_and_index(const std::string& line, size_t& p, int32_t& tool, int32_t& index) {
     const int32_t current = gen().current_tool;
     tool = current;
     index = 0;
@@ -116,7 +115,7 @@ void parse_tool_and_index(const std::string& line, size_t& p, int32_t& tool, int
         const size_t before = p;
         const std::string name = parenthesis_variable(line, p);
         ender = p > before && line[p - 1] == ',' ? ',' : ')';
-        tool = number_from_variable(name, zone, current);
+        tool = number_from_variable(name, current);
     } else if (p < line.size() && line[p] == ',') {
         ender = ',';
         ++p;
@@ -131,7 +130,7 @@ void parse_tool_and_index(const std::string& line, size_t& p, int32_t& tool, int
     if (amp != std::string::npos && (close == std::string::npos || amp < close)) {
         p = amp + 1;
         const std::string name = parenthesis_variable(line, p);
-        index = number_from_variable(name, zone, 0);
+        index = number_from_variable(name, 0);
     } else {
         index = parenthesis_digits(line, p, ")", ender);
     }
@@ -183,10 +182,10 @@ std::string short_real(double x) {
 }
 
 // A format written as a variable's reference: its value's first element.
-std::string format_from_variable(const std::string& format, const std::string& zone) {
+std::string format_from_variable(const std::string& format) {
     const size_t marker = format.find_first_of("$&");
     VariableValue v;
-    GetVariable(format.substr(marker + 1), &zone, gen().current_tool, v);
+    GetVariable(format.substr(marker + 1), gen().current_tool, v);
     if (v.elements.empty()) return "*";
     const ValueElement& e = v.elements[0];
     if (v.type == kTypeInt) return std::to_string(e.i[0]);
@@ -383,7 +382,7 @@ size_t text_needed(size_t need, int32_t w, int32_t d) {
 // ---------------------------------------------------------------- parser
 
 size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std::string* format,
-                  std::string* separator, int32_t* tool, int32_t& index, const std::string& zone) {
+                  std::string* separator, int32_t* tool, int32_t& index) {
     GeninfoState& g = gen();
     index = 0;
     if (!name) return start;
@@ -409,7 +408,7 @@ size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std:
     }
     int32_t the_tool = g.current_tool;
     if (tool) {
-        parse_tool_and_index(line, p, the_tool, index, zone);
+        parse_tool_and_index(line, p, the_tool, index);
         *tool = the_tool;
     }
     std::string the_format;
@@ -422,7 +421,7 @@ size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std:
         if (the_format.empty()) the_format = "*";
         if (!has_separator) the_separator = " ";
         if (the_format.find_first_of("$&") != std::string::npos)
-            the_format = format_from_variable(the_format, zone);
+            the_format = format_from_variable(the_format);
         *format = the_format;
         if (separator) *separator = the_separator;
     }
@@ -448,12 +447,12 @@ void split_words(const std::string& text, VariableValue& value) {
 }
 
 std::string EvalKeyWord(const std::string& name, const std::string& format, const std::string& separator,
-                        const std::string& zone, int32_t tool, int32_t index, int32_t room, size_t wanted) {
+                        int32_t tool, int32_t index, int32_t room, size_t wanted) {
     GeninfoState& g = gen();
     const size_t amp = name.find('&');
     const std::string variable = amp == std::string::npos ? name : name.substr(amp + 1);
     VariableValue v;
-    GetVariable(variable, &zone, tool, v);
+    GetVariable(variable, tool, v);
     if (v.type == kTypeChar && v.elements.size() == 1 && index >= 1) {
         const std::string whole = v.elements[0].text;
         split_words(whole, v);
@@ -499,7 +498,7 @@ std::string EvalKeyWord(const std::string& name, const std::string& format, cons
                     if (w > 0 && d > w) d = w;
                     std::string s = e.text;
                     if (s.find_first_of("$&") != std::string::npos)
-                        s = expand_text(s, zone, text_needed(need, w, d));
+                        s = expand_text(s, text_needed(need, w, d));
                     if (s.size() > static_cast<size_t>(kElementLimit)) s.resize(static_cast<size_t>(kElementLimit));
                     if (d > 0) return paragraph(s, w, d, separator, last);
                     if (w > 0) s.resize(static_cast<size_t>(w), ' ');

@@ -16,7 +16,7 @@ namespace mvx::report {
 // is read. The index is 0 for all elements, k for element k. The unit
 // letter of the format is kept in the run state for the formatter.
 size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std::string* format,
-                  std::string* separator, int32_t* tool, int32_t& index, const std::string& zone);
+                  std::string* separator, int32_t* tool, int32_t& index);
 
 // The text of the value of the name (its marker first) read for the tool
 // path; at most one element beyond `room` characters is written. When the
@@ -25,8 +25,7 @@ size_t GetKeyWord(const std::string& line, size_t start, std::string* name, std:
 // whose first `wanted` characters are those of the whole text (what
 // follows them may differ).
 std::string EvalKeyWord(const std::string& name, const std::string& format, const std::string& separator,
-                        const std::string& zone, int32_t tool, int32_t index, int32_t room,
-                        size_t wanted = std::string::npos);
+                        int32_t tool, int32_t index, int32_t room, size_t wanted = std::string::npos);
 
 // A char value of the blank-separated words of the text; the whole text
 // as its one element when it has none.

@@ -9,6 +9,7 @@
 #include "report/generror.hpp"
 #include "report/genlines.hpp"
 #include "report/genoutput.hpp"
+#include "report/gensource.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "support/expand.hpp"
@@ -160,7 +161,7 @@ bool restore_workzone() {
     return !saved || plat::env_set("MVXZONE", *saved);
 }
 
-std::string evaluate_template(const char* template_path, const std::string& zone_text) {
+std::string evaluate_template(const char* template_path) {
     GeninfoState& g = gen();
     if (template_path) {
         g.extra_text = template_path;
@@ -185,11 +186,10 @@ std::string evaluate_template(const char* template_path, const std::string& zone
         g.else_seen.assign(1, false);
         g.do_levels.clear();
         g.switch_levels.clear();
-        g.zone_text = zone_text;
         InitSystemVariables();
     }
 
-    evaluate_lines(zone_text);
+    evaluate_lines();
 
     std::string result = std::move(g.result);
     g.result.clear();

@@ -15,8 +15,9 @@ std::string set_workzone(const char* zone);
 bool restore_workzone();
 
 // At depth 0 a whole top-level run (temporary file, built-ins, read-back);
-// above, the lines of an included file. Returns the result text.
-std::string evaluate_template(const char* template_path, const std::string& zone_text);
+// above, the lines of an included file. Evaluated against gen().zone_text,
+// which the entry sets. Returns the result text.
+std::string evaluate_template(const char* template_path);
 
 // Gives geninfo.lck back when the run holds it.
 void release_run_lock();

@@ -112,7 +112,8 @@ struct GeninfoState {
     // The commands that act on the system outside the run may run.
     bool outside_commands = true;
 
-    // The work zone.
+    // The work zone. Its text is set where a run starts, and every
+    // evaluation of the run, nested and included ones too, reads it here.
     bool held_zone = false;
     std::string zone_text;
     bool zone_restore_pending = false;  // set_workzone ran, restore_workzone not yet

@@ -31,7 +31,7 @@ bool holds_reference(const std::string& text) { return text.find_first_of("$&") 
 
 // A text holding a reference is evaluated as a template first.
 std::string evaluated(const std::string& text) {
-    return holds_reference(text) ? expand_text(text, gen().zone_text) : text;
+    return holds_reference(text) ? expand_text(text) : text;
 }
 
 bool is_real_type(int32_t type) { return type == kTypeDist || type == kTypeReal; }
@@ -345,10 +345,10 @@ int test_real_values(int op, double a, double b) {
     return test_holds(op, a < b ? -1 : a > b ? 1 : 0);
 }
 
-int test_string_values(int op, const std::string& a, const std::string& b, const std::string& zone_text) {
+int test_string_values(int op, const std::string& a, const std::string& b) {
     if (op < 0 || op > 7) geninfo_error(kSyntax, 4);
-    const std::string x = holds_reference(a) ? expand_text(a, zone_text) : a;
-    const std::string y = holds_reference(b) ? expand_text(b, zone_text) : b;
+    const std::string x = holds_reference(a) ? expand_text(a) : a;
+    const std::string y = holds_reference(b) ? expand_text(b) : b;
     if (op <= 1) return test_holds(op, x == y ? 0 : 1);
     return test_holds(op, x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0);
 }
@@ -461,7 +461,7 @@ void InitUserVariable(int slot, const std::string& name, int32_t type, const std
     s.value.type = type;
     s.value.count = count;
     s.value.elements = std::move(stored);
-    if (name == "GEOM_REPERE") set_part_dimensions(g.zone_text);
+    if (name == "GEOM_REPERE") set_part_dimensions();
 }
 
 void check_reserved_variable(const std::string& name) {
@@ -540,7 +540,7 @@ int32_t toolpath_number_from_real(float x) { return toolnumfromname(format_g6(x)
 
 void set_current_tool_from_text(const std::string& text) {
     GeninfoState& g = gen();
-    const double x = leading_real(expand_text(text, g.zone_text));
+    const double x = leading_real(expand_text(text));
     if (x == 0.0) geninfo_error(kSyntax, 31);
     g.current_tool = toolpath_number_from_real(static_cast<float>(x));
     if (g.debug_mode > 1) out(sformat("OUTIL COURANT <-- %s : %d\n", text.c_str(), g.current_tool));
@@ -548,7 +548,7 @@ void set_current_tool_from_text(const std::string& text) {
 
 void set_current_batch_from_text(const std::string& text) {
     GeninfoState& g = gen();
-    const int32_t n = leading_int(expand_text(text, g.zone_text));
+    const int32_t n = leading_int(expand_text(text));
     if (n == 0) geninfo_error(kSyntax, 57);
     g.current_batch = n;
     if (g.debug_mode > 1) out(sformat("BATCH COURANT <-- %s : %d\n", text.c_str(), g.current_batch));

@@ -24,7 +24,7 @@ int test_int_values(int op, int32_t a, int32_t b);
 int test_real_values(int op, double a, double b);
 // "==" and "!=" compare the texts, the orderings their lengths; a text
 // holding a reference is evaluated first.
-int test_string_values(int op, const std::string& a, const std::string& b, const std::string& zone_text);
+int test_string_values(int op, const std::string& a, const std::string& b);
 
 // Elements gone, type 0; a count of -1 stays -1, any other becomes 0.
 void free_value(VariableValue& value);

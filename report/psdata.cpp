@@ -105,7 +105,7 @@ void PsCEval::print(int start, int end) {
     if (has_text_) print_at(Side::Centre, start, end, text_);
 }
 
-std::string PsSet::evaluated() const { return evaluate_ ? evaluate_(text_, zone_text_) : std::string(); }
+std::string PsSet::evaluated() const { return evaluate_ ? evaluate_(text_) : std::string(); }
 
 void PsLSet::print(int start, int end) {
     ps_goto(start);
@@ -204,9 +204,8 @@ std::string ps_join_args(const std::vector<std::string>& args, size_t first) {
     return joined;
 }
 
-void ps_eval_three_args(const std::vector<std::string>& args, const std::string& zone_text, PsEvaluate evaluate,
-                        std::string results[3]) {
-    for (size_t k = 0; k < 3; ++k) results[k] = evaluate(k + 1 < args.size() ? args[k + 1] : "", zone_text);
+void ps_eval_three_args(const std::vector<std::string>& args, PsEvaluate evaluate, std::string results[3]) {
+    for (size_t k = 0; k < 3; ++k) results[k] = evaluate(k + 1 < args.size() ? args[k + 1] : "");
 }
 
 void ps_free_three_args(std::string results[3]) {
@@ -216,7 +215,7 @@ void ps_free_three_args(std::string results[3]) {
     }
 }
 
-int ps_create_item(int32_t number, const std::string& text, const std::string& zone_text, PsEvaluate evaluate) {
+int ps_create_item(int32_t number, const std::string& text, PsEvaluate evaluate) {
     std::vector<std::string> args;
     const int type = ps_split_args(text, args);
     const size_t count = args.size();
@@ -237,7 +236,7 @@ int ps_create_item(int32_t number, const std::string& text, const std::string& z
         case kPsHpglType: {
             if (count < 4) return kSyntax;
             std::string r[3];
-            ps_eval_three_args(args, zone_text, evaluate, r);
+            ps_eval_three_args(args, evaluate, r);
             const int32_t a = leading_int(r[0]);
             const int32_t b = leading_int(r[1]);
             if (type == kPsHpglType)
@@ -253,7 +252,7 @@ int ps_create_item(int32_t number, const std::string& text, const std::string& z
         case kPsREval:
         case kPsCEval: {
             if (count < 2) return kSyntax;
-            const std::string value = evaluate(ps_join_args(args, 1), zone_text);
+            const std::string value = evaluate(ps_join_args(args, 1));
             const bool has = !value.empty();
             if (type == kPsLEval) item = std::make_unique<PsLEval>(number, value, has);
             else if (type == kPsREval) item = std::make_unique<PsREval>(number, value, has);
@@ -265,9 +264,9 @@ int ps_create_item(int32_t number, const std::string& text, const std::string& z
         case kPsCSet: {
             if (count < 2) return kSyntax;
             std::string joined = ps_join_args(args, 1);
-            if (type == kPsLSet) item = std::make_unique<PsLSet>(number, joined, zone_text, evaluate);
-            else if (type == kPsRSet) item = std::make_unique<PsRSet>(number, joined, zone_text, evaluate);
-            else item = std::make_unique<PsCSet>(number, joined, zone_text, evaluate);
+            if (type == kPsLSet) item = std::make_unique<PsLSet>(number, joined, evaluate);
+            else if (type == kPsRSet) item = std::make_unique<PsRSet>(number, joined, evaluate);
+            else item = std::make_unique<PsCSet>(number, joined, evaluate);
             break;
         }
         default:
@@ -279,19 +278,19 @@ int ps_create_item(int32_t number, const std::string& text, const std::string& z
 
 // ------------------------------------------------------------- command
 
-void eval_PSDATA(const std::string& line, size_t arg, const std::string& zone_text) {
+void eval_PSDATA(const std::string& line, size_t arg) {
     GeninfoState& g = gen();
     if (skip_command(7)) return;
     if (g.postscript_mode == 0) geninfo_error(kSyntax, 59);
     int32_t number = 0;
-    ps_int_parameter(line, arg, zone_text, number);
+    ps_int_parameter(line, arg, number);
     const size_t stop = line.find_first_of("=\n", arg);
     if (stop == std::string::npos || line[stop] != '=') geninfo_error(kSyntax, 62);
     if (number <= 0) geninfo_error(kSyntax, 61);
     int status;
     try {
         if (ps_items_full()) ps_grow_items(kPsItemRoom);
-        status = ps_create_item(number, line.substr(stop + 1), zone_text, &expand_text);
+        status = ps_create_item(number, line.substr(stop + 1), &expand_text);
     } catch (const std::bad_alloc&) {
         geninfo_error(kNoMemory, 2);
     }

@@ -9,8 +9,9 @@
 
 namespace mvx::report {
 
-// The template evaluation an item uses: a text evaluated in a work zone.
-using PsEvaluate = std::string (*)(const std::string& text, const std::string& zone_text);
+// The template evaluation an item uses: a text evaluated in the work zone
+// of the run (the report ends with its run).
+using PsEvaluate = std::string (*)(const std::string& text);
 
 class PsDataItem {
 public:
@@ -104,13 +105,12 @@ public:
 // The template text evaluated anew at each print.
 class PsSet : public PsDataItem {
 public:
-    PsSet(int32_t number, std::string text, std::string zone_text, PsEvaluate evaluate)
-        : PsDataItem(number), text_(std::move(text)), zone_text_(std::move(zone_text)), evaluate_(evaluate) {}
+    PsSet(int32_t number, std::string text, PsEvaluate evaluate)
+        : PsDataItem(number), text_(std::move(text)), evaluate_(evaluate) {}
 
 protected:
     std::string evaluated() const;
     std::string text_;
-    std::string zone_text_;
     PsEvaluate evaluate_;
 };
 
@@ -153,9 +153,9 @@ inline constexpr int kPsMaxArgs = 10;
 inline constexpr size_t kPsJoinLimit = 511;
 
 // PSDATA n = TYPE arguments; `arg` is just after the keyword.
-void eval_PSDATA(const std::string& line, size_t arg, const std::string& zone_text);
+void eval_PSDATA(const std::string& line, size_t arg);
 // 0, -31 for too few arguments, -33 for a type not in the table.
-int ps_create_item(int32_t number, const std::string& text, const std::string& zone_text, PsEvaluate evaluate);
+int ps_create_item(int32_t number, const std::string& text, PsEvaluate evaluate);
 // The arguments of an item, at most 10; the type code of the first (upper-
 // cased), kPsUnknownType when there is none.
 int ps_split_args(const std::string& text, std::vector<std::string>& args);
@@ -163,8 +163,7 @@ int ps_split_args(const std::string& text, std::vector<std::string>& args);
 // characters.
 std::string ps_join_args(const std::vector<std::string>& args, size_t first);
 // The second, third and fourth arguments evaluated as template text.
-void ps_eval_three_args(const std::vector<std::string>& args, const std::string& zone_text, PsEvaluate evaluate,
-                        std::string results[3]);
+void ps_eval_three_args(const std::vector<std::string>& args, PsEvaluate evaluate, std::string results[3]);
 void ps_free_three_args(std::string results[3]);
 
 void ps_reset_items(size_t room);

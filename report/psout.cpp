@@ -7,7 +7,8 @@
 #include "platform/decimal.hpp"
 #include "report/gencond.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
+#include "report/genkeywords.hpp"
 #include "report/genoutput.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
@@ -361,7 +362,7 @@ int ps_close() {
     return 0;
 }
 
-void close_postscript(const std::string&) {
+void close_postscript() {
     PsOutputState& s = ps_state();
     GeninfoState& g = gen();
     if (s.file) {
@@ -399,23 +400,23 @@ void discard_postscript() {
 
 // ------------------------------------------------------------ commands
 
-void eval_postscript_command(int keyword, const std::string& line, size_t arg, const std::string& zone_text) {
+void eval_postscript_command(int keyword, const std::string& line, size_t arg) {
     switch (keyword) {
-        case kPostScript: eval_POSTSCRIPT(line, arg, zone_text); break;
-        case kPsData: eval_PSDATA(line, arg, zone_text); break;
+        case kPostScript: eval_POSTSCRIPT(line, arg); break;
+        case kPsData: eval_PSDATA(line, arg); break;
         case kNewPage: eval_NEWPAGE(); break;
-        case kPortrait: eval_PORTRAIT(line, arg, zone_text, false); break;
-        case kLandscape: eval_PORTRAIT(line, arg, zone_text, true); break;
-        case kGotoLine: eval_GOTOLINE(line, arg, zone_text); break;
-        case kPageFoot: eval_PAGEFOOT(line, arg, zone_text); break;
-        case kEndPs: eval_ENDPS(zone_text); break;
+        case kPortrait: eval_PORTRAIT(line, arg, false); break;
+        case kLandscape: eval_PORTRAIT(line, arg, true); break;
+        case kGotoLine: eval_GOTOLINE(line, arg); break;
+        case kPageFoot: eval_PAGEFOOT(line, arg); break;
+        case kEndPs: eval_ENDPS(); break;
         case kBmpToJpeg:
         case kJpeg: eval_JPEG(line, arg); break;
         default: break;
     }
 }
 
-bool ps_int_parameter(const std::string& line, size_t arg, const std::string& zone_text, int32_t& out_value) {
+bool ps_int_parameter(const std::string& line, size_t arg, int32_t& out_value) {
     size_t p = arg;
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
     size_t e = p;
@@ -424,7 +425,7 @@ bool ps_int_parameter(const std::string& line, size_t arg, const std::string& zo
         ++e;
     if (e == p) return false;
     std::string word = line.substr(p, e - p);
-    if (word[0] == '&' || word[0] == '$') word = expand_text(word, zone_text);
+    if (word[0] == '&' || word[0] == '$') word = expand_text(word);
     const double x = std::floor(leading_real(word));
     if (!(x >= std::numeric_limits<int32_t>::min())) out_value = std::numeric_limits<int32_t>::min();
     else if (!(x <= std::numeric_limits<int32_t>::max())) out_value = std::numeric_limits<int32_t>::max();
@@ -432,7 +433,7 @@ bool ps_int_parameter(const std::string& line, size_t arg, const std::string& zo
     return true;
 }
 
-void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zone_text) {
+void eval_POSTSCRIPT(const std::string& line, size_t arg) {
     GeninfoState& g = gen();
     PsOutputState& s = ps_state();
     if (skip_command(7)) return;
@@ -448,15 +449,15 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
         g.extra_text = "POSTSCRIPT is not allowed in an evaluated text";
         geninfo_error(kBadOperation, 39);
     }
-    if (s.file) close_postscript(zone_text);
+    if (s.file) close_postscript();
     int32_t mode = 0;
-    ps_int_parameter(line, arg, zone_text, mode);
+    ps_int_parameter(line, arg, mode);
     if (mode < 0 || mode > 2) geninfo_error(kSyntax, 60);
     std::string path = "geninfo.ps";
     if (equal != std::string::npos) {
         size_t p = equal + 1;
         while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-        std::string given = expand_text(line.substr(p), zone_text);
+        std::string given = expand_text(line.substr(p));
         while (!given.empty() && (given.back() == '\n' || given.back() == '\r')) given.pop_back();
         // The escaped characters are themselves again in a file name.
         restore_markers(given);
@@ -487,9 +488,9 @@ void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zon
     if (g.debug_mode != 0) out(sformat("Evaluation POSTSCRIPT : mode set to %d, PSfile = %s\n", mode, path.c_str()));
 }
 
-void eval_ENDPS(const std::string& zone_text) {
+void eval_ENDPS() {
     if (skip_command(7)) return;
-    close_postscript(zone_text);
+    close_postscript();
 }
 
 void eval_NEWPAGE() {
@@ -499,11 +500,11 @@ void eval_NEWPAGE() {
     if (gen().debug_mode > 1) out("PostScript NewPage inserted\n");
 }
 
-void eval_PORTRAIT(const std::string& line, size_t arg, const std::string& zone_text, bool landscape) {
+void eval_PORTRAIT(const std::string& line, size_t arg, bool landscape) {
     if (skip_command(7)) return;
     require_mode();
     int32_t columns = 0;
-    if (!ps_int_parameter(line, arg, zone_text, columns) || columns <= 0) geninfo_error(kNoUnit, 66);
+    if (!ps_int_parameter(line, arg, columns) || columns <= 0) geninfo_error(kNoUnit, 66);
     if (landscape)
         ps_landscape(columns);
     else
@@ -512,20 +513,20 @@ void eval_PORTRAIT(const std::string& line, size_t arg, const std::string& zone_
         out(sformat(landscape ? "Evaluation LANDSCAPE : %d colonnes\n" : "Evaluation PORTRAIT : %d colonnes\n", columns));
 }
 
-void eval_GOTOLINE(const std::string& line, size_t arg, const std::string& zone_text) {
+void eval_GOTOLINE(const std::string& line, size_t arg) {
     if (skip_command(7)) return;
     require_mode();
     int32_t n = 0;
-    if (!ps_int_parameter(line, arg, zone_text, n) || n <= 0) geninfo_error(kNoUnit, 67);
+    if (!ps_int_parameter(line, arg, n) || n <= 0) geninfo_error(kNoUnit, 67);
     ps_goto_line(n);
     if (gen().debug_mode != 0) out(sformat("Evaluation GOTOLINE : column %d\n", n));
 }
 
-void eval_PAGEFOOT(const std::string& line, size_t arg, const std::string& zone_text) {
+void eval_PAGEFOOT(const std::string& line, size_t arg) {
     if (skip_command(7)) return;
     require_mode();
     int32_t flag = 0;
-    if (!ps_int_parameter(line, arg, zone_text, flag)) geninfo_error(kNoUnit, 68);
+    if (!ps_int_parameter(line, arg, flag)) geninfo_error(kNoUnit, 68);
     if (flag != 0) return;
     ps_page_foot_begin(false);
     ps_page_foot_end();

@@ -116,26 +116,26 @@ void ps_write_text(const std::string& text);
 int ps_close();
 
 // ENDPS: the report finished, closed and put in place; both modes 0.
-void close_postscript(const std::string& zone_text);
+void close_postscript();
 // The end of a run after an error: an open report is dropped, the old one
 // stays.
 void discard_postscript();
 
 // The commands; `line` is the command line, `arg` where its first
 // argument starts (after the keyword and the blanks that follow).
-void eval_POSTSCRIPT(const std::string& line, size_t arg, const std::string& zone_text);
-void eval_ENDPS(const std::string& zone_text);
+void eval_POSTSCRIPT(const std::string& line, size_t arg);
+void eval_ENDPS();
 void eval_NEWPAGE();
-void eval_PORTRAIT(const std::string& line, size_t arg, const std::string& zone_text, bool landscape);
-void eval_GOTOLINE(const std::string& line, size_t arg, const std::string& zone_text);
-void eval_PAGEFOOT(const std::string& line, size_t arg, const std::string& zone_text);
+void eval_PORTRAIT(const std::string& line, size_t arg, bool landscape);
+void eval_GOTOLINE(const std::string& line, size_t arg);
+void eval_PAGEFOOT(const std::string& line, size_t arg);
 void eval_JPEG(const std::string& line, size_t arg);
 
 // The command of the keyword (POSTSCRIPT to JPEG) on its line.
-void eval_postscript_command(int keyword, const std::string& line, size_t arg, const std::string& zone_text);
+void eval_postscript_command(int keyword, const std::string& line, size_t arg);
 
 // The integer parameter of a command line at `arg`; false when there is
 // none.
-bool ps_int_parameter(const std::string& line, size_t arg, const std::string& zone_text, int32_t& out);
+bool ps_int_parameter(const std::string& line, size_t arg, int32_t& out);
 
 }  // namespace mvx::report

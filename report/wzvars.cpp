@@ -232,13 +232,13 @@ void collect_records(int32_t type, VariableValue& out, Read read, Decode decode)
 // The text of GEOM_REPERE, evaluated against the zone when it holds a
 // reference (an empty evaluation leaves the text); empty without a text.
 // `evaluated_empty` is set when the evaluation gave an empty text.
-std::string frame_name_text(const std::string& zone, bool* evaluated_empty = nullptr) {
+std::string frame_name_text(bool* evaluated_empty = nullptr) {
     tpvars::VariableValue v;
     GetUserVariable("GEOM_REPERE", gen().current_tool, v);
     if (v.type != tpvars::kTypeChar || v.elements.empty()) return {};
     std::string name = v.elements[0].text;
     if (name.find_first_of("$&") != std::string::npos) {
-        const std::string text = expand_text(name, zone);
+        const std::string text = expand_text(name);
         if (!text.empty())
             name = text;
         else if (evaluated_empty)
@@ -295,7 +295,7 @@ void GetZoneVariable(int32_t key, VariableValue& out) {
     release_direct(direct);
 }
 
-void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, VariableValue& out) {
+void GetJournalVariable(int32_t key, int32_t tool, VariableValue& out) {
     const NumberedReads r = open_for_reads(kJournals, tool);
     if (!r.usable) return;
     const ReleaseAfterReads release{kJournals, r};
@@ -315,7 +315,7 @@ void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, Vari
                 // Stored: X, Y, Zmax, Zmin, type.
                 float low[3] = {real_at(data, 0), real_at(data, 1), real_at(data, 3)};
                 float high[3] = {real_at(data, 0), real_at(data, 1), real_at(data, 2)};
-                if (change_reference_mark(tool, zone) != 0) {
+                if (change_reference_mark(tool) != 0) {
                     int status = reppoint(4, low);
                     if (status == 0) status = reppoint(4, high);
                     if (status != 0) geninfo_error(status, 45);
@@ -348,11 +348,11 @@ void GetBatchVariable(int32_t key, int32_t batch, VariableValue& out) {
                     [&](int32_t, const char* data, int32_t n, tpvars::ValueElement& e) { e.text = record_text(data, n); });
 }
 
-int change_reference_mark(int32_t tool, const std::string& zone) {
+int change_reference_mark(int32_t tool) {
     GeninfoState& g = gen();
     if (tool == g.refmark_tool && tool != 0) return g.refmark_result;
     g.refmark_result = 1;
-    const std::string name = frame_name_text(zone);
+    const std::string name = frame_name_text();
     if (name.empty()) {
         g.refmark_result = 0;
         return 0;
@@ -376,13 +376,13 @@ int change_reference_mark(int32_t tool, const std::string& zone) {
     return g.refmark_result;
 }
 
-void set_part_dimensions(const std::string& zone) {
+void set_part_dimensions() {
     float box[6] = {0, 0, 0, 0, 0, 0};
     int32_t exists = 0;
     forfile_exists_f(ctext("$MVXZONE/basepart.bas"), exists);
     if (exists == 0) {
         bool evaluated_empty = false;
-        std::string name = frame_name_text(zone, &evaluated_empty);
+        std::string name = frame_name_text(&evaluated_empty);
         if (name.empty() || evaluated_empty) name = "MACHINE";
         const int status = setrepere(3, name.c_str());
         if (status != 0) frame_error(status, 43, name);
@@ -443,7 +443,7 @@ bool reserved_record_key(const std::string& name, char& source, int32_t& key) {
     return false;
 }
 
-bool reserved_record_exists(char source, int32_t key, const std::string&, int32_t number) {
+bool reserved_record_exists(char source, int32_t key, int32_t number) {
     if (source != 'W') {
         // Tool path 0 and batch 0 have no file to look into.
         if (number == 0) return false;
@@ -461,7 +461,7 @@ bool reserved_record_exists(char source, int32_t key, const std::string&, int32_
     return position > 0;
 }
 
-void Get_JZvariable(const std::string& name, const std::string& zone, int32_t tool, VariableValue& out) {
+void Get_JZvariable(const std::string& name, int32_t tool, VariableValue& out) {
     out = VariableValue{};
     char source;
     int32_t key;
@@ -476,7 +476,7 @@ void Get_JZvariable(const std::string& name, const std::string& zone, int32_t to
         if (source == 'W')
             GetZoneVariable(key, out);
         else if (source == 'J')
-            GetJournalVariable(key, zone, tool, out);
+            GetJournalVariable(key, tool, out);
         else
             GetBatchVariable(key, gen().current_batch, out);
     }

@@ -10,7 +10,7 @@ namespace mvx::report {
 
 // Fills the value for a reserved name (count -1 when the name is one
 // but has no value); type 0, count 0 for any other name.
-void Get_JZvariable(const std::string& name, const std::string& zone, int32_t tool, VariableValue& out);
+void Get_JZvariable(const std::string& name, int32_t tool, VariableValue& out);
 
 // The source and key of a reserved record name: 'W' zone.inf, 'J' the
 // journal of a tool path, 'B' the info file of the current batch; false
@@ -23,7 +23,7 @@ void GetZoneVariable(int32_t key, VariableValue& out);
 // a key, likewise; tool path 0 and batch 0 open nothing and give none.
 // A drilling point is taken into the frame of GEOM_REPERE when that names
 // one.
-void GetJournalVariable(int32_t key, const std::string& zone, int32_t tool, VariableValue& out);
+void GetJournalVariable(int32_t key, int32_t tool, VariableValue& out);
 void GetBatchVariable(int32_t key, int32_t batch, VariableValue& out);
 // Ends the images of zone.inf, a journal and a batch file that the run's
 // reads hold (writing back any change).
@@ -33,12 +33,12 @@ void end_workzone_readers();
 // by the work-zone scale) for the journal points of the tool path; 0 when
 // GEOM_REPERE has no text. Kept for the tool path until GEOM_REPERE is
 // set again.
-int change_reference_mark(int32_t tool, const std::string& zone);
+int change_reference_mark(int32_t tool);
 // WZ_PMINX ... WZ_PMAXZ: the part box in the frame of GEOM_REPERE, zeros
 // without basepart.bas.
-void set_part_dimensions(const std::string& zone);
+void set_part_dimensions();
 
 // Whether the source holds a record of the key.
-bool reserved_record_exists(char source, int32_t key, const std::string& zone, int32_t tool);
+bool reserved_record_exists(char source, int32_t key, int32_t tool);
 
 }  // namespace mvx::report

@@ -2,16 +2,19 @@
 // as records: parses the format, reads the first record through it and in
 // free form as an internal file, reads the records through it and in free
 // form from a formatted file, and writes the values read through the
-// format again. A bad format must be refused by every transfer; a good one
+// format again. Numbers read in free form must be the same through the
+// fast path and through the general reader alone. A bad format must be refused by every transfer; a good one
 // must never read outside a record, run without end or ask for absurd
 // amounts of memory.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/fortran.hpp"
+#include "platform/fortran_impl.hpp"
 #include "testutil/fuzzscratch.hpp"
 
 namespace {
@@ -69,6 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Items list;
     list.read_list_internal_with(first);
+
+    // Numbers in free form: the fast path's values and status are the
+    // general reader's, bit for bit.
+    {
+        struct Numbers {
+            float r[2] = {-1.5f, -1.5f};
+            int32_t i = -7;
+            double d = -2.5;
+            int16_t h = -3;
+        } fast, full;
+        const In fast_items[] = {In(fast.r), In(fast.i), In(fast.d), In(fast.h)};
+        const In full_items[] = {In(full.r), In(full.i), In(full.d), In(full.h)};
+        check(read_list_internal_items(first, fast_items) == detail::read_list_internal_full(first, full_items));
+        check(std::memcmp(fast.r, full.r, sizeof fast.r) == 0 && fast.i == full.i &&
+              std::memcmp(&fast.d, &full.d, sizeof fast.d) == 0 && fast.h == full.h);
+    }
 
     // The same through a file of several records.
     const mvx::fuzzing::Scratch& scratch = mvx::fuzzing::Scratch::get();

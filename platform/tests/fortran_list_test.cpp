@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,7 +193,7 @@ TEST(FortranListFastPath, RandomLinesReadAsTheGeneralReaderReadsThem) {
     // exactly on it): its exact decimal digits, then one more digit.
     auto midpoint = [&]() -> std::string {
         const float f = std::bit_cast<float>(static_cast<uint32_t>(0x00800000u + pick(0x7E000000u)));
-        const double m = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e39f))) / 2;
+        const double m = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2;
         char buf[128];
         const auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 80);
         std::string text(buf, r.ptr);
@@ -237,6 +238,30 @@ TEST(FortranListFastPath, RandomLinesReadAsTheGeneralReaderReadsThem) {
     // The comparison means something only if both paths ran often.
     EXPECT_GT(taken, runs / 10);
     EXPECT_LT(taken, runs * 9 / 10);
+}
+
+// Digits M and decimal exponents k all over the range where the fast path
+// converts by one operation, and just beyond it: the float and the double
+// of each text are the general reader's.
+TEST(FortranListFastPath, ShortConversionsAreTheGeneralReadersValues) {
+    std::mt19937_64 rng(1053);
+    for (size_t n = 0; n < 100000; ++n) {
+        const uint64_t limit = rng() % 2 ? (uint64_t{1} << 24) + 2 : (uint64_t{1} << 53) + 2;
+        const uint64_t m = rng() % 4 == 0 ? limit - rng() % 4 : rng() % limit;
+        std::string digits = std::to_string(m);
+        const int k = static_cast<int>(rng() % 50) - 25;
+        std::string text;
+        if (k < 0 && static_cast<size_t>(-k) <= digits.size() && rng() % 2) {
+            text = digits.substr(0, digits.size() - static_cast<size_t>(-k)) + "." +
+                   digits.substr(digits.size() - static_cast<size_t>(-k));
+        } else {
+            text = digits + (rng() % 2 ? "e" : "E") + std::to_string(k);
+        }
+        if (rng() % 3 == 0) text.insert(0, rng() % 2 ? "-" : "+");
+        expect_same_as_general(text, {Kind::Real32});
+        expect_same_as_general(text, {Kind::Real64});
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/os.hpp"
 #include "report/geninfo.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/tests/genfixture.hpp"
 #include "testutil/testutil.hpp"
 

@@ -9,7 +9,10 @@
 #include "platform/os.hpp"
 #include "report/generror.hpp"
 #include "report/geninfo.hpp"
+#include "report/genexpand.hpp"
+#include "report/genkeywords.hpp"
 #include "report/genlines.hpp"
+#include "report/gensource.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "report/tests/genfixture.hpp"
@@ -148,7 +151,7 @@ TEST_F(Lines, CommandRecognition) {
     auto child = run_in_child([] {
         gen().in_entry = true;
         try {
-            eval_command(kKeywordCount, 0, "./");
+            eval_command(kKeywordCount, 0);
         } catch (const GeninfoAbort& a) {
             plat::console_err(std::to_string(a.code));
         }
@@ -162,28 +165,29 @@ TEST_F(Lines, NestedEvaluation) {
     auto child = run_in_child([] {
         GeninfoState& g = gen();
         g.in_entry = true;
+        g.zone_text = "./";
         InitSystemVariables();
         g.depth = 1;  // inside a run
         std::string out;
         // Only the first line; an appended line feed is taken off again.
-        evaluate_string("a $MVXT_VALUE\nsecond\n", out, 3999, "./");
+        evaluate_string("a $MVXT_VALUE\nsecond\n", out, 3999);
         plat::console_err("[" + out + "]");
-        evaluate_string("b $MVXT_VALUE", out, 3999, "./");
+        evaluate_string("b $MVXT_VALUE", out, 3999);
         plat::console_err("[" + out + "]");
         // Markers stay markers in a nested value.
-        evaluate_string(std::string("c ") + kMarkAmpersand, out, 3999, "./");
+        evaluate_string(std::string("c ") + kMarkAmpersand, out, 3999);
         plat::console_err(std::string("[") + (out == std::string("c ") + kMarkAmpersand ? "marker" : out) + "]");
-        evaluate_string(std::string(3998, 'x'), out, 3999, "./");
+        evaluate_string(std::string(3998, 'x'), out, 3999);
         plat::console_err("[" + std::to_string(out.size()) + "]");
-        evaluate_string(std::string(3999, 'x'), out, 3999, "./");
+        evaluate_string(std::string(3999, 'x'), out, 3999);
         plat::console_err("[" + std::to_string(out.size()) + " " + out.substr(3993) + "]");
-        plat::console_err("[" + expand_text("$MVXT_VALUE", "./") + "]");
+        plat::console_err("[" + expand_text("$MVXT_VALUE") + "]");
         VariableValue zero;
         zero.type = tpvars::kTypeInt;
         zero.count = 1;
         zero.elements.resize(1);
         SetUserVariable("EXPAND_LEVEL", zero, kClassUser);
-        plat::console_err("[" + expand_text("$MVXT_VALUE", "./") + "]");
+        plat::console_err("[" + expand_text("$MVXT_VALUE") + "]");
     });
     EXPECT_EQ(child.err, "[a val\n][b val][marker][3998][3999 xxx>>>][val][$MVXT_VALUE]");
     EXPECT_EQ(child.out, "");

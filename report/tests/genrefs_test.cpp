@@ -236,24 +236,25 @@ TEST_F(Refs, LookupOrder) {
         gen().zone_text = "./";
         store("A.B", list_of(kTypeCoord, {P(1, 2, 3)}));
         store("A.B.C", list_of(kTypeInt, {I(5)}));
-        const std::string zone = "./";
+        const LookupScope everywhere = LookupScope::kEverywhere;
+        const LookupScope table = LookupScope::kTableOnly;
         VariableValue v;
         std::string log;
-        auto show = [&](const char* name, const std::string* z) {
-            GetVariable(name, z, 1, v);
+        auto show = [&](const char* name, LookupScope scope) {
+            GetVariable(name, 1, v, scope);
             log += std::string(name) + ":" + value_type_name(v.type) + "/" + std::to_string(v.count) + " ";
         };
-        show("A.B.C", &zone);  // the whole name wins
+        show("A.B.C", everywhere);  // the whole name wins
         DeleteUserVariable("A.B.C", 0);
-        show("A.B.Y", &zone);  // the field of A.B
-        show("A.B.Y", nullptr);  // no zone: the table alone
-        show("TP_PTS", nullptr);
-        show("TP_PTS", &zone);
-        show("TP_PTS.Z", &zone);
-        show("TP_PTS.Q", &zone);
-        show("TP_SURF.NAME", &zone);
-        show("MACH_DIR", nullptr);
-        show("NOPE", &zone);
+        show("A.B.Y", everywhere);  // the field of A.B
+        show("A.B.Y", table);  // the table alone
+        show("TP_PTS", table);
+        show("TP_PTS", everywhere);
+        show("TP_PTS.Z", everywhere);
+        show("TP_PTS.Q", everywhere);
+        show("TP_SURF.NAME", everywhere);
+        show("MACH_DIR", table);
+        show("NOPE", everywhere);
         plat::console_out(log);
     });
     EXPECT_EQ(child.out,
@@ -279,7 +280,7 @@ TEST_F(Refs, ToolpathNamesAreReserved) {
 
 // Runs a reader on the line in a child: the value read and the position
 // after it, or the error code.
-using Reader = size_t (*)(const std::string&, size_t, const std::string&, VariableValue&);
+using Reader = size_t (*)(const std::string&, size_t, VariableValue&);
 std::string read_with(Reader reader, const std::string& line) {
     auto child = run_in_child([&] {
         gen().in_entry = true;
@@ -288,7 +289,7 @@ std::string read_with(Reader reader, const std::string& line) {
             store("L", list_of(kTypeInt, {I(1), I(2), I(3)}));
             store("W", list_of(kTypeChar, {T("word")}));
             VariableValue v;
-            const size_t p = reader(line, 0, "./", v);
+            const size_t p = reader(line, 0, v);
             std::string s = std::string(value_type_name(v.type)) + ":";
             for (const auto& e : v.elements)
                 s += v.type == kTypeInt    ? std::to_string(e.i[0]) + ","
@@ -373,7 +374,7 @@ TEST_F(Refs, IntegerParameters) {
             try {
                 store("K", list_of(kTypeInt, {I(42)}));
                 int32_t n = 0;
-                const size_t p = get_int_parameter(c.line, 0, "./", n);
+                const size_t p = get_int_parameter(c.line, 0, n);
                 plat::console_err(std::to_string(n) + "@" + std::to_string(p));
             } catch (const GeninfoAbort& a) {
                 plat::console_err("error " + std::to_string(a.code));

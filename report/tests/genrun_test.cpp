@@ -8,6 +8,7 @@
 
 #include "platform/os.hpp"
 #include "report/geninfo.hpp"
+#include "report/genlookup.hpp"
 #include "report/genoutput.hpp"
 #include "report/genrun.hpp"
 #include "report/genstate.hpp"
@@ -334,6 +335,52 @@ TEST_F(Runs, FixedLengthForms) {
     EXPECT_EQ(std::string(buffer, 12), "file\r\n      ");
     geninfo_text_f(ctext("text\n"), ctext("."), ctext("o.txt   "));
     EXPECT_EQ(read_file("o.txt"), "text\r\n");
+}
+
+// A tool-path layer that answers TP_ZONE with the zone text it is told.
+void zone_variable(const std::string& name, const std::string& zone, int32_t, VariableValue& out) {
+    out = VariableValue{};
+    if (name == "TP_ZONE") out = list_of(tpvars::kTypeChar, {T("zone:" + zone)});
+}
+void no_mach_dir(const std::string&, int32_t, VariableValue& out) { out = VariableValue{}; }
+const ToolpathLayer kZoneLayer = {zone_variable, no_mach_dir};
+
+// Every evaluation of a run asks with the zone of the run: a text line, a
+// value evaluated by SETEVAL, an included template, IF, and the text item
+// of a PostScript report; in a held zone, the zone text as the entries are
+// given it.
+TEST_F(Runs, EveryEvaluationSeesTheZoneOfTheRun) {
+    set_toolpath_layer(&kZoneLayer);
+    write_file("inc.txt", "inc &TP_ZONE\n");
+    plat::make_directory("held");
+    write_file("held/workzone.dat", "2:1\r\n");
+    // The IF holds when its lookup sees the zone the run is expected to have.
+    auto text = [](const std::string& expected) {
+        return "line &TP_ZONE\n"
+               "SETEVAL &B = &TP_ZONE\n"
+               "set &B\n"
+               "INCLUDE = inc.txt\n"
+               "SET &W = zone:" + expected + "\n"
+               "IF &TP_ZONE == &W\n"
+               "if\n"
+               "ENDIF\n";
+    };
+    auto child = run_silently([&] {
+        char buffer[400];
+        geninfo_text_to_buffer(text("./").c_str(), ".", buffer, sizeof buffer);
+        plat::console_err(buffer);
+        const std::string zone = geninfo_open_zone("held");
+        geninfo_text_to_buffer(text("held/").c_str(), zone.c_str(), buffer, sizeof buffer);
+        plat::console_err(buffer);
+        geninfo_close_zone(zone);
+        geninfo_text("POSTSCRIPT 1 = z.ps\nPSDATA 1 = LSET &TP_ZONE\nSET &PS_MODE = 1\n(1         )\n", ".",
+                     nullptr);
+    });
+    set_toolpath_layer(nullptr);
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(child.err, crlf("line zone:./\nset zone:./\ninc zone:./\nif\n") +
+                             crlf("line zone:held/\nset zone:held/\ninc zone:held/\nif\n"));
+    EXPECT_NE(read_file("z.ps").find("zone:./"), std::string::npos) << read_file("z.ps");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/decimal.hpp"
 #include "platform/os.hpp"
 #include "report/generror.hpp"
-#include "report/genlines.hpp"
+#include "report/genexpand.hpp"
 #include "report/genlookup.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
@@ -117,13 +117,13 @@ TEST_F(Vars, Tests) {
         EXPECT_EQ(test_int_values(op, 3, 3), op == 1 || op == 2 || op == 3 ? 1 : 0) << op;
     }
     // Texts: equality on the texts, orderings on their lengths.
-    EXPECT_EQ(test_string_values(3, "abc", "zz", "./"), 1);
-    EXPECT_EQ(test_string_values(2, "abc", "zz", "./"), 0);
-    EXPECT_EQ(test_string_values(0, "abc", "zz", "./"), 1);
-    EXPECT_EQ(test_string_values(1, "abc", "zz", "./"), 0);
-    EXPECT_EQ(test_string_values(0, "abc", "abc", "./"), 0);
+    EXPECT_EQ(test_string_values(3, "abc", "zz"), 1);
+    EXPECT_EQ(test_string_values(2, "abc", "zz"), 0);
+    EXPECT_EQ(test_string_values(0, "abc", "zz"), 1);
+    EXPECT_EQ(test_string_values(1, "abc", "zz"), 0);
+    EXPECT_EQ(test_string_values(0, "abc", "abc"), 0);
     EXPECT_EQ(in_run([] { test_int_values(8, 1, 1); }), "error -31");
-    EXPECT_EQ(in_run([] { test_string_values(9, "a", "b", "./"); }), "error -31");
+    EXPECT_EQ(in_run([] { test_string_values(9, "a", "b"); }), "error -31");
 }
 
 TEST_F(Vars, ValueRecords) {

@@ -11,7 +11,7 @@
 
 #include "platform/os.hpp"
 #include "report/geninfo.hpp"
-#include "report/genlines.hpp"
+#include "report/genkeywords.hpp"
 #include "report/genstate.hpp"
 #include "report/genvars.hpp"
 #include "tpvars/builtinvars.hpp"
@@ -27,7 +27,7 @@ namespace {
 using namespace mvx::report::testing;
 using mvx::testing::ScopedFileFaults;
 
-std::string same_text(const std::string& text, const std::string&) { return text; }
+std::string same_text(const std::string& text) { return text; }
 
 // The writer pointed at a file of its own, no prologue, a wide line.
 class PsFixture : public GenFixture {
@@ -48,7 +48,7 @@ public:
         return read_file("capture.ps");
     }
     static void item(int32_t n, const std::string& text) {
-        ASSERT_EQ(ps_create_item(n, text, "./", &same_text), 0) << text;
+        ASSERT_EQ(ps_create_item(n, text, &same_text), 0) << text;
     }
 };
 
@@ -337,11 +337,12 @@ TEST_F(PsCommands, ReportIsWrittenWholeOrNotAtAll) {
     // report stays and no fresh file is left.
     for (plat::FileOp op : {plat::FileOp::Write, plat::FileOp::Rename}) {
         child = run_in_child([op] {
-            eval_postscript_command(kPostScript, "POSTSCRIPT 2 = out.ps\n", 10, "./");
+            gen().zone_text = "./";
+            eval_postscript_command(kPostScript, "POSTSCRIPT 2 = out.ps\n", 10);
             ScopedFileFaults faults;
             faults.fail(op, 1, ENOSPC);
             ps_write_text("x\n");
-            eval_postscript_command(kEndPs, "ENDPS\n", 5, "./");
+            eval_postscript_command(kEndPs, "ENDPS\n", 5);
         });
         EXPECT_EQ(child.exit_code, 256 - 26);
         EXPECT_NE(child.out.find("Cannot create PostScript output file"), std::string::npos) << child.out;
