@@ -140,6 +140,7 @@ void map_axes(float& x, float& y, float& z) {
 
 void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz) {
     PpRun& run = pprun();
+    const PpMach& m = ppmach();
     const std::array<float, 3> in{x, y, z};
     std::array<float, 3> p = in;
     std::array<bool, 3> marker{};
@@ -152,9 +153,9 @@ void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz
     std::array<bool, 3> out_marker = marker;
     for (size_t k = 0; k < 3; ++k)
         if (marker[k]) p[k] = in[k];
-    if (ppmach().mapping) {
+    if (m.mapping) {
         map_axes(p[0], p[1], p[2]);
-        for (size_t k = 0; k < 3; ++k) out_marker[k] = marker[static_cast<size_t>(ppmach().axis_input[k])];
+        for (size_t k = 0; k < 3; ++k) out_marker[k] = marker[static_cast<size_t>(m.axis_input[k])];
     }
     const float factor = run.output_factor * run.zone_scale;
     for (size_t k = 0; k < 3; ++k) {
@@ -555,7 +556,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                 value[k] = out[k] - st.last[k];
             }
         }
-        words.number[k] = format_coordinate(value[k]);
+        words.number[k] = format_number(value[k], m.coord);
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
         words.written[k] = changed[k] || !leave_out;
     }

@@ -103,9 +103,10 @@ void read_point(int32_t xy_order, float& x, float& y, float& z, int32_t& code, i
             end = 1;
             return;
         }
-        pprun().point_source = p.path;
-        pprun().point_where = "line";
-        pprun().point_line = p.line;
+        PpRun& run = pprun();
+        run.point_source = p.path;
+        run.point_where = "line";
+        run.point_line = p.line;
         if (xy_order != 0) std::swap(rx, ry);
         if (a.has(81) && rz < kMarker) {
             rx *= a.point_factors[0];
