@@ -60,6 +60,7 @@ public:
     void cut(size_t n) { n_ = std::min(n_, n); }
     void append(std::string_view s) {
         const size_t k = std::min(s.size(), b_.size() - n_);
+        if (k == 0) return;
         std::memcpy(b_.data() + n_, s.data(), k);
         n_ += k;
     }

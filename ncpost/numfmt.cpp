@@ -13,7 +13,7 @@ namespace mvx::ncpost {
 
 NumberText::NumberText(std::string_view text) {
     const size_t k = std::min(text.size(), c.size());
-    std::memcpy(c.data(), text.data(), k);
+    if (k > 0) std::memcpy(c.data(), text.data(), k);
 }
 
 std::string NumberText::str() const { return std::string(trimmed()); }

@@ -41,6 +41,7 @@ public:
     // What does not fit the room is cut.
     void append(std::string_view s) {
         const size_t k = std::min(s.size(), Room - n_);
+        if (k == 0) return;
         std::memcpy(b_.data() + n_, s.data(), k);
         n_ += k;
     }
