@@ -49,19 +49,32 @@ Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
         return Printed{std::min(t.view().find_first_not_of(' '), t.c.size()), -1};
     };
     if (!std::isfinite(x) || decimals > 10) return long_form();
-    const plat::RoundedDecimal r = plat::round_to_decimals(static_cast<double>(x), decimals);
+    // Most reals of a few decimals round to a count of units without their
+    // decimal expansion; the others bring their digits.
+    uint64_t units = 0;
+    bool negative = false;
+    char counted[24];
+    std::string_view rounded;
+    plat::RoundedDecimal r;
+    if (plat::round_to_decimals_exactly(static_cast<double>(x), decimals, units, negative)) {
+        rounded = std::string_view(counted, static_cast<size_t>(std::to_chars(counted, counted + 24, units).ptr - counted));
+    } else {
+        r = plat::round_to_decimals(static_cast<double>(x), decimals);
+        rounded = r.digits;
+        negative = r.negative;
+    }
     const size_t d = static_cast<size_t>(decimals);
-    const size_t digits = std::max(r.digits.size(), d + 1);
-    const size_t length = (r.negative ? 1 : 0) + digits + 1;
+    const size_t digits = std::max(rounded.size(), d + 1);
+    const size_t length = (negative ? 1 : 0) + digits + 1;
     if (length > kPrintWidth) return long_form();  // asterisks
     const Printed at{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
     char* out = t.c.data() + at.first;
-    if (r.negative) *out++ = '-';
-    const size_t zeros = digits - r.digits.size();
+    if (negative) *out++ = '-';
+    const size_t zeros = digits - rounded.size();
     const size_t int_len = digits - d;
     uint64_t whole = 0;
     for (size_t i = 0; i < digits; ++i) {
-        const char ch = i < zeros ? '0' : r.digits[i - zeros];
+        const char ch = i < zeros ? '0' : rounded[i - zeros];
         whole = whole * 10 + static_cast<uint64_t>(ch - '0');
         if (i == int_len) *out++ = '.';
         *out++ = ch;
@@ -75,7 +88,7 @@ Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
         return at;
     }
     back = static_cast<float>(whole) / kFloatPowers[d];
-    if (r.negative) back = -back;
+    if (negative) back = -back;
     return at;
 }
 
