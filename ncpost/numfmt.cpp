@@ -37,10 +37,69 @@ struct Printed {
     int32_t point = -1;
 };
 
+// Powers of ten up to the most decimals printed here.
+constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// The value read back from the printed decimal UNITS x 10^-D at FIRST..END
+// of the field. A count below 2^24 and a power of ten of at most 10^10 are
+// exact floats: their quotient is the correctly rounded reading of the
+// decimal, as from_chars gives it.
+float read_back(uint64_t units, size_t d, bool negative, const char* first, const char* end) {
+    float back = 0.0f;
+    if (units >= (uint64_t{1} << 24)) {
+        std::from_chars(first, end, back);
+        return back;
+    }
+    back = static_cast<float>(units) / kFloatPowers[d];
+    return negative ? -back : back;
+}
+
+// "[-]I.F" of the count UNITS of 10^-D ending before the last place of T;
+// false when it is wider than its places.
+bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed& at) {
+    char whole[24];
+    const uint64_t int_part = units / kPowers[d];
+    const size_t int_len = static_cast<size_t>(std::to_chars(whole, whole + 24, int_part).ptr - whole);
+    const size_t length = (negative ? 1 : 0) + int_len + 1 + d;
+    if (length > kPrintWidth) return false;
+    at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
+    char* out = t.c.data() + at.first;
+    if (negative) *out++ = '-';
+    std::memcpy(out, whole, int_len);
+    out[int_len] = '.';
+    uint64_t fraction = units % kPowers[d];
+    for (size_t i = d; i-- > 0; fraction /= 10) out[int_len + 1 + i] = static_cast<char>('0' + fraction % 10);
+    return true;
+}
+
+// "[-]I.F" of the decimal digits DIGITS x 10^-D (no leading zeros) ending
+// before the last place of T; false when it is wider than its places.
+// UNITS := the digits' count.
+bool print_digits(std::string_view digits, size_t d, bool negative, NumberText& t, Printed& at, uint64_t& units) {
+    const size_t places = std::max(digits.size(), d + 1);
+    const size_t length = (negative ? 1 : 0) + places + 1;
+    if (length > kPrintWidth) return false;
+    at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
+    char* out = t.c.data() + at.first;
+    if (negative) *out++ = '-';
+    const size_t zeros = places - digits.size();
+    const size_t int_len = places - d;
+    units = 0;
+    for (size_t i = 0; i < places; ++i) {
+        const char ch = i < zeros ? '0' : digits[i - zeros];
+        units = units * 10 + static_cast<uint64_t>(ch - '0');
+        if (i == int_len) *out++ = '.';
+        *out++ = ch;
+    }
+    if (int_len == places) *out = '.';
+    return true;
+}
+
 // X in the C form "%#19.Nf" followed by a blank, or 19 asterisks when it
 // does not fit, into T; BACK := the printed number read back as a real.
-// The digits come from the system's one decimal rounding and go straight
-// into T; only what no fast way reads back exactly goes through rtotext.
+// The rounding is the system's one decimal rounding, and its result goes
+// straight into T; only what no fast way reads back exactly goes through
+// rtotext.
 Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
     const auto long_form = [&] {
         fchar<kNumberWidth> printed;
@@ -49,46 +108,20 @@ Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
         return Printed{std::min(t.view().find_first_not_of(' '), t.c.size()), -1};
     };
     if (!std::isfinite(x) || decimals > 10) return long_form();
-    // Most reals of a few decimals round to a count of units without their
-    // decimal expansion; the others bring their digits.
+    const size_t d = static_cast<size_t>(decimals);
+    Printed at;
     uint64_t units = 0;
     bool negative = false;
-    char counted[24];
-    std::string_view rounded;
-    plat::RoundedDecimal r;
+    // Most reals of a few decimals round to a count of units without their
+    // decimal expansion; the others bring their digits.
     if (plat::round_to_decimals_exactly(static_cast<double>(x), decimals, units, negative)) {
-        rounded = std::string_view(counted, static_cast<size_t>(std::to_chars(counted, counted + 24, units).ptr - counted));
+        if (!print_units(units, d, negative, t, at)) return long_form();  // asterisks
     } else {
-        r = plat::round_to_decimals(static_cast<double>(x), decimals);
-        rounded = r.digits;
+        const plat::RoundedDecimal r = plat::round_to_decimals(static_cast<double>(x), decimals);
         negative = r.negative;
+        if (!print_digits(r.digits, d, negative, t, at, units)) return long_form();
     }
-    const size_t d = static_cast<size_t>(decimals);
-    const size_t digits = std::max(rounded.size(), d + 1);
-    const size_t length = (negative ? 1 : 0) + digits + 1;
-    if (length > kPrintWidth) return long_form();  // asterisks
-    const Printed at{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
-    char* out = t.c.data() + at.first;
-    if (negative) *out++ = '-';
-    const size_t zeros = digits - rounded.size();
-    const size_t int_len = digits - d;
-    uint64_t whole = 0;
-    for (size_t i = 0; i < digits; ++i) {
-        const char ch = i < zeros ? '0' : rounded[i - zeros];
-        whole = whole * 10 + static_cast<uint64_t>(ch - '0');
-        if (i == int_len) *out++ = '.';
-        *out++ = ch;
-    }
-    if (int_len == digits) *out = '.';
-    // A whole count below 2^24 and a power of ten of at most 10^10 are
-    // exact floats: their quotient is the correctly rounded reading of the
-    // printed decimal, as from_chars gives it.
-    if (whole >= (uint64_t{1} << 24)) {
-        std::from_chars(t.c.data() + at.first, t.c.data() + kPrintWidth, back);
-        return at;
-    }
-    back = static_cast<float>(whole) / kFloatPowers[d];
-    if (negative) back = -back;
+    back = read_back(units, d, negative, t.c.data() + at.first, t.c.data() + kPrintWidth);
     return at;
 }
 
