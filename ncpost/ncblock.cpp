@@ -65,20 +65,36 @@ public:
         n_ += k;
     }
     // The characters of S but its blanks, until the line holds LIMIT more.
-    // The fields of numbers are mostly blanks around a few characters:
-    // runs of blanks are passed over eight at a time.
+    // The fields of numbers are mostly blanks around a few characters: the
+    // blanks around are passed over eight at a time, and within, eight
+    // blanks in a row at once and every other character copied and kept
+    // only when it is not a blank, with no branch on it.
     void append_without_blanks(std::string_view s, size_t limit) {
+        constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
         const char* p = past_blanks(s.data(), s.data() + s.size());
         const char* e = s.data() + s.size();
         while (e != p && e[-1] == ' ') --e;
         char* out = b_.data() + n_;
-        char* const stop = b_.data() + std::min(b_.size(), n_ + limit);
-        while (p != e && out != stop) {
-            if (*p == ' ') {
-                p = past_blanks(p, e);
-                continue;
+        const size_t room = std::min(b_.size() - n_, limit);
+        if (static_cast<size_t>(e - p) > room) {
+            char* const stop = out + room;
+            for (; p != e && out != stop; ++p)
+                if (*p != ' ') *out++ = *p;
+            n_ = static_cast<size_t>(out - b_.data());
+            return;
+        }
+        for (; e - p >= 8; p += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if (word == kEightBlanks) continue;
+            for (size_t i = 0; i < 8; ++i) {
+                *out = p[i];
+                out += p[i] != ' ';
             }
-            *out++ = *p++;
+        }
+        for (; p != e; ++p) {
+            *out = *p;
+            out += *p != ' ';
         }
         n_ = static_cast<size_t>(out - b_.data());
     }
