@@ -2,12 +2,20 @@
 // surfaces (128) and curves (126): pass one, a conversion of surfaces
 // (option 1) and one of curves (option 2), the dialogue answered from the
 // answers file of a batch job, the outputs in a scratch directory.
-// Reports the input's MB/s and, from a run in a child, its peak memory.
-// Target: the whole conversion under 0.1 s on one core.
+// Reports the input's MB/s, the conversion's speed as a share of a parse
+// floor timed in the same run, and, from a run in a child, its peak
+// memory. Before the timing, the outputs are checked against the sums of
+// the reference files. Target: the whole conversion under 0.1 s on one
+// core, and within twice the floor's time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "iges/igconv.hpp"
@@ -71,7 +79,9 @@ std::string curve(long k) {
 }
 
 struct Scratch {
-    mvx::testing::TempDir dir;
+    // Entered: the translator writes its report of the entities not
+    // converted in the working directory.
+    mvx::testing::TempDir dir{true};
     std::string input;
     size_t bytes = 0;
 
@@ -158,15 +168,103 @@ std::pair<int32_t, int32_t> convert_both() {
     return converted;
 }
 
+// The parse floor: the same file read and every numeric parameter token
+// of its P records converted with std::from_chars (integers where the
+// token has no point, reals otherwise). The sum keeps the loop honest.
+double parse_floor() {
+    auto f = mvx::plat::File::open(scratch().input, "rb");
+    std::string all(static_cast<size_t>(f->size()), '\0');
+    all.resize(f->read(all.data(), all.size()));
+    f->close();
+    double sum = 0;
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string_view record(all.data() + at, end - at);
+        at = end + 1;
+        if (record.size() < 73 || record[72] != 'P') continue;
+        const char* p = record.data();
+        const char* const stop = p + 64;
+        while (p < stop) {
+            const char* q = p;
+            while (q < stop && *q != ',' && *q != ';') ++q;
+            if (q == stop) break;  // the blanks after the record's last delimiter
+            if (std::find(p, q, '.') == q) {
+                int32_t v = 0;
+                std::from_chars(p, q, v);
+                sum += v;
+            } else {
+                double v = 0;
+                std::from_chars(p, q, v);
+                sum += v;
+            }
+            p = q + 1;
+        }
+    }
+    return sum;
+}
+
+// FNV-1a of a file's bytes.
+uint64_t checksum(const std::string& path) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : mvx::testing::read_file(path)) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// The sums of the surface and curve files that the translator wrote for
+// this input before its number reading and field formatting were made
+// direct: any changed byte shows.
+constexpr uint64_t kSurfaceSum = 0x82046322890d13fcull;
+constexpr uint64_t kCurveSum = 0xd406d59a1e73fda9ull;
+
+bool outputs_as_before() {
+    convert_both();
+    const uint64_t s = checksum(scratch().dir / "out.mvx");
+    const uint64_t c = checksum(scratch().dir / "out.crv");
+    if (s == kSurfaceSum && c == kCurveSum) return true;
+    std::fprintf(stderr, "outputs differ from the reference: out.mvx %016llx out.crv %016llx\n",
+                 static_cast<unsigned long long>(s), static_cast<unsigned long long>(c));
+    return false;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The conversion and the parse floor one after the other in each round;
+// the time shown is the conversion's.
 void IgesConversion(benchmark::State& state) {
+    static const bool same = outputs_as_before();
+    if (!same) {
+        state.SkipWithError("outputs differ from the reference");
+        return;
+    }
     std::pair<int32_t, int32_t> converted;
-    for (auto _ : state) converted = convert_both();
+    double conversion_ms = 0, floor_ms = 0, sum = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        converted = convert_both();
+        const double c = ms_since(t0);
+        const auto t1 = std::chrono::steady_clock::now();
+        sum += parse_floor();
+        floor_ms += ms_since(t1);
+        conversion_ms += c;
+        state.SetIterationTime(c / 1000.0);
+    }
+    benchmark::DoNotOptimize(sum);
+    const double runs = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scratch().bytes));
     state.counters["input_MB"] = static_cast<double>(scratch().bytes) / 1e6;
     state.counters["surfaces"] = converted.first;
     state.counters["curves"] = converted.second;
+    state.counters["conversion_ms"] = conversion_ms / runs;
+    state.counters["floor_ms"] = floor_ms / runs;
+    // The conversion's speed as a share of the floor's: the target is 0.5
+    // or more (the conversion within twice the floor's time).
+    state.counters["speed_ratio"] = floor_ms / conversion_ms;
 }
-BENCHMARK(IgesConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(IgesConversion)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One whole conversion in a child; its peak resident memory.
 void IgesPeakMemory(benchmark::State& state) {

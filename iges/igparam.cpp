@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "iges/igfile.hpp"
+#include "iges/ignumber.hpp"
 #include "iges/igrun.hpp"
 #include "platform/fortran.hpp"
 #include "support/charfuns.hpp"
@@ -14,25 +14,6 @@
 namespace mvx {
 
 namespace {
-
-// The widest token a number is read from; a longer one is a reading error.
-constexpr int64_t kNumberWidth = 80;
-
-// The edit of a numeric token of w characters (1 to 80): the field is
-// exactly the token, so nothing but its own characters is read.
-const fio::Format& number_format(char kind, int64_t w) {
-    static const auto make = [](char k) {
-        std::vector<fio::Format> v;
-        v.reserve(kNumberWidth + 1);
-        for (int64_t i = 0; i <= kNumberWidth; ++i)
-            v.emplace_back(k == 'I' ? "(BN,I" + std::to_string(std::max<int64_t>(i, 1)) + ")"
-                                    : "(BN,F" + std::to_string(std::max<int64_t>(i, 1)) + ".0)");
-        return v;
-    };
-    static const std::vector<fio::Format> ints = make('I');
-    static const std::vector<fio::Format> reals = make('F');
-    return (kind == 'I' ? ints : reals)[static_cast<size_t>(w)];
-}
 
 [[noreturn]] void token_error(ctext routine, ctext message) {
     ig_show_error_column();
@@ -224,27 +205,65 @@ void ig_read_delimiter_param(ftext value, const bool& declares) {
 
 namespace {
 
-// The next parameter read as a number of kind 'I' or 'F': an empty
-// parameter, or the end of the list, gives 0; a token that does not read
-// whole is the routine's reading error.
+// The next parameter read as a number: an empty parameter, or the end of
+// the list, gives 0; a token that does not read whole is the routine's
+// reading error. The scan is the tokenizer's: on to the next column and
+// past blanks (and records), then to a delimiter, the blanks between
+// left out. A token whose delimiter is in its first record, as nearly all
+// are, is converted where it stands in the record (the conversion leaves
+// blanks out as well); one that goes on in the next record is gathered by
+// the tokenizer's scan.
 template <class T>
-T next_number(char kind, ctext routine, ctext message) {
-    fchar<80> token;
-    const int64_t count = next_token(kind, token);
-    if (igfile().state == 1 || count == 0) return T{};
-    T v{};
-    if (count > kNumberWidth ||
-        fio::read_internal(token.view().substr(0, static_cast<size_t>(count)), number_format(kind, count), v) != 0) {
-        token_error(routine, message);
+T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
+    IgesFile& st = igfile();
+    st.state = 0;
+    if (st.column > 0 && st.line.c[static_cast<size_t>(st.column - 1)] == st.record_delim) {
+        st.state = 2;
+        return T{};
     }
+    // The blanks up to the end of the record are passed here; past it, the
+    // next record is read and its blanks passed as the scan does.
+    int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    ++st.column;
+    while (st.column <= limit && st.line.c[static_cast<size_t>(st.column - 1)] == ' ') ++st.column;
+    if (st.column > limit) {
+        ig_next_column();
+        ig_skip_blanks();
+        limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    }
+    const char* const line = st.line.c.data();
+    const int32_t first = st.column;
+    int32_t last = first;  // the column of the delimiter
+    while (last <= limit && line[last - 1] != st.record_delim && line[last - 1] != st.param_delim) ++last;
+    std::string_view token;
+    fchar<80> scanned;
+    if (last <= limit) {
+        token = std::string_view(line + first - 1, static_cast<size_t>(last - first));
+        st.column = last;
+    } else {
+        const char stops[2] = {st.record_delim, st.param_delim};
+        int64_t count = 0;
+        st.column = first - 1;
+        ig_scan_to_delimiter(std::string_view(stops, 2), scanned, count);
+        if (count > kIgNumberWidth) token_error(routine, message);
+        token = scanned.view().substr(0, static_cast<size_t>(count));
+    }
+    if (token.empty()) {
+        st.state = 1;
+        return T{};
+    }
+    T v{};
+    if (read(token, v) != 0) token_error(routine, message);
     return v;
 }
 
 }  // namespace
 
-int32_t prchi() { return next_number<int32_t>('I', "prchi", "Error reading integer constant in line %"); }
+int32_t prchi() {
+    return next_number<int32_t>(ig_read_integer_token, "prchi", "Error reading integer constant in line %");
+}
 
-double prchr() { return next_number<double>('F', "prchr", "Error reading real constant in line %"); }
+double prchr() { return next_number<double>(ig_read_real_token, "prchr", "Error reading real constant in line %"); }
 
 float prchr_single() { return static_cast<float>(prchr()); }
 

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 
+#include "iges/igfield.hpp"
 #include "iges/igglobal.hpp"
 #include "iges/igrun.hpp"
 #include "platform/fortran.hpp"
@@ -58,43 +61,62 @@ std::optional<std::string> numbers(const fio::Format& fmt, std::span<const fio::
     return s;
 }
 
-const fio::Format& repeat_format(char kind, size_t n) {
-    static const auto make = [](const char* edit) {
-        std::vector<fio::Format> v;
-        for (size_t i = 0; i <= 9; ++i) v.emplace_back("(" + std::to_string(std::max<size_t>(i, 1)) + edit + ")");
-        return v;
-    };
-    static const std::vector<fio::Format> ints = make("I6");
-    static const std::vector<fio::Format> reals = make("E22.14");
-    static const std::vector<fio::Format> doubles = make("E26.18");
-    const auto& v = kind == 'I' ? ints : kind == 'R' ? reals : doubles;
-    return v[n];
+// The two layouts of an entity header, parsed once.
+const fio::Format& header_format() {
+    static const fio::Format format("(I5,I6,I4,F8.2)");
+    return format;
+}
+const fio::Format& header_format_alt() {
+    static const fio::Format format("(3I4,F10.2)");
+    return format;
 }
 
-std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const char* format) {
-    const fio::Format fmt(format);
+std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
     if (s) s->append(" * ");
     return s;
 }
 
+// The line being written, reused from line to line.
+std::string& line_buffer() {
+    static std::string line;
+    return line;
+}
+
+// A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
+// nE26.18 (doubles) write it, and the blank before its comment; the
+// fields go straight into the line buffer.
 template <class T>
-std::optional<std::string> record_line(char kind, std::span<const T> values) {
+std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
     if (values.empty() || values.size() > 9) return std::nullopt;
-    const fio::Out items[] = {fio::Out(values)};
-    auto s = numbers(repeat_format(kind, values.size()), items);
-    if (s) s->push_back(' ');
-    return s;
+    std::string& s = line_buffer();
+    s.clear();
+    for (const T v : values) {
+        bool ok = false;
+        if constexpr (std::is_same_v<T, int32_t>) {
+            ok = ig_append_integer_field(s, v, 6);
+        } else {
+            ok = kind == 'R' ? ig_append_exponent_field(s, static_cast<double>(v), 22, 14)
+                             : ig_append_exponent_field(s, static_cast<double>(v), 26, 18);
+        }
+        if (!ok) return std::nullopt;
+    }
+    s.push_back(' ');
+    return std::string_view(s);
 }
 
 // Writes the line with the pending comment, which is cleared in any case.
-int32_t write_line(int32_t unit, const std::optional<std::string>& line) {
+int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
     static const fio::Format kA("(A)");
     std::string comment;
     comment.swap(igout().comment);
     if (!line) return 0;
-    return fio::write(unit, kA, *line + comment) == 0 ? 1 : 0;
+    if (comment.empty()) return fio::write(unit, kA, *line) == 0 ? 1 : 0;
+    static std::string whole;
+    whole.assign(*line);
+    whole += comment;
+    return fio::write(unit, kA, whole) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -138,11 +160,11 @@ void ig_commit_whole(const int32_t& unit) {
 }
 
 int32_t sdwsep(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
-    return write_line(unit, header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"));
+    return write_line(unit, header_line(n1, n2, kind, r, header_format()));
 }
 
 int32_t sdwsep_alt(const int32_t& unit, const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
-    return write_line(unit, header_line(n1, n2, kind, r, "(3I4,F10.2)"));
+    return write_line(unit, header_line(n1, n2, kind, r, header_format_alt()));
 }
 
 int32_t sdwni(const int32_t& unit, std::span<const int32_t> values) {
@@ -278,7 +300,7 @@ void write_record(const Line& line, ctext routine, ctext message, int32_t n) {
 
 void wrtsep(const int32_t& n1, const int32_t& n2, const int32_t& kind, const float& r) {
     if (igout().unit == 0) return;
-    write_record(header_line(n1, n2, kind, r, "(I5,I6,I4,F8.2)"), "wrtsep", "Error writing entity header", 0);
+    write_record(header_line(n1, n2, kind, r, header_format()), "wrtsep", "Error writing entity header", 0);
 }
 
 void wrtnr(std::span<const float> values) {

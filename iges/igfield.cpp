@@ -1,0 +1,213 @@
+#include "iges/igfield.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/decimal.hpp"
+
+namespace mvx {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+// 10^0 to 10^38, all below 2^128.
+struct Powers {
+    u128 p[39];
+    constexpr Powers() : p() {
+        p[0] = 1;
+        for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
+    }
+};
+constexpr Powers kPowers;
+
+// 10^-22 to 10^22 as doubles (the negative ones rounded): a first
+// correction of the guessed exponent, which the exact test then settles.
+constexpr int kNearPowers = 22;
+constexpr double kNearPower[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                 1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                 1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
+                                 1e22};
+
+// The most digits rounded here: 10^19 is still below 2^64.
+constexpr int kMostDigits = 19;
+
+// "00" to "99".
+struct Pairs {
+    char c[200];
+    constexpr Pairs() : c() {
+        for (int i = 0; i < 100; ++i) {
+            c[2 * i] = static_cast<char>('0' + i / 10);
+            c[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr Pairs kPairs;
+
+inline void put2(char* p, uint32_t v) { std::memcpy(p, kPairs.c + 2 * v, 2); }
+
+// The 8 digits of V (below 10^8), leading zeros included, in two halves
+// that do not wait on each other.
+inline void put8(char* p, uint32_t v) {
+    const uint32_t high = v / 10000;
+    const uint32_t low = v % 10000;
+    put2(p, high / 100);
+    put2(p + 2, high % 100);
+    put2(p + 4, low / 100);
+    put2(p + 6, low % 100);
+}
+
+// |x| (finite, not zero) rounded to SIG (1 to kMostDigits) significant
+// digits, ties away from zero: N with 10^(sig-1) <= N < 10^sig and the
+// decimal exponent of its first digit. Exact: |x| = m 2^e, and
+// m 2^e 10^p is split into its whole part and the remainder in 128-bit
+// integers. False when those do not hold the value (far from 1), which is
+// then left to the platform's rounding.
+bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
+    const uint64_t bits = std::bit_cast<uint64_t>(ax);
+    const int biased = static_cast<int>(bits >> 52);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    e += zeros;
+    const int m_bits = 64 - __builtin_clzll(m);
+    const u128 low = kPowers.p[sig - 1];
+    const u128 high = kPowers.p[sig];
+    // floor(log10 |x|), or one off: 2^(e + m_bits - 1) <= |x| <
+    // 2^(e + m_bits), and 78913 / 2^18 is log10(2) to 6 digits. The loop
+    // corrects it.
+    int guess = ((e + m_bits - 1) * 78913) >> 18;
+    if (guess >= -kNearPowers && guess < kNearPowers && ax >= kNearPower[guess + 1 + kNearPowers]) ++guess;
+    for (int tries = 0; tries < 4; ++tries) {
+        const int p = sig - 1 - guess;
+        u128 whole = 0;
+        bool up = false;
+        if (p >= 0) {
+            // 10^p < 2^(3.33 p + 1): the product stays below 2^128.
+            if (p > 38 || m_bits + (p * 10 + 2) / 3 + 1 > 128) return false;
+            const u128 scaled = p <= 19 ? u128{m} * static_cast<uint64_t>(kPowers.p[p]) : u128{m} * kPowers.p[p];
+            if (e >= 0) {
+                if (e >= 127 || (scaled >> (127 - e)) != 0) return false;
+                whole = scaled << e;
+            } else {
+                const int s = -e;
+                if (s >= 128) return false;
+                whole = scaled >> s;
+                const u128 rest = scaled - (whole << s);
+                up = rest >= (u128{1} << (s - 1));
+            }
+        } else {
+            if (-p > 38 || e < 0 || e + m_bits > 127) return false;
+            const u128 divisor = kPowers.p[-p];
+            const u128 value = u128{m} << e;
+            whole = value / divisor;
+            up = 2 * (value % divisor) >= divisor;
+        }
+        if (whole >= high) {
+            ++guess;
+            continue;
+        }
+        if (whole < low) {
+            --guess;
+            continue;
+        }
+        whole += up ? 1 : 0;
+        e10 = guess;
+        if (whole == high) {
+            whole = low;
+            ++e10;
+        }
+        n = static_cast<uint64_t>(whole);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
+    if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return false;
+    // The field is built in TEXT, after room for the blanks, then appended
+    // at once: sign, "0.", the digits of 0.ddd x 10^expo, the exponent.
+    char text[720];
+    const size_t count = static_cast<size_t>(d);
+    char* const digits = text + 360;
+    int expo = 0;
+    uint64_t n = 0;
+    int e10 = 0;
+    if (x == 0.0) {
+        std::memset(digits, '0', count);
+    } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
+        // All 20 digits of N, leading zeros included, ending where the
+        // COUNT kept end; the zeros before them are written over below.
+        char* const end = digits + count;
+        put8(end - 8, static_cast<uint32_t>(n % 100000000));
+        n /= 100000000;
+        put8(end - 16, static_cast<uint32_t>(n % 100000000));
+        n /= 100000000;
+        put2(end - 18, static_cast<uint32_t>(n % 100));
+        put2(end - 20, static_cast<uint32_t>(n / 100));
+        expo = e10 + 1;
+    } else {
+        const plat::RoundedDecimal r = plat::round_to_significant(x, d, &e10);
+        std::memcpy(digits, r.digits.data(), count);
+        expo = e10 + 1;
+    }
+    // "E+dd", or "+ddd" past 99.
+    char* p = digits + count;
+    const int a = expo < 0 ? -expo : expo;
+    if (a > 999) return false;
+    if (a <= 99) *p++ = 'E';
+    *p++ = expo < 0 ? '-' : '+';
+    if (a > 99) *p++ = static_cast<char>('0' + a / 100);
+    put2(p, static_cast<uint32_t>(a % 100));
+    p += 2;
+    // The zero before the point goes when the field has no room for it.
+    const bool negative = std::signbit(x);
+    char* start = digits - 2;
+    start[0] = '0';
+    start[1] = '.';
+    size_t len = static_cast<size_t>(p - start) + (negative ? 1 : 0);
+    if (w != 0 && len > static_cast<size_t>(w)) {
+        if (len - 1 > static_cast<size_t>(w)) return false;
+        ++start;
+        --len;
+    }
+    if (negative) *--start = '-';
+    if (static_cast<size_t>(w) > len) {
+        size_t pad = static_cast<size_t>(w) - len;
+        if (pad > static_cast<size_t>(start - text)) {
+            out.append(pad, ' ');
+            pad = 0;
+        }
+        for (size_t i = 0; i < pad; ++i) *--start = ' ';
+        len += pad;
+    }
+    out.append(start, len);
+    return true;
+}
+
+bool ig_append_integer_field(std::string& out, int64_t v, int w) {
+    char text[24];
+    size_t at = sizeof text;
+    uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    do {
+        text[--at] = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (v < 0) text[--at] = '-';
+    const size_t len = sizeof text - at;
+    if (w < 1 || len > static_cast<size_t>(w)) return false;
+    out.append(static_cast<size_t>(w) - len, ' ');
+    out.append(text + at, len);
+    return true;
+}
+
+}  // namespace mvx

@@ -1,0 +1,182 @@
+#include "iges/ignumber.hpp"
+
+#include <charconv>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/fortran.hpp"
+
+namespace mvx {
+
+namespace {
+
+// The edit of a numeric token of w characters (0 to the widest, 0 read as
+// 1): the field is exactly the token, so nothing but its own characters is
+// read.
+const fio::Format& number_format(char kind, size_t w) {
+    static const auto make = [](char k) {
+        std::vector<fio::Format> v;
+        v.reserve(kIgNumberWidth + 1);
+        for (int64_t i = 0; i <= kIgNumberWidth; ++i)
+            v.emplace_back(k == 'I' ? "(BN,I" + std::to_string(std::max<int64_t>(i, 1)) + ")"
+                                    : "(BN,F" + std::to_string(std::max<int64_t>(i, 1)) + ".0)");
+        return v;
+    };
+    static const std::vector<fio::Format> ints = make('I');
+    static const std::vector<fio::Format> reals = make('F');
+    return (kind == 'I' ? ints : reals)[w];
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int ig_read_integer_token(std::string_view token, int32_t& value) {
+    if (token.size() > static_cast<size_t>(kIgNumberWidth)) return fio::kBadInteger;
+    // Blanks are ignored, as the edit ignores them; ten digits at most, so
+    // that the sum cannot overflow before the range is checked.
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int64_t v = 0;
+    int digits = 0;
+    bool plain = true;
+    for (; p != end; ++p) {
+        if (*p == ' ') continue;
+        if (!is_digit(*p) || ++digits > 10) {
+            plain = false;
+            break;
+        }
+        v = v * 10 + (*p - '0');
+    }
+    if (negative) v = -v;
+    if (plain && digits > 0 && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+        value = static_cast<int32_t>(v);
+        return 0;
+    }
+    return fio::read_internal(token, number_format('I', token.size()), value);
+}
+
+namespace {
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The commonest token, [sign] digits [. digits] of 15 digits at most and
+// nothing else, read in one pass: the digits make a whole number below
+// 10^15, exact in a double, and one quotient by an exact power of ten
+// gives the nearest double. False for any other token.
+bool read_short_decimal(std::string_view token, double& value) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    const char* q = p;
+    for (; q != end && is_digit(*q); ++q) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+    ptrdiff_t digits = q - p;
+    ptrdiff_t decimals = 0;
+    if (q != end && *q == '.') {
+        const char* const first = ++q;
+        for (; q != end && is_digit(*q); ++q) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+        decimals = q - first;
+        digits += decimals;
+    }
+    if (q != end || digits == 0 || digits > 15) return false;
+    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+int ig_read_real_token(std::string_view token, double& value) {
+    if (token.size() > static_cast<size_t>(kIgNumberWidth)) return fio::kBadReal;
+    if (read_short_decimal(token, value)) return 0;
+    // The plain form, blanks left out: [sign] digits [. digits], then an
+    // exponent of E or D with an optional sign. Its digits make a whole
+    // mantissa and a power of ten; when the mantissa is below 2^53 and the
+    // power within 10^22, both are exact doubles and one product or
+    // quotient gives the nearest double to the decimal value, as the edit
+    // does. Other plain values go through from_chars (the same nearest
+    // double) on the token rewritten with 'e'; a form the edit reads
+    // otherwise (no digit before the exponent, an exponent of a sign
+    // alone or of Q, any other character) and a value from_chars does not
+    // give (out of range) go to the edit itself.
+    char text[kIgNumberWidth + 1];
+    size_t n = 0;
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const auto next = [&] {
+        while (p != end && *p == ' ') ++p;
+        return p != end;
+    };
+    bool plain = true;
+    bool negative = false;
+    // from_chars takes a minus but no plus.
+    if (next() && (*p == '+' || *p == '-')) {
+        negative = *p++ == '-';
+        if (negative) text[n++] = '-';
+    }
+    constexpr uint64_t kExactMantissa = uint64_t{1} << 53;
+    uint64_t mantissa = 0;
+    bool exact = true;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    while (next()) {
+        if (is_digit(*p)) {
+            ++digits;
+            if (mantissa > (kExactMantissa - 9) / 10) exact = false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (point) ++decimals;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        text[n++] = *p++;
+    }
+    int exponent = 0;
+    if (next()) {
+        if (digits > 0 && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+            text[n++] = 'e';
+            ++p;
+            bool exponent_negative = false;
+            if (next() && (*p == '+' || *p == '-')) {
+                exponent_negative = *p == '-';
+                text[n++] = *p++;
+            }
+            int exponent_digits = 0;
+            while (next() && is_digit(*p)) {
+                if (exponent < 10000) exponent = exponent * 10 + (*p - '0');
+                text[n++] = *p++;
+                ++exponent_digits;
+            }
+            if (exponent_negative) exponent = -exponent;
+            plain = exponent_digits > 0 && p == end;
+        } else {
+            plain = false;
+        }
+    }
+    if (!plain || digits == 0) return fio::read_internal(token, number_format('F', token.size()), value);
+    const int power = exponent - decimals;
+    if (exact && power >= -22 && power <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double v = power < 0 ? m / kExactPowers[-power] : m * kExactPowers[power];
+        value = negative ? -v : v;
+        return 0;
+    }
+    double v = 0;
+    const auto r = std::from_chars(text, text + n, v);
+    if (r.ec == std::errc() && r.ptr == text + n) {
+        value = v;
+        return 0;
+    }
+    return fio::read_internal(token, number_format('F', token.size()), value);
+}
+
+}  // namespace mvx

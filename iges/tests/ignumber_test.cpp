@@ -1,0 +1,283 @@
+#include "iges/ignumber.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "igfixture.hpp"
+
+using namespace igtest;
+using mvx::igfile;
+
+namespace {
+
+// The reference: the internal read of the token as an Iw or Fw.0 field of
+// its own width, blanks ignored.
+int internal_integer(const std::string& token, int32_t& v) {
+    const mvx::fio::Format f("(BN,I" + std::to_string(std::max<size_t>(token.size(), 1)) + ")");
+    return mvx::fio::read_internal(token, f, v);
+}
+
+int internal_real(const std::string& token, double& v) {
+    const mvx::fio::Format f("(BN,F" + std::to_string(std::max<size_t>(token.size(), 1)) + ".0)");
+    return mvx::fio::read_internal(token, f, v);
+}
+
+// The same status and, when it reads, the same value to the bit.
+void expect_same_integer(const std::string& token) {
+    int32_t got = 0, want = 0;
+    const int status = mvx::ig_read_integer_token(token, got);
+    const int reference = internal_integer(token, want);
+    ASSERT_EQ(status, reference) << '"' << token << '"';
+    if (status == 0) {
+        ASSERT_EQ(got, want) << '"' << token << '"';
+    }
+}
+
+void expect_same_real(const std::string& token) {
+    double got = 0, want = 0;
+    const int status = mvx::ig_read_real_token(token, got);
+    const int reference = internal_real(token, want);
+    ASSERT_EQ(status, reference) << '"' << token << '"';
+    if (status == 0) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << '"' << token << "\" " << got;
+    }
+}
+
+TEST(IgNumberToken, IntegerFormsReadAsTheInternalRead) {
+    const std::string zeros70(70, '0');
+    for (const std::string& t : std::vector<std::string>{
+             "0", "7", "12", "+5", "-5", "-0", "+0", "2147483647", "-2147483648", "2147483648", "-2147483649",
+             "9999999999", "12345678901", "00000000000012", zeros70 + "15", "1 2", " - 3", "  42  ", "4 2 7", "", "   ",
+             "+", "-", "+-1", "1-", "1.5", "1.", "1E2", "1D2", "3H", "12X", "0x10", "--1", std::string(80, '9')}) {
+        SCOPED_TRACE(t);
+        expect_same_integer(t);
+    }
+}
+
+TEST(IgNumberToken, RealFormsReadAsTheInternalRead) {
+    const std::string zeros(70, '0');
+    for (const std::string& t : std::vector<std::string>{
+             // plain forms
+             "0", "0.", ".0", "1", "1.", ".5", "-.5", "+.5", "1.5", "-1.5", "+1.5", "150.0", "-0.0", "-0", "+0.",
+             "10.0000", "0.001", "123456.789", "0.1", "0.3", "3.14159265358979323846",
+             // exponents: E and D, either case, signs, leading zeros
+             "1.5E2", "1.5e2", "1.5D2", "1.5d2", "1.5D-2", "1.5E+02", "1E0", "1.E5", ".5E-3", "0.1D-9", "2E0010",
+             "1.00000000000000000000000000000000000000000000E+01",
+             // the edit's other forms: exponent of a sign alone, Q, no digits
+             "1.5+3", "1.5-3", "1.5Q2", "1.5q-2", "E5", "D5", ".", "+", "-", "+.", "-.E2", "",
+             // blanks inside, before and after, as the parameter data may hold them
+             "1 2", " - 3 . 5 E 1 ", "  1.5D2", "1.5D2  ", "1 . 5 d - 2", "   ",
+             // not a real
+             "1.5X", "1.0E", "1.0E+", "1.0E-", "1..5", "1.5.", "1E2.5", "1E2E3", "3HABC", "0x1p3", "inf", "nan",
+             "1,5",
+             // ranges: overflow, underflow, subnormals, the limits
+             "1e308", "1.7976931348623157E308", "1.7976931348623159E308", "1e309", "1D400", "1e-307",
+             "2.2250738585072014E-308", "4.9e-324", "2e-324", "1e-330", "1e-400", "1e-99999", "0e99999",
+             "9.99999999999999999999E400",
+             // exactness: mantissas at and beyond 2^53, powers at and beyond 10^22
+             "9007199254740992", "9007199254740993", "9007199254740993e-5", "900719925474099.3", "1e22", "1e23",
+             "9007199254740991e22", "9007199254740991e-22", "1e-22", "1e-23", "123456789012345678901234567890",
+             "0.1000000000000000055511151231257827", "2.5000000000000000000000000000000000000001",
+             zeros + "1.5", zeros + "1.0E5", std::string(78, '0') + "1.",
+             // halfway cases between doubles
+             "9007199254740993.0", "1.00000000000000011102230246251565404236316680908203125",
+             "1.00000000000000011102230246251565404236316680908203124"}) {
+        SCOPED_TRACE(t);
+        expect_same_real(t);
+    }
+}
+
+// Random tokens of every form the edit knows (and some it refuses), read
+// both ways.
+std::string random_token(std::mt19937_64& rng, bool real) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+    std::string t;
+    switch (pick(4)) {
+    case 0: t += '+'; break;
+    case 1: t += '-'; break;
+    default: break;
+    }
+    const int digits = pick(8) == 0 ? pick(30) : pick(12);
+    const int point = real && pick(4) != 0 ? pick(digits + 1) : -1;
+    for (int i = 0; i < digits; ++i) {
+        if (i == point) t += '.';
+        t += static_cast<char>('0' + (i == 0 && pick(3) == 0 ? 0 : pick(10)));
+    }
+    if (point == digits) t += '.';
+    if (real) {
+        static const char* const kLetters[] = {"E", "e", "D", "d", "Q", ""};
+        const int kind = pick(10);
+        if (kind < 6) {
+            t += kLetters[kind];
+            if (pick(2) == 0) t += pick(2) == 0 ? '-' : '+';
+            const int e = pick(10) == 0 ? pick(500) : pick(40);
+            if (pick(20) != 0 || kind == 5) t += std::to_string(e);
+        }
+    }
+    if (pick(30) == 0) t.insert(static_cast<size_t>(pick(static_cast<int>(t.size()) + 1)), 1, "X.,+-E"[pick(6)]);
+    const int blanks = pick(6) == 0 ? pick(4) : 0;
+    for (int i = 0; i < blanks; ++i) t.insert(static_cast<size_t>(pick(static_cast<int>(t.size()) + 1)), 1, ' ');
+    if (t.size() > 80) t.resize(80);
+    return t;
+}
+
+TEST(IgNumberToken, RandomTokensReadAsTheInternalRead) {
+    std::mt19937_64 rng(20260314);
+    for (int i = 0; i < 100000; ++i) {
+        expect_same_integer(random_token(rng, false));
+        expect_same_real(random_token(rng, true));
+    }
+    // Doubles of all kinds as programs print them.
+    char text[64];
+    for (int i = 0; i < 100000; ++i) {
+        double v = std::bit_cast<double>(rng());
+        if (!std::isfinite(v)) continue;
+        if (i % 3 == 0) v = static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) / 10000.0;
+        static const char* const kForms[] = {"%.17g", "%.15g", "%.6g", "%.14E", "%.4f", "%g"};
+        std::snprintf(text, sizeof text, kForms[i % 6], v);
+        std::string t = text;
+        if (i % 7 == 0) {
+            const size_t e = t.find('E');
+            if (e != std::string::npos) t[e] = 'D';
+        }
+        if (t.size() <= 80) expect_same_real(t);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t v = static_cast<int64_t>(rng() % 5000000000ull) - 2500000000ll;
+        expect_same_integer(std::to_string(v >> static_cast<int>(rng() % 32)));
+    }
+}
+
+// The tokenizer over whole parameter records: numbers read where they
+// stand agree with the token text of the full scan read by the internal
+// read, and leave the same column, record and state behind.
+class IgNumberScan : public IgesFixture {
+protected:
+    struct Step {
+        int kind;  // 'I', 'F' or 'A'
+        uint64_t value;
+        int32_t state, record, column;
+        std::string text;
+        bool operator==(const Step&) const = default;
+    };
+
+    // Reads the list of kinds, numbers through prchi/prchr, or the full
+    // scan's token through prchtk and the internal read.
+    std::vector<Step> read_all(const std::string& kinds, bool direct) {
+        at_entity(1);
+        std::vector<Step> steps;
+        for (const char k : kinds) {
+            Step s{k, 0, 0, 0, 0, {}};
+            if (k == 'A') {
+                std::string v(80, '#');
+                mvx::prchs(mvx::ftext(v));
+                s.text = v;
+            } else if (direct) {
+                s.value = k == 'I' ? static_cast<uint64_t>(static_cast<uint32_t>(mvx::prchi()))
+                                   : std::bit_cast<uint64_t>(mvx::prchr());
+            } else {
+                mvx::fchar<80> token;
+                mvx::prchtk(k, token);
+                if (igfile().state == 0 && !token.text().blank()) {
+                    const std::string t(token.view());
+                    if (k == 'I') {
+                        int32_t v = 0;
+                        EXPECT_EQ(internal_integer(t, v), 0) << t;
+                        s.value = static_cast<uint64_t>(static_cast<uint32_t>(v));
+                    } else {
+                        double v = 0;
+                        EXPECT_EQ(internal_real(t, v), 0) << t;
+                        s.value = std::bit_cast<uint64_t>(v);
+                    }
+                } else {
+                    s.value = k == 'I' ? 0 : std::bit_cast<uint64_t>(0.0);
+                }
+            }
+            s.state = igfile().state;
+            s.record = igfile().record;
+            s.column = igfile().column;
+            steps.push_back(s);
+        }
+        return steps;
+    }
+};
+
+TEST_F(IgNumberScan, FixedListsReadAsTheFullScan) {
+    struct Case {
+        std::string params;
+        std::string kinds;
+    } cases[] = {
+        {"3HABC,12,1.5D2;", "AIFIFF"},
+        {"110,,,1 2, - 3 . 5 E 1 ,,0H,4H A B;", "IIFIFAAA"},
+        // strings holding the delimiters between numbers
+        {"12,5H1,2;3,1.5,3H,;,,7;", "IAFAII"},
+        // a number at the end of a record, one across two records, and
+        // blanks up to the record's end
+        {std::string(58, '1').insert(0, "1,") + ",2.5," + std::string(40, '7') + "," + "3.25        ,4;", "IFFFFI"},
+        {"1," + std::string(61, ' ') + ",2,3;", "III"},
+        {"5,-0.0,+0,1.5+3,1.5Q2,E5,.,1.0E5;", "IFFFFFFF"},
+        {"1;", "III"},
+        // a parameter of blanks alone is empty
+        {"1,   ,2.5,  ;", "IIFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        IgesBuilder b;
+        b.entities.push_back({110, c.params});
+        ASSERT_TRUE(open(b.build()));
+        const auto full = read_all(c.kinds, false);
+        const auto direct = read_all(c.kinds, true);
+        EXPECT_EQ(direct, full);
+        reset_all();
+    }
+}
+
+TEST_F(IgNumberScan, RandomListsReadAsTheFullScan) {
+    std::mt19937_64 rng(5071);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+    for (int round = 0; round < 40; ++round) {
+        std::string params, kinds;
+        const int count = 20 + pick(60);
+        for (int i = 0; i < count; ++i) {
+            const int what = pick(10);
+            std::string t;
+            char kind = 'F';
+            if (what == 0) {
+                kind = 'A';
+                std::string s;
+                const int n = pick(12);
+                for (int j = 0; j < n; ++j) s += " ,;AB1.E-"[pick(9)];
+                t = std::to_string(n) + "H" + s;
+            } else if (what == 1) {
+                kind = pick(2) == 0 ? 'I' : 'F';
+            } else {
+                kind = what < 4 ? 'I' : 'F';
+                int32_t iv = 0;
+                double rv = 0;
+                // Only tokens that read: a damaged one stops the run.
+                do t = random_token(rng, kind == 'F');
+                while (t.find_first_not_of(' ') == std::string::npos || t.size() > 40 ||
+                       (kind == 'I' ? internal_integer(t, iv) : internal_real(t, rv)) != 0);
+            }
+            if (pick(8) == 0) t = std::string(static_cast<size_t>(pick(5)), ' ') + t;
+            params += t + (i + 1 == count ? ";" : ",");
+            kinds += kind;
+        }
+        kinds += "IF";  // past the end of the list
+        SCOPED_TRACE(params);
+        IgesBuilder b;
+        b.entities.push_back({110, params});
+        ASSERT_TRUE(open(b.build()));
+        const auto full = read_all(kinds, false);
+        const auto direct = read_all(kinds, true);
+        ASSERT_EQ(direct, full);
+        reset_all();
+    }
+}
+
+}  // namespace
