@@ -3,8 +3,8 @@
 //
 // One file: against a bare loop that formats the same block lines with
 // snprintf into one buffer and writes it at once. Once, before timing,
-// the block lines of both are compared. Target: ncpost at least half the
-// bare loop's speed. Then the peak resident size of the process on 1 and
+// the block lines of both are compared. Target: ncpost at least the bare
+// loop's speed. Then the peak resident size of the process on 1 and
 // 3 million points (through /usr/bin/time; target: flat).
 //
 // Split: the same tool path split by block number into about 250 and 500
@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
     Times reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_ncpost_seconds > 0)
-        std::printf("ncpost %.3f s, bare loop %.3f s: ncpost at %.2f of the bare loop's speed (target 0.5)\n",
+        std::printf("ncpost %.3f s, bare loop %.3f s: ncpost at %.2f of the bare loop's speed (target 1.0)\n",
                     g_ncpost_seconds, g_bare_seconds, g_bare_seconds / g_ncpost_seconds);
     report_split();
     report_journal();

@@ -564,33 +564,33 @@ fchar<20> text20(const Words& w, int32_t i) { return fchar<20>(w.text(i)); }
 
 void read_option40(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.text40 = text20(w, 2);
-    a.place40 = integer_at(k, w.text(3));
+    a.block_text = text20(w, 2);
+    a.block_text_first = integer_at(k, w.text(3));
 }
 
 // #41: the output unit, 1 or 2.
 void read_option41(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.unit41 = integer_at(k, w.text(2));
-    if (a.unit41 != 1 && a.unit41 != 2) line_error(k);
+    a.output_unit = integer_at(k, w.text(2));
+    if (a.output_unit != 1 && a.output_unit != 2) line_error(k);
 }
 
 void read_option63(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.switch63 = integer_at(k, w.text(2));
-    a.text63 = fchar<60>(w.text(3));
+    a.feed23_on_switch = integer_at(k, w.text(2));
+    a.feed23_on_text = fchar<60>(w.text(3));
 }
 
 void read_option64(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.switch64 = integer_at(k, w.text(2));
-    a.text64 = fchar<60>(w.text(3));
+    a.feed23_off_switch = integer_at(k, w.text(2));
+    a.feed23_off_text = fchar<60>(w.text(3));
 }
 
 void read_option65(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.tolerance65 = real_at(k, w.text(2));
-    a.mode65 = integer_at(k, w.text(3));
+    a.filter_tolerance = real_at(k, w.text(2));
+    a.filter_mode = integer_at(k, w.text(3));
 }
 
 // #66: the C-axis range, echoed on the console.
@@ -631,47 +631,47 @@ void read_option69(int32_t& k, const Words& w) {
 // #70: mode 0 to 2.
 void read_option70(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.mode70 = integer_at(k, w.text(2));
-    if (a.mode70 < 0 || a.mode70 > 2) line_error(k);
+    a.code1001_feed = integer_at(k, w.text(2));
+    if (a.code1001_feed < 0 || a.code1001_feed > 2) line_error(k);
 }
 
 void read_option71(int32_t&, const Words& w) {
     PpAdd& a = ppadd();
-    a.sep71[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
-    a.sep71[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
+    a.tp_separators[0] = w.count >= 2 ? w.w[1].c[0] : ' ';
+    a.tp_separators[1] = w.count >= 3 ? w.w[2].c[0] : ' ';
 }
 
 void read_option77(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.group77 = group_at(k, w, false);
-    a.switch77 = integer_at(k, w.text(4));
-    skip_group(k, a.group77);
+    a.tool_lines = group_at(k, w, false);
+    a.tool_lines_switch = integer_at(k, w.text(4));
+    skip_group(k, a.tool_lines);
 }
 
 void read_option81(int32_t& k, const Words& w) {
-    for (int32_t i = 0; i < 3; ++i) ppadd().factors81[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
+    for (int32_t i = 0; i < 3; ++i) ppadd().point_factors[static_cast<size_t>(i)] = real_at(k, w.text(i + 2));
 }
 
 void read_option83(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.template83 = fchar<60>(w.text(2));
-    a.mode83 = integer_at(k, w.text(3));
-    a.blank83 = integer_at(k, w.text(4));
+    a.header_template_name = fchar<60>(w.text(2));
+    a.header_mode = integer_at(k, w.text(3));
+    a.header_blank_removal = integer_at(k, w.text(4));
 }
 
 // #84: a count of lines that follow, without a mode.
 void read_option84(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.group84.count = integer_at(k, w.text(2));
-    a.group84.first = k + 1;
-    skip_group(k, a.group84);
+    a.template_parameters.count = integer_at(k, w.text(2));
+    a.template_parameters.first = k + 1;
+    skip_group(k, a.template_parameters);
 }
 
 void read_option85(int32_t& k, const Words& w) {
     PpAdd& a = ppadd();
-    a.template85 = fchar<60>(w.text(2));
-    a.mode85 = integer_at(k, w.text(3));
-    a.blank85 = integer_at(k, w.text(4));
+    a.trailer_template_name = fchar<60>(w.text(2));
+    a.trailer_mode = integer_at(k, w.text(3));
+    a.trailer_blank_removal = integer_at(k, w.text(4));
 }
 
 using OptionReader = void (*)(int32_t& k, const Words& w);
@@ -683,31 +683,31 @@ struct OptionLine {
 
 // Every option a definition may give; a new option is one more row.
 constexpr std::array kOptionReaders{
-    OptionLine{34, [](int32_t&, const Words& w) { ppadd().text34 = text20(w, 2); }},
-    OptionLine{35, [](int32_t&, const Words& w) { ppadd().text35 = text20(w, 2); }},
+    OptionLine{34, [](int32_t&, const Words& w) { ppadd().insertion_text2 = text20(w, 2); }},
+    OptionLine{35, [](int32_t&, const Words& w) { ppadd().insertion_text3 = text20(w, 2); }},
     OptionLine{40, read_option40},
     OptionLine{41, read_option41},
-    OptionLine{42, [](int32_t& k, const Words& w) { ppadd().attempts42 = integer_at(k, w.text(2)); }},
-    OptionLine{43, [](int32_t& k, const Words& w) { ppadd().margin43 = integer_at(k, w.text(2)); }},
+    OptionLine{42, [](int32_t& k, const Words& w) { ppadd().split_attempt_limit = integer_at(k, w.text(2)); }},
+    OptionLine{43, [](int32_t& k, const Words& w) { ppadd().lt_split_margin = integer_at(k, w.text(2)); }},
     OptionLine{44, nullptr},
-    OptionLine{45, [](int32_t& k, const Words& w) { ppadd().value45 = integer_at(k, w.text(2)); }},
-    OptionLine{46, [](int32_t&, const Words& w) { ppadd().text46 = text20(w, 2); }},
-    OptionLine{47, [](int32_t&, const Words& w) { ppadd().text47 = text20(w, 2); }},
+    OptionLine{45, [](int32_t& k, const Words& w) { ppadd().feed_repeat = integer_at(k, w.text(2)); }},
+    OptionLine{46, [](int32_t&, const Words& w) { ppadd().engagement_line = text20(w, 2); }},
+    OptionLine{47, [](int32_t&, const Words& w) { ppadd().feed24_code = text20(w, 2); }},
     OptionLine{48, nullptr},
     OptionLine{49, nullptr},
-    OptionLine{50, [](int32_t&, const Words& w) { ppadd().prefix50 = fchar<5>(w.text(2)); }},
-    OptionLine{51, [](int32_t&, const Words& w) { ppadd().text51 = text20(w, 2); }},
-    OptionLine{52, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group52 = group_at(k, w, true)); }},
-    OptionLine{53, [](int32_t&, const Words& w) { ppadd().text53 = text20(w, 2); }},
-    OptionLine{54, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group54 = group_at(k, w, true)); }},
+    OptionLine{50, [](int32_t&, const Words& w) { ppadd().file_prefix = fchar<5>(w.text(2)); }},
+    OptionLine{51, [](int32_t&, const Words& w) { ppadd().before_first_text = text20(w, 2); }},
+    OptionLine{52, [](int32_t& k, const Words& w) { skip_group(k, ppadd().before_first_lines = group_at(k, w, true)); }},
+    OptionLine{53, [](int32_t&, const Words& w) { ppadd().after_first_text = text20(w, 2); }},
+    OptionLine{54, [](int32_t& k, const Words& w) { skip_group(k, ppadd().after_first_lines = group_at(k, w, true)); }},
     OptionLine{55, nullptr},
-    OptionLine{56, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group56 = group_at(k, w, false)); }},
+    OptionLine{56, [](int32_t& k, const Words& w) { skip_group(k, ppadd().close_lines = group_at(k, w, false)); }},
     OptionLine{57, nullptr},
-    OptionLine{58, [](int32_t&, const Words& w) { ppadd().char58 = w.count >= 2 ? w.w[1].c[0] : ' '; }},
+    OptionLine{58, [](int32_t&, const Words& w) { ppadd().blanked_char = w.count >= 2 ? w.w[1].c[0] : ' '; }},
     OptionLine{59, nullptr},
-    OptionLine{60, [](int32_t& k, const Words& w) { ppadd().code60 = integer_at(k, w.text(2)); }},
+    OptionLine{60, [](int32_t& k, const Words& w) { ppadd().tilde3_code = integer_at(k, w.text(2)); }},
     OptionLine{61, nullptr},
-    OptionLine{62, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group62 = group_at(k, w, false)); }},
+    OptionLine{62, [](int32_t& k, const Words& w) { skip_group(k, ppadd().program_start_lines = group_at(k, w, false)); }},
     OptionLine{63, read_option63},
     OptionLine{64, read_option64},
     OptionLine{65, read_option65},
@@ -716,16 +716,16 @@ constexpr std::array kOptionReaders{
     OptionLine{69, read_option69},
     OptionLine{70, read_option70},
     OptionLine{71, read_option71},
-    OptionLine{72, [](int32_t&, const Words& w) { ppadd().texts72 = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{72, [](int32_t&, const Words& w) { ppadd().tilde4_texts = {text20(w, 2), text20(w, 3)}; }},
     OptionLine{73, nullptr},
-    OptionLine{74, [](int32_t&, const Words& w) { ppadd().texts74 = {text20(w, 2), text20(w, 3)}; }},
-    OptionLine{75, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group75 = group_at(k, w, false)); }},
-    OptionLine{76, [](int32_t& k, const Words& w) { skip_group(k, ppadd().group76 = group_at(k, w, false)); }},
+    OptionLine{74, [](int32_t&, const Words& w) { ppadd().tilde5_texts = {text20(w, 2), text20(w, 3)}; }},
+    OptionLine{75, [](int32_t& k, const Words& w) { skip_group(k, ppadd().code1003_lines = group_at(k, w, false)); }},
+    OptionLine{76, [](int32_t& k, const Words& w) { skip_group(k, ppadd().code1003_other_lines = group_at(k, w, false)); }},
     OptionLine{77, read_option77},
-    OptionLine{78, [](int32_t& k, const Words& w) { ppadd().value78 = integer_at(k, w.text(2)); }},
-    OptionLine{79, [](int32_t& k, const Words& w) { ppadd().factor79 = real_at(k, w.text(2)); }},
+    OptionLine{78, [](int32_t& k, const Words& w) { ppadd().zero_z = integer_at(k, w.text(2)); }},
+    OptionLine{79, [](int32_t& k, const Words& w) { ppadd().feed_factor = real_at(k, w.text(2)); }},
     OptionLine{80,
-               [](int32_t&, const Words& w) { ppadd().names80 = {text20(w, 2), text20(w, 3), text20(w, 4)}; }},
+               [](int32_t&, const Words& w) { ppadd().feed_names = {text20(w, 2), text20(w, 3), text20(w, 4)}; }},
     OptionLine{81, read_option81},
     OptionLine{82, nullptr},
     OptionLine{83, read_option83},
@@ -805,7 +805,7 @@ int32_t fixed_line_position(int32_t n) {
     return n >= 1 && n <= kFixedLines ? state().fixed_at[static_cast<size_t>(n)] : 0;
 }
 
-int32_t output_unit_option() { return ppadd().has(41) ? ppadd().unit41 : 0; }
+int32_t output_unit_option() { return ppadd().has(41) ? ppadd().output_unit : 0; }
 
 int32_t check_axis_word() {
     PpMach& m = ppmach();
@@ -867,10 +867,10 @@ void adjust_machine_units(int32_t unit_code) {
     };
     if (m.insertion_mode == 2) m.insertion_n = times(m.insertion_n);
     if (m.lt_split_time == 0) m.lt_split_limit = times(m.lt_split_limit);
-    if (a.margin43 < 0)
-        a.margin43 = static_cast<int32_t>((-static_cast<int64_t>(a.margin43) * m.lt_split_limit) / 100);
+    if (a.lt_split_margin < 0)
+        a.lt_split_margin = static_cast<int32_t>((-static_cast<int64_t>(a.lt_split_margin) * m.lt_split_limit) / 100);
     else
-        a.margin43 = times(a.margin43);
+        a.lt_split_margin = times(a.lt_split_margin);
 }
 
 }  // namespace mvx::ncpost

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ncpost/numfmt.hpp"
 #include "ncpost/ppmsg.hpp"
@@ -31,11 +34,81 @@ std::string trimmed(std::string_view text) {
     return n == std::string_view::npos ? std::string() : std::string(text.substr(0, n + 1));
 }
 
+// The first character at or after P that is not a blank, or E.
+const char* past_blanks(const char* p, const char* e) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    while (e - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if (const uint64_t other = word ^ kEightBlanks) return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p != e && *p == ' ') ++p;
+    return p;
+}
+
+// The characters of an NC line on their way, held in place (a program has
+// a line per point); what passes the room is cut.
+class LineBuffer {
+public:
+    void clear() { n_ = 0; }
+    size_t size() const { return n_; }
+    char* data() { return b_.data(); }
+    char* begin() { return b_.data(); }
+    char* end() { return b_.data() + n_; }
+    std::string_view view() const { return {b_.data(), n_}; }
+    void cut(size_t n) { n_ = std::min(n_, n); }
+    void append(std::string_view s) {
+        const size_t k = std::min(s.size(), b_.size() - n_);
+        if (k == 0) return;
+        std::memcpy(b_.data() + n_, s.data(), k);
+        n_ += k;
+    }
+    // The characters of S but its blanks, until the line holds LIMIT more.
+    // The fields of numbers are mostly blanks around a few characters: the
+    // blanks around are passed over eight at a time, and within, eight
+    // blanks in a row at once and every other character copied and kept
+    // only when it is not a blank, with no branch on it.
+    void append_without_blanks(std::string_view s, size_t limit) {
+        constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+        const char* p = past_blanks(s.data(), s.data() + s.size());
+        const char* e = s.data() + s.size();
+        while (e != p && e[-1] == ' ') --e;
+        char* out = b_.data() + n_;
+        const size_t room = std::min(b_.size() - n_, limit);
+        if (static_cast<size_t>(e - p) > room) {
+            char* const stop = out + room;
+            for (; p != e && out != stop; ++p)
+                if (*p != ' ') *out++ = *p;
+            n_ = static_cast<size_t>(out - b_.data());
+            return;
+        }
+        for (; e - p >= 8; p += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            if (word == kEightBlanks) continue;
+            for (size_t i = 0; i < 8; ++i) {
+                *out = p[i];
+                out += p[i] != ' ';
+            }
+        }
+        for (; p != e; ++p) {
+            *out = *p;
+            out += *p != ' ';
+        }
+        n_ = static_cast<size_t>(out - b_.data());
+    }
+
+private:
+    std::array<char, 1024> b_{};
+    size_t n_ = 0;
+};
+
 int64_t nearest(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 bool is_rapid(int32_t feed) { return feed >= ppmach().rapid_threshold; }
 
-bool option47_set() { return ppadd().has(47) && !ppadd().text47.text().blank(); }
+bool option47_set() { return ppadd().has(47) && !ppadd().feed24_code.text().blank(); }
 
 // A number that cannot stand whole in the NC text (asterisks, or a fixed
 // column too narrow for it) would give a program that moves the machine
@@ -84,6 +157,7 @@ void map_axes(float& x, float& y, float& z) {
 
 void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz) {
     PpRun& run = pprun();
+    const PpMach& m = ppmach();
     const std::array<float, 3> in{x, y, z};
     std::array<float, 3> p = in;
     std::array<bool, 3> marker{};
@@ -96,9 +170,9 @@ void to_machine_point(float x, float y, float z, float& ox, float& oy, float& oz
     std::array<bool, 3> out_marker = marker;
     for (size_t k = 0; k < 3; ++k)
         if (marker[k]) p[k] = in[k];
-    if (ppmach().mapping) {
+    if (m.mapping) {
         map_axes(p[0], p[1], p[2]);
-        for (size_t k = 0; k < 3; ++k) out_marker[k] = marker[static_cast<size_t>(ppmach().axis_input[k])];
+        for (size_t k = 0; k < 3; ++k) out_marker[k] = marker[static_cast<size_t>(m.axis_input[k])];
     }
     const float factor = run.output_factor * run.zone_scale;
     for (size_t k = 0; k < 3; ++k) {
@@ -133,12 +207,20 @@ NumberText block_number(int32_t& block) {
     nb.engagement = 0;
     const NumberText number = format_block_value(block, m.numbering_mode);
     if (m.letter_after) {
-        text = NumberText(without_blanks(number.view()) + " " + m.number_letter.str());
+        InlineText<kNumberRoom> joined;
+        for (char c : number.view())
+            if (c != ' ') joined.push_back(c);
+        joined.push_back(' ');
+        joined.append(m.number_letter.text().trimmed());
+        text = NumberText(joined.view());
     } else {
         // The letter takes the first 10 columns; a number that reaches
         // them stands right of them instead of losing its first digits.
-        const size_t first = std::min(number.view().find_first_not_of(' '), m.number_letter.view().size());
-        text.c = std::string(m.number_letter.view()) + number.c.substr(first);
+        const std::string_view v = number.view();
+        const size_t first =
+            std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), m.number_letter.view().size());
+        text.c.assign(m.number_letter.view());
+        text.c.append(number.view().substr(first));
     }
     advance_block_number(block);
     return text;
@@ -153,28 +235,34 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
         ostype(type);
         nb.line_end = type == 3 ? 1 : 2;
     }
-    std::string body = field(blank_removal == 1 ? without_blanks(text) : trimmed(text), kLineHold);
-    int64_t length = static_cast<int64_t>(body.size());
-    if (m.apt && m.numbering_mode == 1) length = 80;
-    std::string prefix, marker;
-    if (m.debug) {
-        prefix = fio::format("(i6.6,'->')", pprun().point_counter);
-        marker = nb.marker.str();
+    // One buffer for every line: a program has a line per point.
+    static LineBuffer line;
+    line.clear();
+    if (m.debug) line.append(fio::format("(i6.6,'->')", pprun().point_counter));
+    const size_t body_start = line.size();
+    if (blank_removal == 1) {
+        line.append_without_blanks(text, kLineHold);
+    } else {
+        const size_t n = text.find_last_not_of(' ');
+        line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
     }
+    int64_t length = static_cast<int64_t>(line.size() - body_start);
+    if (m.apt && m.numbering_mode == 1) length = 80;
     nb.char_count += m.block_end_len + nb.line_end + length;
-    std::string line = prefix + body + std::string(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len))) + marker;
-    if (line.size() > kLineCut) line.resize(kLineCut);
+    line.append(m.block_end.view().substr(0, static_cast<size_t>(m.block_end_len)));
+    if (m.debug) line.append(nb.marker.text().trimmed());
+    line.cut(kLineCut);
     if (a.has(57))
         for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (a.has(58))
         for (char& c : line)
-            if (c == a.char58) c = ' ';
+            if (c == a.blanked_char) c = ' ';
     if (++nb.echo_counter > nb.echo_period && nb.echo_period < 10000) {
         nb.echo_counter = 0;
-        console_line(line);
+        console_line(line.view());
     }
     int32_t status = 0;
-    c2write(ppfich().channel, ctext(line), status);
+    c2write(ppfich().channel, ctext(line.data(), static_cast<int32_t>(line.size())), status);
     nb.marker = fchar<20>();
     if (status != 0) fatal_message("Error writing \"" + ppfich().file_path + "\"", 1);
 }
@@ -218,12 +306,12 @@ void feed_change_texts(int32_t& block, int32_t feed, int32_t before, int32_t las
     const PpTec& tec = pptec();
     int32_t sw = 0;
     std::array<ctext, 2> texts{};
-    if (feed == tec.feed23 && last_feed != tec.feed23 && a.has(63) && a.switch63 != 0) {
-        sw = a.switch63;
-        texts[0] = ctext(a.text63.c.data(), 20);
-    } else if (last_feed == tec.feed23 && feed != tec.feed23 && a.has(64) && a.switch64 != 0) {
-        sw = a.switch64;
-        texts[0] = ctext(a.text64.c.data(), 20);
+    if (feed == tec.feed23 && last_feed != tec.feed23 && a.has(63) && a.feed23_on_switch != 0) {
+        sw = a.feed23_on_switch;
+        texts[0] = ctext(a.feed23_on_text.c.data(), 20);
+    } else if (last_feed == tec.feed23 && feed != tec.feed23 && a.has(64) && a.feed23_off_switch != 0) {
+        sw = a.feed23_off_switch;
+        texts[0] = ctext(a.feed23_off_text.c.data(), 20);
     } else if (is_rapid(feed) && !is_rapid(last_feed) && m.rapid_after_feed != 0) {
         sw = m.rapid_after_feed;
         texts = {m.rapid_after_feed_texts[0], m.rapid_after_feed_texts[1]};
@@ -244,8 +332,8 @@ void periodic_insertion() {
                      (m.insertion_mode == 2 && st.insertion_length > m.insertion_n);
     if (!due) return;
     write_nc_line(substituted(m.insertion_text), 1);
-    if (!a.text34.text().blank()) write_nc_line(substituted(a.text34), 1);
-    if (!a.text35.text().blank()) write_nc_line(substituted(a.text35), 1);
+    if (!a.insertion_text2.text().blank()) write_nc_line(substituted(a.insertion_text2), 1);
+    if (!a.insertion_text3.text().blank()) write_nc_line(substituted(a.insertion_text3), 1);
     nb.insertion_blocks = 0;
     st.insertion_length = 0;
 }
@@ -320,6 +408,134 @@ void reset_statistics() {
     reset_last_point();
 }
 
+namespace {
+
+// The axis words of a block: each coordinate's number and whether its word
+// is written.
+struct AxisWords {
+    std::array<NumberText, 3> number;
+    std::array<bool, 3> written{};
+};
+
+// The APT/CL record of a move to VALUE (output units).
+void write_apt_record(int32_t& block, const std::array<float, 3>& value, bool rapid, int32_t bfeed) {
+    const PpMach& m = ppmach();
+    NumBloc& nb = numbloc();
+    if (m.event_text_mode > 0 && !nb.event_text.text().blank()) {
+        const fchar<20> t = nb.event_text;
+        nb.event_text = fchar<20>();
+        write_event_text(block, t.view(), 0);
+    }
+    if (!rapid && bfeed != nb.last_feed) write_nc_line("FEDRAT/" + std::to_string(bfeed), 1);
+    if (rapid) write_nc_line("RAPID", 1);
+    const char* keyword = nb.first_block && m.vericut ? "FROM" : "GOTO";
+    if (m.numbering_mode == 1) {
+        write_nc_line(numbered_apt_record(keyword, value, block), 0);
+    } else {
+        std::string r = std::string(keyword) + "/";
+        for (size_t k = 0; k < 3; ++k) {
+            float v = value[k];
+            if (k) r += " ,";
+            r += whole(format_coordinate(v));
+        }
+        if (nb.first_block && ppadd().has(73))
+            for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", ppstats().tool_axis[k]);
+        write_nc_line(r, 1);
+    }
+    advance_block_number(block);
+}
+
+// The ISO block of a move with its WORDS, put together without its blanks
+// in one buffer that every block reuses.
+void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool rapid, int32_t bfeed) {
+    const PpMach& m = ppmach();
+    const PpAdd& a = ppadd();
+    const PpTec& tec = pptec();
+    NumBloc& nb = numbloc();
+    for (size_t k = 0; k < 3; ++k)
+        if (words.written[k] && !words.number[k].fits) stop_number_too_wide();
+    // The words are views of the machine definition's texts, which stay.
+    std::string_view motion, absinc, event;
+    std::string first_point;
+    fchar<20> trailing;
+    InlineText<kNumberRoom + 10> feed_word;
+    if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
+    if ((absolute ? 1 : 0) != nb.previous_absolute)
+        absinc = (absolute ? m.absolute_code : m.incremental_code).text().trimmed();
+    if (!rapid && a.has(45) && a.feed_repeat == 0) motion = m.feed_code.text().trimmed();
+    bool feed_words = true;
+    if (bfeed == nb.last_feed)
+        feed_words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.feed_repeat != 0);
+    if (feed_words) {
+        if (rapid && m.first_move_mode != 0) {
+            if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.text().trimmed();
+        } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
+            motion = (bfeed == tec.feed24 && option47_set() ? a.feed24_code : m.feed_code).text().trimmed();
+            if (nb.first_feed_pending && !nb.first_block) {
+                first_point = field(substituted(m.first_feed_text), 20);
+                nb.first_feed_pending = 0;
+            }
+            if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set()) {
+                feed_word.assign(m.feed_letter.text().trimmed());
+                feed_word.append(whole(format_feed(bfeed)));
+            }
+        }
+    }
+    const bool feed_changed = bfeed != nb.last_feed;
+    if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
+    periodic_insertion();
+    NumberText number;
+    if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
+        number = block_number(block);
+    const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
+    if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
+        const fchar<20> t = nb.event_text;
+        nb.event_text = fchar<20>();
+        write_event_text(block, t.view(), 1);
+    } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
+        trailing = nb.event_text;
+        nb.event_text = fchar<20>();
+    } else if (m.event_text_mode == 1) {
+        event = nb.event_text.text().trimmed();
+    }
+    motion = motion.substr(0, 20);
+    const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.text().trimmed();
+
+    static LineBuffer line;
+    line.clear();
+    const auto put = [](std::string_view piece) { line.append_without_blanks(piece, piece.size()); };
+    const auto xyz = [&] {
+        for (size_t k = 0; k < 3; ++k)
+            if (words.written[k]) {
+                put(m.axis_letters[k].view());
+                put(words.number[k].view());
+            }
+        put(trailing.view());
+    };
+    put(number.view());
+    if (a.block_text_first != 0) put(block_text);
+    put(event);
+    if (a.has(48) && motion_is_rapid) {
+        put(absinc), put(first_point);
+        xyz();
+        put(motion), put(feed_word.view());
+    } else if (a.has(55) && !motion_is_rapid) {
+        put(absinc), put(first_point), put(feed_word.view());
+        xyz();
+        put(motion);
+    } else {
+        put(motion), put(absinc), put(first_point);
+        xyz();
+        put(feed_word.view());
+    }
+    if (a.block_text_first == 0) put(block_text);
+    write_nc_line(line.view(), 0);  // its blanks are gone already
+    ++nb.insertion_blocks;
+    if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
+}
+
+}  // namespace
+
 void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     const PpMach& m = ppmach();
     const PpAdd& a = ppadd();
@@ -331,7 +547,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     // 1. Output coordinates.
     std::array<float, 3> out{};
     to_machine_point(x, y, z, out[0], out[1], out[2]);
-    const bool no_z = a.has(78) && a.value78 == 1;
+    const bool no_z = a.has(78) && a.zero_z == 1;
     if (no_z) out[2] = 0.0f;
 
     // 2. Absolute or incremental.
@@ -344,9 +560,8 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
 
     // 4. Axis words.
     std::array<float, 3> value{};
-    std::array<std::string, 3> word;
+    AxisWords words;
     std::array<bool, 3> changed{};
-    std::array<bool, 3> fits{};
     for (size_t k = 0; k < 3; ++k) {
         if (out[k] < kNoValue) run.last_valid[k] = out[k];
         if (absolute) {
@@ -358,21 +573,19 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                 value[k] = out[k] - st.last[k];
             }
         }
-        const NumberText t = format_coordinate(value[k]);
+        words.number[k] = format_number(value[k], m.coord);
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
-        fits[k] = t.fits;
-        word[k] = m.axis_letters[k].str() + std::string(t.view());
-        if (!changed[k] && leave_out) word[k].clear();
+        words.written[k] = changed[k] || !leave_out;
     }
     // 5. No Z word.
     if (no_z) {
-        word[2].clear();
+        words.written[2] = false;
         changed[2] = false;
     }
 
     // 6. An insertion point writes its line group instead of the move.
     if (nb.insertion_flag) {
-        write_line_group(tec.param98 == 1 ? a.group75 : a.group76, block, true, false);
+        write_line_group(tec.insertion_group == 1 ? a.code1003_lines : a.code1003_other_lines, block, true, false);
         nb.last_feed = feed;
         return;
     }
@@ -394,85 +607,10 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     const bool rapid = is_rapid(bfeed);
 
     // 9. The block.
-    if (m.apt) {
-        if (m.event_text_mode > 0 && !nb.event_text.text().blank()) {
-            const fchar<20> t = nb.event_text;
-            nb.event_text = fchar<20>();
-            write_event_text(block, t.view(), 0);
-        }
-        if (!rapid && bfeed != nb.last_feed) write_nc_line("FEDRAT/" + std::to_string(bfeed), 1);
-        if (rapid) write_nc_line("RAPID", 1);
-        const char* keyword = nb.first_block && m.vericut ? "FROM" : "GOTO";
-        if (m.numbering_mode == 1) {
-            write_nc_line(numbered_apt_record(keyword, value, block), 0);
-        } else {
-            std::string r = std::string(keyword) + "/";
-            for (size_t k = 0; k < 3; ++k) {
-                float v = value[k];
-                if (k) r += " ,";
-                r += whole(format_coordinate(v));
-            }
-            if (nb.first_block && a.has(73))
-                for (size_t k = 0; k < 3; ++k) r += "," + fio::format("(f8.5)", st.tool_axis[k]);
-            write_nc_line(r, 1);
-        }
-        advance_block_number(block);
-    } else {
-        for (size_t k = 0; k < 3; ++k)
-            if (!word[k].empty() && !fits[k]) stop_number_too_wide();
-        std::string feed_word, motion, absinc, number, first_point, trailing;
-        if (nb.first_block) first_point = field(substituted(m.first_point_text), 20);
-        if ((absolute ? 1 : 0) != nb.previous_absolute)
-            absinc = absolute ? m.absolute_code.str() : m.incremental_code.str();
-        if (!rapid && a.has(45) && a.value45 == 0) motion = m.feed_code.str();
-        bool words = true;
-        if (bfeed == nb.last_feed)
-            words = (rapid && m.rapid_repeat == 1) || (!rapid && a.has(45) && a.value45 != 0);
-        if (words) {
-            if (rapid && m.first_move_mode != 0) {
-                if (!(is_rapid(nb.last_feed) && m.rapid_repeat == 0)) motion = m.rapid_code.str();
-            } else if (!(!is_rapid(nb.last_feed) && m.feed_word_mode > 1 && !nb.first_block)) {
-                motion = bfeed == tec.feed24 && option47_set() ? a.text47.str() : m.feed_code.str();
-                if (nb.first_feed_pending && !nb.first_block) {
-                    first_point = field(substituted(m.first_feed_text), 20);
-                    nb.first_feed_pending = 0;
-                }
-                if ((m.feed_word_mode <= 1 || (nb.first_block && m.feed_word_mode != 3)) && !option47_set())
-                    feed_word = m.feed_letter.str() + std::string(whole(format_feed(bfeed)));
-            }
-        }
-        const bool feed_changed = bfeed != nb.last_feed;
-        if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
-        periodic_insertion();
-        if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
-            number = block_number(block).str();
-        const std::string text40 = a.has(40) ? field(substituted(a.text40), 30) : std::string();
-        std::string event;
-        if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
-            const fchar<20> t = nb.event_text;
-            nb.event_text = fchar<20>();
-            write_event_text(block, t.view(), 1);
-        } else if (m.event_text_mode == 3 && !nb.event_text.text().blank()) {
-            trailing = nb.event_text.str();
-            nb.event_text = fchar<20>();
-        } else if (m.event_text_mode == 1) {
-            event = nb.event_text.str();
-        }
-        const std::string xyz = word[0] + word[1] + word[2];
-        motion = field(motion, 20);
-        const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.str();
-        std::string line = number + (a.place40 != 0 ? text40 : std::string()) + event;
-        if (a.has(48) && motion_is_rapid)
-            line += absinc + first_point + xyz + trailing + motion + feed_word;
-        else if (a.has(55) && !motion_is_rapid)
-            line += absinc + first_point + feed_word + xyz + trailing + motion;
-        else
-            line += motion + absinc + first_point + xyz + trailing + feed_word;
-        if (a.place40 == 0) line += text40;
-        write_nc_line(line, 1);
-        ++nb.insertion_blocks;
-        if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
-    }
+    if (m.apt)
+        write_apt_record(block, value, rapid, bfeed);
+    else
+        write_iso_block(block, words, absolute, rapid, bfeed);
 
     // 10. The modal state.
     std::array<float, 3> next{};
@@ -494,7 +632,7 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
         }
         st.last[k] = next[k];
         st.last_int[k] = next_int[k];
-        if (m.apt || !word[k].empty()) st.known[k] = 1;
+        if (m.apt || words.written[k]) st.known[k] = 1;
     }
     if (no_z) st.known[2] = 1;
     nb.previous_absolute = absolute ? 1 : 0;

@@ -144,7 +144,7 @@ std::string nc_file_name(int32_t tool_path, int32_t file_number) {
     // The project name comes from data: it names no directory. The
     // machinist's own texts (prefix, extension, separators) may name a
     // subfolder on purpose.
-    std::string raw = std::string(a.prefix50.view()) + without_separators(std::string(f.program_name.view())) +
+    std::string raw = std::string(a.file_prefix.view()) + without_separators(std::string(f.program_name.view())) +
                       std::string(f.tp_text.view()) + std::string(f.suffix.view()) +
                       padded(substituted_for_name(m.extension), kExtensionWidth);
     std::string name = without_blanks(substituted_for_name(ctext(raw)));
@@ -236,7 +236,7 @@ void write_info_lines(int32_t file_number, int32_t& block) {
         write_comment(text_in(74, 10) + tp + text_in(76, 10) + f_format("(f8.4)", output_units(t.corner_radius)),
                       block);
     }
-    write_comment(text_in(72, 10) + f_format("(f8.4)", output_units(t.param7)) + text_in(73, 10) +
+    write_comment(text_in(72, 10) + f_format("(f8.4)", output_units(t.pass_step)) + text_in(73, 10) +
                       fio::format("(a8)", run.point_xy_order == 0 ? "1" : "2"),
                   block);
     write_comment(text_in(54, 10) + f_format("(f8.4)", output_units(t.scallop)) + text_in(55, 10) +
@@ -318,13 +318,13 @@ fchar<10> format_tp_number(int32_t n, char s1, char s2, bool three_digits) {
 
 void tp_number_text(int32_t tool_path) {
     const PpAdd& a = ppadd();
-    ppfich().tp_text71 = fchar<20>(format_tp_number(tool_path, a.sep71[0], a.sep71[1], a.has(49)).view());
+    ppfich().tp_text71 = fchar<20>(format_tp_number(tool_path, a.tp_separators[0], a.tp_separators[1], a.has(49)).view());
 }
 
 void nc_name_parts(int32_t tool_path, int32_t file_number) {
     const PpAdd& a = ppadd();
     PpFich& f = ppfich();
-    f.tp_text = format_tp_number(tool_path, a.sep71[0], a.sep71[1], a.has(49));
+    f.tp_text = format_tp_number(tool_path, a.tp_separators[0], a.tp_separators[1], a.has(49));
     // ~O is this number text: it is set here, before the extension and
     // the name that may hold it are replaced.
     tp_number_text(tool_path);
@@ -515,18 +515,18 @@ void ovfich(int32_t& block, float x, float y) {
 
     if (!m.apt && m.start_switch != 0) {
         write_nc_line(substituted(m.start_text), 0);
-        write_line_group(a.group62, block, true, false);
+        write_line_group(a.program_start_lines, block, true, false);
     }
     write_header(nb.file_number, block);
     header_template(block);
     if (nb.file_number == 1) write_line_group(m.first_file_lines, block, false, false);
     write_line_group(m.start_lines, block, false, false);
     write_tool_line(block);
-    if (a.switch77 == 1) write_line_group(a.group77, block, true, false);
+    if (a.tool_lines_switch == 1) write_line_group(a.tool_lines, block, true, false);
     reset_statistics();
 
-    write_numbered_text(block, a.text51);
-    write_line_group(a.group52, block, true, false);
+    write_numbered_text(block, a.before_first_text);
+    write_line_group(a.before_first_lines, block, true, false);
     const float safety = pptec().safety_height;
     switch (m.first_point_mode) {
     case 1:
@@ -542,8 +542,8 @@ void ovfich(int32_t& block, float x, float y) {
         write_block(block, x, y, safety, pptec().feed25);
         break;
     }
-    write_numbered_text(block, a.text53);
-    write_line_group(a.group54, block, true, false);
+    write_numbered_text(block, a.after_first_text);
+    write_line_group(a.after_first_lines, block, true, false);
 }
 
 void fmfich(int32_t& block, int32_t end) {
@@ -558,7 +558,7 @@ void fmfich(int32_t& block, int32_t end) {
         write_block(block, x, y, pptec().safety_height, pptec().feed25);
     }
     if (!m.apt) {
-        write_line_group(a.group56, block, true, true);
+        write_line_group(a.close_lines, block, true, true);
         if (m.end_line_switch != 0)
             write_nc_line(without_blanks(block_number(block).view()) + substituted(m.end_line_text), 1);
     }

@@ -1,44 +1,159 @@
 #include "ncpost/numfmt.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "platform/decimal.hpp"
 #include "support/osfuncs.hpp"
 
 namespace mvx::ncpost {
 
 NumberText::NumberText(std::string_view text) {
-    c.replace(0, std::min(text.size(), c.size()), text.substr(0, c.size()));
+    const size_t k = std::min(text.size(), c.size());
+    if (k > 0) std::memcpy(c.data(), text.data(), k);
 }
 
-std::string NumberText::str() const { return c.substr(0, static_cast<size_t>(fixed_trimmed_length(c.data(), size()))); }
+std::string NumberText::str() const { return std::string(trimmed()); }
+
+std::string_view NumberText::trimmed() const {
+    return view().substr(0, static_cast<size_t>(fixed_trimmed_length(c.data(), size())));
+}
+
+namespace {
+
+// Places of the printed number and the blank after them.
+constexpr size_t kPrintWidth = kNumberWidth - 1;
+
+// Powers of ten that a float holds exactly.
+constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// Where the printed number stands in its field: its first character and
+// its point (-1 when it has none, or when it is not known yet).
+struct Printed {
+    size_t first = 0;
+    int32_t point = -1;
+};
+
+// Powers of ten up to the most decimals printed here.
+constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// The value read back from the printed decimal UNITS x 10^-D at FIRST..END
+// of the field. A count below 2^24 and a power of ten of at most 10^10 are
+// exact floats: their quotient is the correctly rounded reading of the
+// decimal, as from_chars gives it.
+float read_back(uint64_t units, size_t d, bool negative, const char* first, const char* end) {
+    float back = 0.0f;
+    if (units >= (uint64_t{1} << 24)) {
+        std::from_chars(first, end, back);
+        return back;
+    }
+    back = static_cast<float>(units) / kFloatPowers[d];
+    return negative ? -back : back;
+}
+
+// "[-]I.F" of the count UNITS of 10^-D ending before the last place of T;
+// false when it is wider than its places.
+bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed& at) {
+    char whole[24];
+    const uint64_t int_part = units / kPowers[d];
+    const size_t int_len = static_cast<size_t>(std::to_chars(whole, whole + 24, int_part).ptr - whole);
+    const size_t length = (negative ? 1 : 0) + int_len + 1 + d;
+    if (length > kPrintWidth) return false;
+    at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
+    char* out = t.c.data() + at.first;
+    if (negative) *out++ = '-';
+    std::memcpy(out, whole, int_len);
+    out[int_len] = '.';
+    uint64_t fraction = units % kPowers[d];
+    for (size_t i = d; i-- > 0; fraction /= 10) out[int_len + 1 + i] = static_cast<char>('0' + fraction % 10);
+    return true;
+}
+
+// "[-]I.F" of the decimal digits DIGITS x 10^-D (no leading zeros) ending
+// before the last place of T; false when it is wider than its places.
+// UNITS := the digits' count.
+bool print_digits(std::string_view digits, size_t d, bool negative, NumberText& t, Printed& at, uint64_t& units) {
+    const size_t places = std::max(digits.size(), d + 1);
+    const size_t length = (negative ? 1 : 0) + places + 1;
+    if (length > kPrintWidth) return false;
+    at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
+    char* out = t.c.data() + at.first;
+    if (negative) *out++ = '-';
+    const size_t zeros = places - digits.size();
+    const size_t int_len = places - d;
+    units = 0;
+    for (size_t i = 0; i < places; ++i) {
+        const char ch = i < zeros ? '0' : digits[i - zeros];
+        units = units * 10 + static_cast<uint64_t>(ch - '0');
+        if (i == int_len) *out++ = '.';
+        *out++ = ch;
+    }
+    if (int_len == places) *out = '.';
+    return true;
+}
+
+// X in the C form "%#19.Nf" followed by a blank, or 19 asterisks when it
+// does not fit, into T; BACK := the printed number read back as a real.
+// The rounding is the system's one decimal rounding, and its result goes
+// straight into T; only what no fast way reads back exactly goes through
+// rtotext.
+Printed print_field(float x, int32_t decimals, NumberText& t, float& back) {
+    const auto long_form = [&] {
+        fchar<kNumberWidth> printed;
+        rtotext(x, decimals, printed, back);
+        t.c.assign(printed.view());
+        return Printed{std::min(t.view().find_first_not_of(' '), t.c.size()), -1};
+    };
+    if (!std::isfinite(x) || decimals > 10) return long_form();
+    const size_t d = static_cast<size_t>(decimals);
+    Printed at;
+    uint64_t units = 0;
+    bool negative = false;
+    // Most reals of a few decimals round to a count of units without their
+    // decimal expansion; the others bring their digits.
+    if (plat::round_to_decimals_exactly(static_cast<double>(x), decimals, units, negative)) {
+        if (!print_units(units, d, negative, t, at)) return long_form();  // asterisks
+    } else {
+        const plat::RoundedDecimal r = plat::round_to_decimals(static_cast<double>(x), decimals);
+        negative = r.negative;
+        if (!print_digits(r.digits, d, negative, t, at, units)) return long_form();
+    }
+    back = read_back(units, d, negative, t.c.data() + at.first, t.c.data() + kPrintWidth);
+    return at;
+}
+
+}  // namespace
 
 NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t scale, int32_t leading,
                          int32_t drop_point, int32_t comma) {
     const bool negative = value < 0.0f;
     const char* sign = negative ? " -" : (plus != 0 ? " +" : "  ");
-    fchar<kNumberWidth> printed;
     float back = 0.0f;
     const float scaled = std::fabs(value) * static_cast<float>(scale);
-    rtotext(scaled, decimals < 0 ? -decimals : decimals, printed, back);
     NumberText t;
-    t.c.assign(printed.view());
+    Printed at = print_field(scaled, decimals < 0 ? -decimals : decimals, t, back);
     // A number too wide for its places is asterisks from the first place on.
     t.fits = t.c[0] != '*';
     // A number that reaches the sign text's columns moves right of them:
     // writing the sign over it would drop its leading digits.
-    const size_t first = t.c.find_first_not_of(' ');
-    if (t.fits && first < 2) t.c.insert(0, 2 - first, ' ');
+    if (t.fits && at.first < 2) {
+        t.c.insert_front(2 - at.first, ' ');
+        if (at.point >= 0) at.point += static_cast<int32_t>(2 - at.first);
+    }
     t.c[0] = sign[0];
     t.c[1] = sign[1];
 
     const int32_t width = t.size();
-    int32_t point = -1;
-    for (int32_t i = 2; i < width; ++i)
-        if (t.c[static_cast<size_t>(i)] == '.') {
-            point = i;
-            break;
-        }
+    int32_t point = at.point;
+    if (point < 0)
+        for (int32_t i = 2; i < width; ++i)
+            if (t.c[static_cast<size_t>(i)] == '.') {
+                point = i;
+                break;
+            }
     if (point > 0) {
         // Leading digits: the places just left of the point, never the sign.
         for (int32_t i = point - 1; i >= 2 && i >= point - leading; --i)
@@ -70,7 +185,7 @@ std::string feed_name(int32_t feed) {
     const PpTec& tec = pptec();
     const int32_t feeds[3] = {tec.feed25, tec.feed24, tec.feed23};
     for (size_t k = 0; k < 3; ++k) {
-        const std::string name = ppadd().names80[k].str();
+        const std::string name = ppadd().feed_names[k].str();
         if (feed == feeds[k] && !name.empty() && name != "-1") return name;
     }
     return {};
@@ -79,7 +194,7 @@ std::string feed_name(int32_t feed) {
 NumberText format_feed(int32_t feed, bool names) {
     if (names)
         if (const std::string name = feed_name(feed); !name.empty()) return NumberText(name);
-    float v = std::fabs(static_cast<float>(feed) * ppadd().factor79);
+    float v = std::fabs(static_cast<float>(feed) * ppadd().feed_factor);
     return format_number(v, ppmach().feed);
 }
 
@@ -92,9 +207,17 @@ NumberText format_block_value(int32_t number, int32_t mode) {
     // dropped; mode 2: tenths, point kept).
     const int64_t n = number;
     const uint64_t a = static_cast<uint64_t>(n < 0 ? -n : n);
-    const std::string digits = mode == 2 ? std::to_string(a / 10) + "." + std::to_string(a % 10) : std::to_string(a) + " ";
+    char digits[32];
+    char* end = std::to_chars(digits, digits + 24, mode == 2 ? a / 10 : a).ptr;
+    if (mode == 2) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + a % 10);
+    } else {
+        *end++ = ' ';
+    }
+    const size_t size = static_cast<size_t>(end - digits);
     NumberText t;
-    t.c.replace(static_cast<size_t>(kNumberWidth - 1) - digits.size(), digits.size(), digits);
+    std::memcpy(t.c.data() + (static_cast<size_t>(kNumberWidth - 1) - size), digits, size);
     if (n < 0) t.c[1] = '-';
     return t;
 }

@@ -3,7 +3,11 @@
 // numbers), and the advance of the block number.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,58 @@ namespace mvx::ncpost {
 // that end before a final blank.
 constexpr int32_t kNumberWidth = 20;
 
+// Characters held in place, up to a fixed room: every block takes a few
+// numbers, and none of them may cost an allocation.
+template <size_t Room>
+class InlineText {
+public:
+    InlineText() = default;
+    InlineText(size_t count, char fill) { assign(count, fill); }
+    char& operator[](size_t i) { return b_[i]; }
+    const char& operator[](size_t i) const { return b_[i]; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    char* data() { return b_.data(); }
+    const char* data() const { return b_.data(); }
+    char* begin() { return b_.data(); }
+    char* end() { return b_.data() + n_; }
+    std::string_view view() const { return {b_.data(), n_}; }
+    void clear() { n_ = 0; }
+    // What does not fit the room is cut.
+    void append(std::string_view s) {
+        const size_t k = std::min(s.size(), Room - n_);
+        if (k == 0) return;
+        std::memcpy(b_.data() + n_, s.data(), k);
+        n_ += k;
+    }
+    void push_back(char c) {
+        if (n_ < Room) b_[n_++] = c;
+    }
+    void assign(std::string_view s) {
+        n_ = 0;
+        append(s);
+    }
+    void assign(size_t count, char fill) {
+        n_ = std::min(count, Room);
+        std::memset(b_.data(), fill, n_);
+    }
+    // COUNT characters FILL before the first.
+    void insert_front(size_t count, char fill) {
+        count = std::min(count, Room - n_);
+        std::memmove(b_.data() + count, b_.data(), n_);
+        std::memset(b_.data(), fill, count);
+        n_ += count;
+    }
+
+private:
+    std::array<char, Room> b_{};
+    size_t n_ = 0;
+};
+
+// Room of a number's text: the field, the places it widens by, and the
+// letter's columns a block number stands behind.
+constexpr size_t kNumberRoom = 40;
+
 // The text of a formatted number (or of a feed's name, which takes its
 // place). A number of 18 or 19 characters reaches the sign text's columns:
 // the field is then wider on the left, so that sign and digits both stand
@@ -24,15 +80,16 @@ constexpr int32_t kNumberWidth = 20;
 // prints it; `fits` tells it, so that no writer of NC text takes them for
 // a number.
 struct NumberText {
-    std::string c = std::string(kNumberWidth, ' ');
+    InlineText<kNumberRoom> c{static_cast<size_t>(kNumberWidth), ' '};
     bool fits = true;
 
     NumberText() = default;
     // TEXT in a field of kNumberWidth characters, cut at it.
     explicit NumberText(std::string_view text);
-    std::string_view view() const { return c; }
+    std::string_view view() const { return c.view(); }
     // The text without its trailing blanks.
     std::string str() const;
+    std::string_view trimmed() const;
     int32_t size() const { return static_cast<int32_t>(c.size()); }
 };
 

@@ -39,11 +39,11 @@ int32_t map_code(int32_t code) {
     PpAdd& a = ppadd();
     switch (code) {
     case -1001:
-        if (a.has(70) && a.mode70 == 1) return t.feed24;
-        if (a.has(70) && a.mode70 == 2) return t.feed23;
+        if (a.has(70) && a.code1001_feed == 1) return t.feed24;
+        if (a.has(70) && a.code1001_feed == 2) return t.feed23;
         return t.feed25;
-    case -1002: a.mode70 = 0; return t.feed24;
-    case -1003: a.mode70 = 0; return t.feed23;
+    case -1002: a.code1001_feed = 0; return t.feed24;
+    case -1003: a.code1001_feed = 0; return t.feed23;
     case 9998: return kSplitEvent;
     case 9999: return kPassBreak;
     case 99995: return -1006;
@@ -103,18 +103,19 @@ void read_point(int32_t xy_order, float& x, float& y, float& z, int32_t& code, i
             end = 1;
             return;
         }
-        pprun().point_source = p.path;
-        pprun().point_where = "line";
-        pprun().point_line = p.line;
+        PpRun& run = pprun();
+        run.point_source = p.path;
+        run.point_where = "line";
+        run.point_line = p.line;
         if (xy_order != 0) std::swap(rx, ry);
         if (a.has(81) && rz < kMarker) {
-            rx *= a.factors81[0];
-            ry *= a.factors81[1];
-            rz *= a.factors81[2];
+            rx *= a.point_factors[0];
+            ry *= a.point_factors[1];
+            rz *= a.point_factors[2];
         }
         if (rc == kSplitEvent && p.previous[0] > kNoPositionYet) continue;
         if (ppmach().z_origin == 1) rz -= t.corner_radius;
-        if (t.param98 > 0 && rc == -1003) {
+        if (t.insertion_group > 0 && rc == -1003) {
             numbloc().insertion_flag = 1;
             x = rx, y = ry, z = rz, code = rc;
             return;
@@ -127,8 +128,8 @@ void read_point(int32_t xy_order, float& x, float& y, float& z, int32_t& code, i
             t.safety_height = rz;
         }
         if (a.has(65)) {
-            const float tol = a.tolerance65;
-            if (a.mode65 == 0) {
+            const float tol = a.filter_tolerance;
+            if (a.filter_mode == 0) {
                 const float d = std::fabs(rx - p.previous[0]) + std::fabs(ry - p.previous[1]) +
                                 std::fabs(rz - p.previous[2]);
                 if (d < tol && rc == p.previous_code) continue;

@@ -177,76 +177,79 @@ struct PpMach {
 
 struct PpAdd {
     std::array<int32_t, 100> present{};  // option #n was given
-    fchar<20> text34;
-    fchar<20> text35;
-    fchar<20> text40;
-    int32_t place40 = 0;
-    int32_t unit41 = 0;
-    int32_t attempts42 = 100;
-    int32_t margin43 = -10;
-    int32_t value45 = 0;
-    fchar<20> text46;
-    fchar<20> text47;
-    fchar<5> prefix50;
-    fchar<20> text51;
-    LineGroup group52;
-    fchar<20> text53;
-    LineGroup group54;
-    LineGroup group56;
-    char char58 = ' ';
-    int32_t code60 = 0;
-    LineGroup group62;
-    int32_t switch63 = 0;
-    fchar<60> text63;
-    int32_t switch64 = 0;
-    fchar<60> text64;
-    float tolerance65 = 0.0f;
-    int32_t mode65 = 0;
-    float c_min = -90.0f, c_max = 90.0f, c_step = 0.0f;
-    int32_t head_type = -2;
-    float a_min = -90.0f, a_max = 90.0f, a_step = 0.0f;
-    NumberFormat angle{0, 1, 2, 0, 0, 0, 1};
-    int32_t mode70 = 0;
-    std::array<char, 2> sep71{'S', ' '};
-    std::array<fchar<20>, 2> texts72{};
-    std::array<fchar<20>, 2> texts74{};
-    LineGroup group75;
-    LineGroup group76;
-    LineGroup group77;
-    int32_t switch77 = 0;
-    int32_t value78 = 0;
-    float factor79 = 1.0f;
-    std::array<fchar<20>, 3> names80{};  // feed 25, feed 24, feed 23
-    std::array<float, 3> factors81{1.0f, 1.0f, 1.0f};
-    fchar<60> template83;
-    int32_t mode83 = 0;
-    int32_t blank83 = 0;
-    LineGroup group84;
-    fchar<60> template85;
-    int32_t mode85 = 0;
-    int32_t blank85 = 0;
+    fchar<20> insertion_text2;           // #34: second text of the periodic insertion
+    fchar<20> insertion_text3;           // #35: its third text
+    fchar<20> block_text;                // #40: text put in every ISO block
+    int32_t block_text_first = 0;        // #40: not 0, after the block number; 0, at the end
+    int32_t output_unit = 0;             // #41: 1 millimetres, 2 inches
+    int32_t split_attempt_limit = 100;   // #42: calls a split may wait for a good place
+    int32_t lt_split_margin = -10;       // #43: margin of the length or time split
+    int32_t feed_repeat = 0;             // #45: 0 feed code on feed blocks; other, code and word repeated
+    fchar<20> engagement_line;           // #46: numbered line before an engagement from feed 23
+    fchar<20> feed24_code;               // #47: motion code of feed-24 blocks (no feed word then)
+    fchar<5> file_prefix;                // #50: NC file name prefix
+    fchar<20> before_first_text;         // #51: numbered text before the first point of a file
+    LineGroup before_first_lines;        // #52: line group before the first point
+    fchar<20> after_first_text;          // #53: numbered text after the first point of a file
+    LineGroup after_first_lines;         // #54: line group after the first point
+    LineGroup close_lines;               // #56: line group at each file close
+    char blanked_char = ' ';             // #58: replaced by a blank in NC lines
+    int32_t tilde3_code = 0;             // #60: character code of ~3
+    LineGroup program_start_lines;       // #62: line group after the program-start line
+    int32_t feed23_on_switch = 0;        // #63: 1 before, 2 after the block that enters feed 23
+    fchar<60> feed23_on_text;            // #63
+    int32_t feed23_off_switch = 0;       // #64: the same when the feed leaves feed 23
+    fchar<60> feed23_off_text;           // #64
+    float filter_tolerance = 0.0f;       // #65: point filter tolerance
+    int32_t filter_mode = 0;             // #65: 0 drops close points, other snaps them
+    float c_min = -90.0f, c_max = 90.0f, c_step = 0.0f;  // #66
+    int32_t head_type = -2;                              // #67
+    float a_min = -90.0f, a_max = 90.0f, a_step = 0.0f;  // #67
+    NumberFormat angle{0, 1, 2, 0, 0, 0, 1};             // #69
+    int32_t code1001_feed = 0;           // #70: code -1001 gives feed 24 (1) or feed 23 (2)
+    std::array<char, 2> tp_separators{'S', ' '};  // #71: after the main and the sub number
+    std::array<fchar<20>, 2> tilde4_texts{};      // #72: the two texts of ~4
+    std::array<fchar<20>, 2> tilde5_texts{};      // #74: the two texts of ~5
+    LineGroup code1003_lines;            // #75: written for code -1003, parameter 98 equal to 1
+    LineGroup code1003_other_lines;      // #76: the same, parameter 98 above 1
+    LineGroup tool_lines;                // #77: line group after the tool line
+    int32_t tool_lines_switch = 0;       // #77: 1 writes it
+    int32_t zero_z = 0;                  // #78: 1, no Z word and Z output as 0
+    float feed_factor = 1.0f;            // #79: applied to every feed word
+    std::array<fchar<20>, 3> feed_names{};  // #80: names of feed 25, feed 24, feed 23
+    std::array<float, 3> point_factors{1.0f, 1.0f, 1.0f};  // #81: scale of x, y, z of the points
+    fchar<60> header_template_name;      // #83
+    int32_t header_mode = 0;             // #83
+    int32_t header_blank_removal = 0;    // #83
+    LineGroup template_parameters;       // #84: NAME VALUE lines for the templates
+    fchar<60> trailer_template_name;     // #85
+    int32_t trailer_mode = 0;            // #85
+    int32_t trailer_blank_removal = 0;   // #85
 
     bool has(int32_t option) const { return option >= 0 && option < 100 && present[static_cast<size_t>(option)] != 0; }
 };
 
+// Values of the tool path's parameter file; the number of each is in its
+// comment.
 struct PpTec {
-    int32_t tool_path = 0;
-    float corner_radius = 0.0f;
-    float tool_radius = 0.0f;
-    float param7 = 0.0f;
-    float scallop = 0.0f;
-    float thickness = 0.0f;
-    float param11 = 0.0f;
-    std::array<float, 5> box{};  // parameters 13 to 17
-    float param18 = 0.0f;
-    float param19 = 0.0f;
-    float approach = 0.0f;
-    int32_t feed23 = 0, feed24 = 0, feed25 = 0;
-    int32_t tool_number = 0;
-    int32_t param53 = 0;
-    int32_t param97 = 0;
-    int32_t param98 = 0;
-    int32_t param99 = 0, param100 = 0;
+    int32_t tool_path = 0;               // 2
+    float corner_radius = 0.0f;          // 3
+    float tool_radius = 0.0f;            // 4
+    float pass_step = 0.0f;              // 7: step between passes (~6)
+    float scallop = 0.0f;                // 9
+    float thickness = 0.0f;              // 10
+    float stock_thickness = 0.0f;        // 11: in the safety height
+    std::array<float, 5> box{};          // 13 to 17
+    float retract_distance = 0.0f;       // 18: in the safety height and the minimum plane
+    float z_step = 0.0f;                 // 19: depth step between levels (~9)
+    float approach = 0.0f;               // 20
+    int32_t feed23 = 0, feed24 = 0, feed25 = 0;  // 23, 24, 25
+    int32_t tool_number = 0;             // 26
+    int32_t cpp_number = 0;              // 53: ~N and the first split counter
+    int32_t tilde5_choice = 0;           // 97: 2 makes ~5 the second #74 text
+    int32_t insertion_group = 0;         // 98: the group of code -1003 (1: #75, above 1: #76)
+    int32_t tilde7_value = 0;            // 99: ~7
+    int32_t tilde8_value = 0;            // 100: ~8
     float safety_height = 0.0f;
 };
 

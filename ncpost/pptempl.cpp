@@ -89,7 +89,7 @@ void set_template_parameters() {
     const int32_t on = 1;
     report::geninfo_set_silent(on);
 
-    const LineGroup& group = ppadd().group84;
+    const LineGroup& group = ppadd().template_parameters;
     for (int32_t i = 0; i < group.count; ++i) {
         const int32_t k = group.first + i;
         if (k < 1 || k > kMachineLines) break;
@@ -134,12 +134,12 @@ void run_template(ctext name, int32_t& block, int32_t mode, int32_t blank_remova
 
 void header_template(int32_t& block) {
     const PpAdd& a = ppadd();
-    run_template(a.template83, block, a.mode83, a.blank83);
+    run_template(a.header_template_name, block, a.header_mode, a.header_blank_removal);
 }
 
 void trailer_template(int32_t& block) {
     const PpAdd& a = ppadd();
-    run_template(a.template85, block, a.mode85, a.blank85);
+    run_template(a.trailer_template_name, block, a.trailer_mode, a.trailer_blank_removal);
 }
 
 }  // namespace mvx::ncpost

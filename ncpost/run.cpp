@@ -228,13 +228,13 @@ void read_tp_parameters(int32_t n) {
     t.tool_path = integer_parameter(p, 2, file);
     t.corner_radius = p[2];
     t.tool_radius = p[3];
-    t.param7 = p[6];
+    t.pass_step = p[6];
     t.scallop = p[8];
     t.thickness = p[9];
-    t.param11 = p[10];
+    t.stock_thickness = p[10];
     for (size_t i = 0; i < 5; ++i) t.box[i] = p[12 + i];
-    t.param18 = p[17];
-    t.param19 = p[18];
+    t.retract_distance = p[17];
+    t.z_step = p[18];
     t.approach = p[19];
     int32_t code = 1;
     unit_code(code);
@@ -243,11 +243,11 @@ void read_tp_parameters(int32_t n) {
     t.feed24 = converted_feed(p[23], installation, file, 24);
     t.feed25 = converted_feed(p[24], installation, file, 25);
     t.tool_number = integer_parameter(p, 26, file);
-    t.param53 = integer_parameter(p, 53, file);
-    t.param97 = integer_parameter(p, 97, file);
-    t.param98 = integer_parameter(p, 28, file) == 772 ? integer_parameter(p, 98, file) : 0;
-    t.param99 = integer_parameter(p, 99, file);
-    t.param100 = integer_parameter(p, 100, file);
+    t.cpp_number = integer_parameter(p, 53, file);
+    t.tilde5_choice = integer_parameter(p, 97, file);
+    t.insertion_group = integer_parameter(p, 28, file) == 772 ? integer_parameter(p, 98, file) : 0;
+    t.tilde7_value = integer_parameter(p, 99, file);
+    t.tilde8_value = integer_parameter(p, 100, file);
 
     if (pprun().tilted == 0) {
         float box[6];

@@ -48,13 +48,13 @@ int32_t tool_axis_tilted(float axis_z) {
 
 void untilted_safety_height(float box_top) {
     PpTec& t = pptec();
-    const double p11 = t.param11 < 0.0f ? 0.0 : t.param11;
-    t.safety_height = integer_part(static_cast<double>(t.corner_radius) + p11 + t.param18 + box_top + 2.0);
+    const double p11 = t.stock_thickness < 0.0f ? 0.0 : t.stock_thickness;
+    t.safety_height = integer_part(static_cast<double>(t.corner_radius) + p11 + t.retract_distance + box_top + 2.0);
 }
 
 void tilted_safety_height(float z) {
     PpTec& t = pptec();
-    t.safety_height = integer_part(static_cast<double>(t.param18) + z + 2.0);
+    t.safety_height = integer_part(static_cast<double>(t.retract_distance) + z + 2.0);
 }
 
 void start_planes(float box_top, float z0, float& minimum_plane, float& clearance) {
@@ -63,7 +63,7 @@ void start_planes(float box_top, float z0, float& minimum_plane, float& clearanc
     const double scale = pprun().zone_scale;
     const double z_shift = ppmach().z_origin == 1 ? t.corner_radius / scale : 0.0;
     minimum_plane =
-        static_cast<float>(integer_part(box_top + (static_cast<double>(t.corner_radius) + t.param18 + 2.0) / scale) - z_shift);
+        static_cast<float>(integer_part(box_top + (static_cast<double>(t.corner_radius) + t.retract_distance + 2.0) / scale) - z_shift);
     clearance = -99999.0f;
     if (inf.option[0] == 1) {
         if (ppadd().has(82)) {

@@ -61,7 +61,7 @@ bool letter_value(char letter, std::string& out) {
     case 'U': out = value_text(two_digits(nb.partial_counter), true); return true;
     case 'C': out = value_text(two_digits(nb.set_counter), true); return true;
     case 'B': out = value_text(int_text(tec.tool_number), true); return true;
-    case 'N': out = value_text(int_text(tec.param53), true); return true;
+    case 'N': out = value_text(int_text(tec.cpp_number), true); return true;
     case 'D': out = "\r"; return true;
     case '~': out = "~"; return true;
     case 'E': out = value_text(fio::format("(i5)", ++nb.e_counter), false); return true;
@@ -99,17 +99,17 @@ bool number_value(int32_t number, std::string& out) {
     case 2:
         out = number_text(format_integer_value(pprun().head_angles[static_cast<size_t>(number)]).str(), true);
         return true;
-    case 3: out = std::string(1, static_cast<char>(a.code60 & 0xFF)); return true;
-    case 4: out = value_text((infoption().option[4] == 1 ? a.texts72[0] : a.texts72[1]).str(), false); return true;
-    case 5: out = value_text((tec.param97 == 2 ? a.texts74[1] : a.texts74[0]).str(), false); return true;
-    case 6: out = number_text(format_length(in_output_units(tec.param7)).str(), false); return true;
-    case 7: out = value_text(fio::format("(i4)", tec.param99), false); return true;
-    case 8: out = value_text(fio::format("(i4)", tec.param100), false); return true;
-    case 9: out = number_text(format_length(in_output_units(tec.param19)).str(), false); return true;
+    case 3: out = std::string(1, static_cast<char>(a.tilde3_code & 0xFF)); return true;
+    case 4: out = value_text((infoption().option[4] == 1 ? a.tilde4_texts[0] : a.tilde4_texts[1]).str(), false); return true;
+    case 5: out = value_text((tec.tilde5_choice == 2 ? a.tilde5_texts[1] : a.tilde5_texts[0]).str(), false); return true;
+    case 6: out = number_text(format_length(in_output_units(tec.pass_step)).str(), false); return true;
+    case 7: out = value_text(fio::format("(i4)", tec.tilde7_value), false); return true;
+    case 8: out = value_text(fio::format("(i4)", tec.tilde8_value), false); return true;
+    case 9: out = number_text(format_length(in_output_units(tec.z_step)).str(), false); return true;
     case 10: out = number_text(format_feed(tec.feed23, false).str(), true); return true;
     case 11: out = number_text(format_feed(tec.feed24, false).str(), true); return true;
     case 12: out = number_text(format_feed(tec.feed25, false).str(), true); return true;
-    case 13: out = value_text(int_text(tec.param53 + numbloc().split_counter), true); return true;
+    case 13: out = value_text(int_text(tec.cpp_number + numbloc().split_counter), true); return true;
     case 15: out = "0"; return true;  // a counter of the run that nothing sets
     case 16: out = value_text(next_block_number_text(), true); return true;
     default: return false;

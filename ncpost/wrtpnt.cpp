@@ -39,7 +39,7 @@ void pending_event_text() {
         if (p.event_pending[k]) nb.event_text = fchar<20>(substituted(ppmach().event_texts[k]));
 }
 
-void engage_text(int32_t& block) { write_numbered_text(block, ppadd().text46); }
+void engage_text(int32_t& block) { write_numbered_text(block, ppadd().engagement_line); }
 
 void wrtpnt(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t engagement, int32_t end,
             int32_t& block) {
@@ -71,11 +71,11 @@ void wrtpnt(float x, float y, float z, int32_t feed, int32_t new_pass, int32_t e
     }
 
     // 2. A good place to split, or a split that can wait no longer.
-    const bool good = new_pass || rapid || engagement || run.split_attempts >= a.attempts42;
+    const bool good = new_pass || rapid || engagement || run.split_attempts >= a.split_attempt_limit;
     bool forced = false;
     if (!good) {
         forced = (m.size_split_mode == 1 && nb.char_count >= static_cast<int64_t>(m.size_split_max) + m.size_split_margin) ||
-                 (m.lt_split_mode != 0 && st.split_accumulator > static_cast<double>(m.lt_split_limit) + a.margin43) ||
+                 (m.lt_split_mode != 0 && st.split_accumulator > static_cast<double>(m.lt_split_limit) + a.lt_split_margin) ||
                  (m.block_split_mode == 1 && block >= m.block_split_max + m.block_split_margin);
     }
     if (good || forced) run.split_attempts = 0;

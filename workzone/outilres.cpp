@@ -1,10 +1,7 @@
 #include "workzone/outilres.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
-#include <tuple>
-#include <type_traits>
 #include <string_view>
 
 #include "platform/fortran.hpp"
@@ -31,71 +28,14 @@ constexpr int32_t kNewOrStop = -2;
 
 // The first 36 columns of the next record read as free-form values: 0,
 // -23 at the end of the file, -25 when the line does not read, -12 when
-// the unit is not open.
-// A plain number of a point line: an optional sign, digits, for a real an
-// optional point and digits. False for anything else (exponents, commas,
-// repeat counts), which the free-form reader then reads.
-bool plain_number(std::string_view t, bool real) {
-    size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
-    bool digit = false, point = false;
-    for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9')
-            digit = true;
-        else if (real && t[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digit;
-}
-
-bool plain_value(std::string_view t, float& v) {
-    if (!plain_number(t, true)) return false;
-    if (t[0] == '+') t.remove_prefix(1);
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool plain_value(std::string_view t, int32_t& v) {
-    if (!plain_number(t, false)) return false;
-    if (t[0] == '+') t.remove_prefix(1);
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-// The values of a line that holds exactly as many plain numbers separated
-// by blanks: the same values as the free-form read gives, without its
-// general machinery (a point file has a million such lines). False, with
-// the values unchanged, for any other line.
-template <class... T>
-bool read_plain(std::string_view text, T&... values) {
-    std::string_view tokens[sizeof...(T)];
-    size_t count = 0;
-    size_t i = 0;
-    while (true) {
-        i = text.find_first_not_of(' ', i);
-        if (i == std::string_view::npos) break;
-        if (count == sizeof...(T)) return false;
-        const size_t e = std::min(text.find(' ', i), text.size());
-        tokens[count++] = text.substr(i, e - i);
-        i = e;
-    }
-    if (count != sizeof...(T)) return false;
-    std::tuple<std::remove_reference_t<T>...> parsed;
-    size_t k = 0;
-    const bool ok = std::apply([&](auto&... p) { return (plain_value(tokens[k++], p) && ...); }, parsed);
-    if (!ok) return false;
-    std::tie(values...) = parsed;
-    return true;
-}
-
-// With SKIP_BLANK, lines blank in those columns are passed over, as a
-// free-form read of the file runs on over them; LINES counts the lines
-// taken.
+// the unit is not open. With SKIP_BLANK, lines blank in those columns are
+// passed over, as a free-form read of the file runs on over them; LINES
+// counts the lines taken.
 template <class... T>
 int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... values) {
     static const fio::Format kWhole("(A)");
-    std::string line;
+    // One line buffer for every read: a point file has a line per point.
+    static std::string line = std::string(256, ' ');
     std::string_view used;
     lines = 0;
     for (;;) {
@@ -106,9 +46,9 @@ int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... va
         if (ios != fio::kOk) return kReadError;
         used = line;
         if (used.size() > kLineWidth) used = used.substr(0, kLineWidth);
-        if (!skip_blank || used.find_first_not_of(" \t\r") != std::string_view::npos) break;
+        if (!skip_blank || std::any_of(used.begin(), used.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; }))
+            break;
     }
-    if (read_plain(used, values...)) return kOk;
     return fio::read_list_internal(used, values...) == fio::kOk ? kOk : kReadError;
 }
 

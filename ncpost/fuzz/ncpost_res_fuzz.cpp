@@ -33,16 +33,16 @@ void set_options(int setting) {
     pp::PpMach& m = pp::ppmach();
     if (setting == 1) {
         a.present[65] = a.present[70] = a.present[81] = 1;
-        a.tolerance65 = 0.5f;
-        a.mode65 = 0;
-        a.mode70 = 1;
-        a.factors81 = {2.0f, -1.0f, 0.5f};
+        a.filter_tolerance = 0.5f;
+        a.filter_mode = 0;
+        a.code1001_feed = 1;
+        a.point_factors = {2.0f, -1.0f, 0.5f};
         m.z_origin = 1;
-        t.param98 = 1;
+        t.insertion_group = 1;
     } else if (setting == 2) {
         a.present[65] = 1;
-        a.tolerance65 = 0.01f;
-        a.mode65 = 1;
+        a.filter_tolerance = 0.01f;
+        a.filter_mode = 1;
         m.event_split = 1;
         m.event_text_mode = 1;
         pp::infoption().option[7] = 1;

@@ -55,8 +55,8 @@ TEST_F(Limach, SettingsOfSmallDefinitions) {
              EXPECT_EQ(m.block_end_len, 0);
              EXPECT_EQ(m.block_split_margin, 0);
              EXPECT_EQ(m.counter_echo, 0);
-             EXPECT_EQ(ppadd().attempts42, 100);
-             EXPECT_EQ(ppadd().margin43, -10);
+             EXPECT_EQ(ppadd().split_attempt_limit, 100);
+             EXPECT_EQ(ppadd().lt_split_margin, -10);
              EXPECT_EQ(ppadd().angle.decimals, 2);
              EXPECT_EQ(pp::fixed_line_position(33), 33);
          }},
@@ -120,7 +120,7 @@ TEST_F(Limach, SettingsOfSmallDefinitions) {
              EXPECT_EQ(ppmach().lt_split_mode, 1);
              EXPECT_EQ(ppmach().lt_split_time, 0);
              EXPECT_EQ(ppmach().lt_split_limit, 2000);
-             EXPECT_EQ(ppadd().margin43, 200);
+             EXPECT_EQ(ppadd().lt_split_margin, 200);
              EXPECT_EQ(ppmach().lt_split_text.str(), "SPLIT");
          }},
         {"line 19 with option 6 = 1, time", {{19, "1 0"}}, {},
@@ -144,7 +144,7 @@ TEST_F(Limach, SettingsOfSmallDefinitions) {
              pp::adjust_machine_units(2);
              EXPECT_EQ(ppmach().lt_split_mode, 2);
              EXPECT_EQ(ppmach().lt_split_limit, 300);
-             EXPECT_EQ(ppadd().margin43, 30);
+             EXPECT_EQ(ppadd().lt_split_margin, 30);
          }},
         {"axis word YX-Z", {{22, "1 YX-Z"}}, {}, {}, [] {
              const auto& m = ppmach();
@@ -158,9 +158,9 @@ TEST_F(Limach, SettingsOfSmallDefinitions) {
          }},
         {"a group of two lines beginning with '#'", {}, {"#52 2 0", "#68", "#57", "#78 1"}, {}, [] {
              EXPECT_TRUE(ppadd().has(52));
-             EXPECT_EQ(ppadd().group52.count, 2);
-             EXPECT_EQ(ppadd().group52.mode, 2);  // mode 0 counts as numbered
-             EXPECT_EQ(ppadd().group52.first, 35);
+             EXPECT_EQ(ppadd().before_first_lines.count, 2);
+             EXPECT_EQ(ppadd().before_first_lines.mode, 2);  // mode 0 counts as numbered
+             EXPECT_EQ(ppadd().before_first_lines.first, 35);
              EXPECT_FALSE(ppadd().has(57));
              EXPECT_TRUE(ppadd().has(78));
          }},
@@ -178,14 +178,14 @@ TEST_F(Limach, SettingsOfSmallDefinitions) {
              const auto& m = ppmach();
              EXPECT_EQ(m.event_text_mode, 1);
              EXPECT_EQ(m.event_texts[2].str(), "TEXTE-TROIS");
-             EXPECT_EQ(ppadd().text40.str(), "ABC");
-             EXPECT_EQ(ppadd().place40, 1);
-             EXPECT_EQ(ppadd().template83.str(), "header.tpl");
-             EXPECT_EQ(ppadd().mode83, 1);
-             EXPECT_EQ(ppadd().sep71[0], 'T');
-             EXPECT_EQ(ppadd().sep71[1], '_');
-             EXPECT_EQ(ppadd().names80[2].str(), "WORK");
-             EXPECT_EQ(ppadd().factors81[2], 2.5f);
+             EXPECT_EQ(ppadd().block_text.str(), "ABC");
+             EXPECT_EQ(ppadd().block_text_first, 1);
+             EXPECT_EQ(ppadd().header_template_name.str(), "header.tpl");
+             EXPECT_EQ(ppadd().header_mode, 1);
+             EXPECT_EQ(ppadd().tp_separators[0], 'T');
+             EXPECT_EQ(ppadd().tp_separators[1], '_');
+             EXPECT_EQ(ppadd().feed_names[2].str(), "WORK");
+             EXPECT_EQ(ppadd().point_factors[2], 2.5f);
          }},
         {"APT", {{1, "APT"}}, {}, {}, [] {
              const auto& m = ppmach();

@@ -136,13 +136,13 @@ TEST_F(NcBlock, IsoBlocks) {
          {"N10G1X10.000Y20.000F2000", "N20G1X15.000F800"}},
         {"insertion group of parameter 98 = 1", {}, {"#75 2 2", "M100 ~B", "M101"},
          [] {
-             pp::pptec().param98 = 1;
+             pp::pptec().insertion_group = 1;
              pp::numbloc().insertion_flag = 1;
          },
          {P1}, {"N10M1000", "N20M101"}},
         {"insertion group of parameter 98 = 2", {}, {"#76 1 0", "M 200"},
          [] {
-             pp::pptec().param98 = 2;
+             pp::pptec().insertion_group = 2;
              pp::numbloc().insertion_flag = 1;
          },
          {P1}, {"M 200"}},

@@ -189,8 +189,8 @@ TEST_F(NcFiles, NamesTable) {
         {"three digits", 7, 1, [] { pp::ppadd().present[49] = 1; }, "PART00701.blc"},
         {"three digits, 42", 42, 1, [] { pp::ppadd().present[49] = 1; }, "PART04201.blc"},
         {"sub number", 30007, 1, [] {}, "PART07S301.blc"},
-        {"separators A B", 20012, 1, [] { pp::ppadd().sep71 = {'A', 'B'}; }, "PART12A2B01.blc"},
-        {"prefix", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("NC_"); }, "NC_PART0701.blc"},
+        {"separators A B", 20012, 1, [] { pp::ppadd().tp_separators = {'A', 'B'}; }, "PART12A2B01.blc"},
+        {"prefix", 7, 1, [] { pp::ppadd().file_prefix = mvx::fchar<5>("NC_"); }, "NC_PART0701.blc"},
         {"extension with variables", 7, 2, [] { pp::ppmach().extension = mvx::fchar<20>(".~B~S"); }, "PART0702.502"},
         {"counter 100", 7, 100, [] {}, "PART07100.blc"},
         {"#44, first file", 7, 1, [] { pp::ppadd().present[44] = 1; }, "PART07.blc"},
@@ -209,8 +209,8 @@ TEST_F(NcFiles, NamesTable) {
          },
          ".._.._etc0701..._.._etc"},
         // The machinist's own texts may name a subfolder.
-        {"prefix naming a subfolder", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("nc/"); }, "nc/PART0701.blc"},
-        {"prefix with '\\'", 7, 1, [] { pp::ppadd().prefix50 = mvx::fchar<5>("nc\\"); }, "nc/PART0701.blc"},
+        {"prefix naming a subfolder", 7, 1, [] { pp::ppadd().file_prefix = mvx::fchar<5>("nc/"); }, "nc/PART0701.blc"},
+        {"prefix with '\\'", 7, 1, [] { pp::ppadd().file_prefix = mvx::fchar<5>("nc\\"); }, "nc/PART0701.blc"},
     };
     for (const NameCase& k : cases) {
         load();
@@ -247,7 +247,7 @@ TEST_F(NcFiles, OutputDirectoryAsExpanded) {
 
 TEST_F(NcFiles, MissingSubfolderIsAnOpenError) {
     load();
-    pp::ppadd().prefix50 = mvx::fchar<5>("nc/");
+    pp::ppadd().file_prefix = mvx::fchar<5>("nc/");
     pp::open_nc_list();
     auto r = run_in_child([] {
         int32_t n = 0;
@@ -258,7 +258,7 @@ TEST_F(NcFiles, MissingSubfolderIsAnOpenError) {
                          "/nc/PART0701.blc\"\nRun stopped.\nStop - Program terminated.\n");
     mvx::plat::make_directory(out + "/nc");
     load();
-    pp::ppadd().prefix50 = mvx::fchar<5>("nc/");
+    pp::ppadd().file_prefix = mvx::fchar<5>("nc/");
     run(kTwoPoints);
     EXPECT_EQ(list_names(out + "/nc"), Lines{"PART0701.blc"});
 }

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "ncpost/ppstate.hpp"
+#include "support/fixedtext.hpp"
+#include "support/osfuncs.hpp"
 
 namespace {
 
@@ -45,6 +52,59 @@ TEST(FormatNumber, Table) {
     }
 }
 
+// The field as the C form prints it (rtotext) with the sign text in front:
+// what a number of the plain formats (no plus sign, no leading zeros, no
+// dropped point, no comma) must be, and the value it reads back as.
+struct Printed {
+    std::string text;
+    bool fits;
+    float written;
+};
+
+Printed printed_reference(float value, int32_t decimals, int32_t scale) {
+    mvx::fchar<pp::kNumberWidth> printed;
+    float back = 0.0f;
+    mvx::rtotext(std::fabs(value) * static_cast<float>(scale), decimals, printed, back);
+    std::string c(printed.view());
+    const bool fits = c[0] != '*';
+    const size_t first = c.find_first_not_of(' ');
+    if (fits && first < 2) c.insert(0, 2 - first, ' ');
+    c[0] = ' ';
+    c[1] = value < 0.0f ? '-' : ' ';
+    return {c, fits, (value < 0.0f ? -back : back) / static_cast<float>(scale)};
+}
+
+// The digits written straight into the field, and the value read back
+// from them without parsing, against the printing of the C form: ties,
+// counts on both sides of 2^24, fields that just fit or overflow, and
+// random reals of every size.
+TEST(FormatNumber, DigitsInPlaceMatchThePrintedForm) {
+    std::vector<float> values = {0.0f,      -0.0f,     0.5f,        2.5f,       -2.5f,      0.125f,   0.0625f,
+                                 1.0005f,   16777.215f, 16777.216f, 16777.217f, 8388.6075f, 1e7f,     123456.789f,
+                                 99999.99f, 1e12f,      9.99999e14f, 1e15f,      1e16f,      3.4e38f,  1e-30f,
+                                 -30000.0f, 0.0004999f, 0.0005f,     std::nextafter(0.0005f, 1.0f)};
+    std::mt19937 random(12345);
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        const float f = std::bit_cast<float>(bits);
+        if (std::isfinite(f)) values.push_back(f);
+        std::uniform_real_distribution<float> near(-40000.0f, 40000.0f);
+        values.push_back(near(random));
+        values.push_back(std::round(near(random) * 1000.0f) / 1000.0f);  // as a point file holds them
+    }
+    for (const float v : values)
+        for (const int32_t decimals : {0, 1, 2, 3, 4, 5, 7})
+            for (const int32_t scale : {1, 10, 1000, 10000}) {
+                const Printed want = printed_reference(v, decimals, scale);
+                float value = v;
+                const pp::NumberText t = pp::format_number(value, decimals, 0, scale, 1, 0, 0);
+                ASSERT_EQ(std::string(t.view()), want.text) << v << " " << decimals << " " << scale;
+                ASSERT_EQ(t.fits, want.fits) << v << " " << decimals << " " << scale;
+                ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(want.written))
+                    << v << " " << decimals << " " << scale;
+            }
+}
+
 TEST(FormatNumber, TheSignTextNeverLandsOnADigit) {
     float v = -1.0e16f;
     pp::NumberText t = pp::format_number(v, 3, 0, 1, 9, 0, 0);
@@ -65,11 +125,11 @@ TEST(FormatNumber, FeedsAndBlockNumbers) {
     t.feed24 = 400;
     t.feed23 = 1000;
     EXPECT_EQ(pp::without_blanks(pp::format_feed(1000).view()), "1000");
-    pp::ppadd().factor79 = 0.5f;
+    pp::ppadd().feed_factor = 0.5f;
     EXPECT_EQ(pp::without_blanks(pp::format_feed(1000).view()), "500");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(-1000).view()), "500");  // absolute value
     pp::ppadd().present[80] = 1;
-    pp::ppadd().names80 = {mvx::fchar<20>("-1"), mvx::fchar<20>("FPLUNGE"), mvx::fchar<20>("")};
+    pp::ppadd().feed_names = {mvx::fchar<20>("-1"), mvx::fchar<20>("FPLUNGE"), mvx::fchar<20>("")};
     EXPECT_EQ(pp::without_blanks(pp::format_feed(400).view()), "FPLUNGE");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(400, false).view()), "200");
     EXPECT_EQ(pp::without_blanks(pp::format_feed(3000).view()), "1500");  // "-1": no name

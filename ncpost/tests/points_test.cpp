@@ -134,7 +134,7 @@ TEST_F(Points, HeightsAndCorrections) {
     EXPECT_EQ(next().z, 7.0f);
     pp::ppmach().z_origin = 0;
     pp::ppadd().present[81] = 1;
-    pp::ppadd().factors81 = {2.0f, 3.0f, 0.5f};
+    pp::ppadd().point_factors = {2.0f, 3.0f, 0.5f};
     file({"     1.000     2.000    10.000   800"}, "      0.00         1         0     0");
     EXPECT_EQ(next(), (Got{4, 3, 5, 800, 0, 1}));
 }
@@ -143,12 +143,12 @@ TEST_F(Points, FiltersAndOption8) {
     // #65 mode 0 drops a close point of the same code; any other mode
     // snaps each close coordinate.
     pp::ppadd().present[65] = 1;
-    pp::ppadd().tolerance65 = 0.01f;
-    pp::ppadd().mode65 = 0;
+    pp::ppadd().filter_tolerance = 0.01f;
+    pp::ppadd().filter_mode = 0;
     file({"     1.000     2.000     3.000   800", "     1.004     2.004     3.000   800",
           "     1.004     2.004     3.000   300"});
     EXPECT_EQ(all(), (std::vector<Got>{{1, 2, 3, 800, 0, 1}, {1.004f, 2.004f, 3, 300, 0, 1}}));
-    pp::ppadd().mode65 = 2;
+    pp::ppadd().filter_mode = 2;
     file({"     1.000     2.000     3.000   800", "     1.004     2.500     3.000   800"});
     EXPECT_EQ(all(), (std::vector<Got>{{1, 2, 3, 800, 0, 1}, {1, 2.5f, 3, 800, 0, 0}}));
 
@@ -165,7 +165,7 @@ TEST_F(Points, FiltersAndOption8) {
 
 TEST_F(Points, FeedModesOf70AndInsertions) {
     pp::ppadd().present[70] = 1;
-    pp::ppadd().mode70 = 1;
+    pp::ppadd().code1001_feed = 1;
     file({"     1.000     2.000     3.000 -1001", "     1.000     2.000     3.000 -1003",
           "     2.000     2.000     3.000 -1001"});
     EXPECT_EQ(next().feed, 300);  // feed 24 while #70 is 1
@@ -173,7 +173,7 @@ TEST_F(Points, FeedModesOf70AndInsertions) {
     EXPECT_EQ(next().feed, 2000);  // #70 cleared by the -1003
 
     // Parameter 98: a -1003 is an insertion, returned as it is.
-    pp::pptec().param98 = 1;
+    pp::pptec().insertion_group = 1;
     file({"     1.000     2.000     3.000   800", "     9.000     9.000  99999.00 -1003",
           "     1.000     2.000     3.000   800"});
     next();

@@ -46,11 +46,11 @@ TEST_F(RunValues, TiltedAxis) {
 TEST_F(RunValues, SafetyHeights) {
     auto& t = pp::pptec();
     t.corner_radius = 3.0f;
-    t.param11 = 1.5f;
-    t.param18 = 5.0f;
+    t.stock_thickness = 1.5f;
+    t.retract_distance = 5.0f;
     pp::untilted_safety_height(40.2f);
     EXPECT_EQ(t.safety_height, 51.0f);  // 3 + 1.5 + 5 + 40.2 + 2 = 51.7
-    t.param11 = -4.0f;                  // a negative parameter 11 counts as 0
+    t.stock_thickness = -4.0f;                  // a negative parameter 11 counts as 0
     pp::untilted_safety_height(40.2f);
     EXPECT_EQ(t.safety_height, 50.0f);
     pp::untilted_safety_height(-60.0f);
@@ -62,7 +62,7 @@ TEST_F(RunValues, SafetyHeights) {
 TEST_F(RunValues, MinimumPlaneAndClearance) {
     auto& t = pp::pptec();
     t.corner_radius = 3.0f;
-    t.param18 = 5.0f;
+    t.retract_distance = 5.0f;
     float minimum = 0, clearance = 0;
     // Without a start point the clearance is the minimum plane.
     pp::start_planes(20.5f, 0.0f, minimum, clearance);
