@@ -107,16 +107,19 @@ std::optional<std::string_view> record_line(char kind, std::span<const T> values
 }
 
 // Writes the line with the pending comment, which is cleared in any case.
+// The line goes to the record layer as it stands, as an "(A)" record.
 int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
-    static const fio::Format kA("(A)");
-    std::string comment;
-    comment.swap(igout().comment);
-    if (!line) return 0;
-    if (comment.empty()) return fio::write(unit, kA, *line) == 0 ? 1 : 0;
+    std::string& comment = igout().comment;
+    if (!line) {
+        comment.clear();
+        return 0;
+    }
+    if (comment.empty()) return fio::write_text_record(unit, *line) == 0 ? 1 : 0;
     static std::string whole;
     whole.assign(*line);
     whole += comment;
-    return fio::write(unit, kA, whole) == 0 ? 1 : 0;
+    comment.clear();
+    return fio::write_text_record(unit, whole) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -342,10 +345,9 @@ void wrti2(const int32_t& a, const int32_t& b) {
 }
 
 void wrtchn(ctext text) {
-    static const fio::Format kA("(A)");
     IgOutputState& o = igout();
     if (o.unit == 0) return;
-    if (fio::write(o.unit, kA, " " + std::string(text.trimmed())) != 0) {
+    if (fio::write_text_record(o.unit, " " + std::string(text.trimmed())) != 0) {
         ig_console_line("Error writing file \"" + unit_file_name(o.unit) + "\"");
         fatalerr1("wrtchn", "Error writing string \"" + std::string(text.trimmed()) + "\"", 0);
     }

@@ -875,6 +875,14 @@ int write_items(int unit, const Format& fmt, std::span<const Out> items, std::op
     return detail::format_output(fmt, items, sink);
 }
 
+int write_text_record(int unit, std::string_view text) {
+    Unit* u = nullptr;
+    if (int r = find(unit, u)) return r;
+    if (int r = check_transfer(*u, Form::Formatted, false, {})) return r;
+    UnitSink sink(*u, {});
+    return sink.put(text, true);
+}
+
 namespace {
 
 // "(A)" into a growing string: the whole next line of a sequential file,
