@@ -104,6 +104,52 @@ int64_t next_token(char kind, ftext value, Ending ending = Ending::plain) {
 
 }  // namespace
 
+namespace {
+
+// A field of W columns (at most 8): blanks, then an optional sign and
+// digits up to its last column, or blanks alone (0).
+bool plain_field(const char* p, int w, int32_t& value) {
+    int i = 0;
+    while (i < w && p[i] == ' ') ++i;
+    if (i == w) {
+        value = 0;
+        return true;
+    }
+    bool negative = false;
+    if (p[i] == '+' || p[i] == '-') negative = p[i++] == '-';
+    if (i == w) return false;
+    int32_t v = 0;
+    for (; i < w; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int32_t>(d);
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+bool ig_read_plain_de_record(std::string_view line, bool second, IgDirEntry& record, fchar<8>& label) {
+    if (line.size() < 80) return false;
+    const char* const l = line.data();
+    std::array<int32_t, 10> v{};
+    const int first = second ? 7 : 9;
+    for (int i = 0; i < first; ++i)
+        if (!plain_field(l + 8 * i, 8, v[static_cast<size_t>(i)])) return false;
+    if (second && !plain_field(l + 64, 8, v[8])) return false;
+    if (!plain_field(l + 73, 7, v[9])) return false;
+    if (second) {
+        std::copy_n(v.begin(), 7, record.begin() + 10);
+        record[18] = v[8];
+        record[19] = v[9];
+        label.text().assign(line.substr(56, 8));
+    } else {
+        std::copy_n(v.begin(), 10, record.begin());
+    }
+    return true;
+}
+
 void lidsct(const int32_t& n, IgDirEntry& record, ftext label) {
     IgesFile& st = igfile();
     if (n < 1 || n % 2 == 0) fatalerr1("lidsct", "Even record number %", n);
@@ -112,14 +158,16 @@ void lidsct(const int32_t& n, IgDirEntry& record, ftext label) {
         static const fio::Format kFirst("(BZ,9I8,1X,I7)");
         static const fio::Format kSecond("(BN,7I8,A8,I8,1X,I7)");
         IgDirEntry f{};
+        fchar<8> lab;
         readst(kSectD, n);
-        if (fio::read_internal(st.line.view(), kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
+        if (!ig_read_plain_de_record(st.line.view(), false, f, lab) &&
+            fio::read_internal(st.line.view(), kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
                                f[9]) != 0) {
             de_error(n);
         }
-        fchar<8> lab;
         readst(kSectD, int64_t{n} + 1);
-        if (fio::read_internal(st.line.view(), kSecond, f[10], f[11], f[12], f[13], f[14], f[15], f[16], lab,
+        if (!ig_read_plain_de_record(st.line.view(), true, f, lab) &&
+            fio::read_internal(st.line.view(), kSecond, f[10], f[11], f[12], f[13], f[14], f[15], f[16], lab,
                                f[18], f[19]) != 0) {
             de_error(n + 1);
         }
