@@ -78,35 +78,28 @@ std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, flo
     return s;
 }
 
-// The line being written, reused from line to line.
-std::string& line_buffer() {
-    static std::string line;
-    return line;
-}
-
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
 // nE26.18 (doubles) write it, and the blank before its comment; the
-// fields go straight into the line buffer.
+// fields are written straight into one line buffer, reused from line to
+// line.
 template <class T>
 std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
+    static char line[9 * 26 + 1];
     if (values.empty() || values.size() > 9) return std::nullopt;
-    std::string& s = line_buffer();
-    s.clear();
+    char* p = line;
     for (const T v : values) {
-        bool ok = false;
         if constexpr (std::is_same_v<T, int32_t>) {
-            ok = ig_append_integer_field(s, v, 6);
+            p = ig_put_integer_field(p, v, 6);
         } else {
-            ok = kind == 'R' ? ig_append_exponent_field(s, static_cast<double>(v), 22, 14)
-                             : ig_append_exponent_field(s, static_cast<double>(v), 26, 18);
+            p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
+                            : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
         }
-        if (!ok) return std::nullopt;
+        if (!p) return std::nullopt;
     }
-    s.push_back(' ');
-    return std::string_view(s);
+    *p++ = ' ';
+    return std::string_view(line, static_cast<size_t>(p - line));
 }
 
-// Writes the line with the pending comment, which is cleared in any case.
 // The line goes to the record layer as it stands, as an "(A)" record.
 int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
     std::string& comment = igout().comment;
