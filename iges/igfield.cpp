@@ -133,31 +133,46 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
 
 }  // namespace
 
+namespace {
+
+// The COUNT (1 to kMostDigits) digits of N, leading zeros included,
+// ending at END: stored where they go, from the last one back (no
+// staging buffer that a wider copy would then read back).
+inline void put_digits(char* end, uint64_t n, size_t count) {
+    while (count >= 8) {
+        put8(end - 8, static_cast<uint32_t>(n % 100000000));
+        n /= 100000000;
+        end -= 8;
+        count -= 8;
+    }
+    while (count >= 2) {
+        put2(end - 2, static_cast<uint32_t>(n % 100));
+        n /= 100;
+        end -= 2;
+        count -= 2;
+    }
+    if (count == 1) end[-1] = static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
 char* ig_put_exponent_field(char* out, double x, int w, int d) {
     if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return nullptr;
-    // The digits of 0.ddd x 10^expo: zeros, the last D of the 20 digits of
-    // the rounded whole number, or the platform's rounding.
+    // The digits of 0.ddd x 10^expo: zeros, those of the rounded whole
+    // number N, or the platform's rounding.
     const size_t count = static_cast<size_t>(d);
-    char twenty[20];
-    const char* digits = nullptr;
+    enum class From { zeros, whole, platform } from = From::zeros;
     plat::RoundedDecimal r;
     int expo = 0;
     uint64_t n = 0;
     int e10 = 0;
-    if (x == 0.0) {
-        // digits stays null: zeros
-    } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
-        put8(twenty + 12, static_cast<uint32_t>(n % 100000000));
-        n /= 100000000;
-        put8(twenty + 4, static_cast<uint32_t>(n % 100000000));
-        n /= 100000000;
-        put2(twenty + 2, static_cast<uint32_t>(n % 100));
-        put2(twenty, static_cast<uint32_t>(n / 100));
-        digits = twenty + 20 - count;
-        expo = e10 + 1;
-    } else {
-        r = plat::round_to_significant(x, d, &e10);
-        digits = r.digits.data();
+    if (x != 0.0) {
+        if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
+            from = From::whole;
+        } else {
+            r = plat::round_to_significant(x, d, &e10);
+            from = From::platform;
+        }
         expo = e10 + 1;
     }
     const int a = expo < 0 ? -expo : expo;
@@ -181,10 +196,11 @@ char* ig_put_exponent_field(char* out, double x, int w, int d) {
     if (negative) *p++ = '-';
     if (zero) *p++ = '0';
     *p++ = '.';
-    if (digits)
-        std::memcpy(p, digits, count);
-    else
-        std::memset(p, '0', count);
+    switch (from) {
+    case From::zeros: std::memset(p, '0', count); break;
+    case From::whole: put_digits(p + count, n, count); break;
+    case From::platform: std::memcpy(p, r.digits.data(), count); break;
+    }
     p += count;
     if (a <= 99) *p++ = 'E';
     *p++ = expo < 0 ? '-' : '+';
