@@ -1,6 +1,7 @@
 #include "iges/igfile.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -82,6 +83,13 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
     std::string bytes;
     auto f = plat::File::open(path, "rb");
     if (f) {
+        // Read in place, in the room the file's size asks for; a file
+        // that grows meanwhile is read to its end all the same.
+        const int64_t expected = f->size();
+        if (expected > 0) {
+            bytes.resize(static_cast<size_t>(expected));
+            bytes.resize(f->read(bytes.data(), bytes.size()));
+        }
         char buf[65536];
         size_t got;
         while ((got = f->read(buf, sizeof buf)) > 0) bytes.append(buf, got);
@@ -121,7 +129,7 @@ void readst(const int32_t& k, const int64_t& n) {
         }
         // Every record counted holds its 80 columns.
         const size_t at = static_cast<size_t>((abs - 1) * st.record_length);
-        std::copy_n(st.bytes.data() + at, 80, st.line.c.data());
+        std::memcpy(st.line.c.data(), st.bytes.data() + at, 80);
     }
     st.state = 0;
     st.record = static_cast<int32_t>(abs);

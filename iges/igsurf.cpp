@@ -1,6 +1,8 @@
 #include "iges/igsurf.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -78,6 +80,37 @@ std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, flo
     return s;
 }
 
+// The E22.14 fields of the reals written last, by the real's bits: the
+// files repeat their values (weights, knots, coordinates of a grid), and
+// a field kept is the field made again, character for character.
+class RealFields {
+public:
+    char* put(char* p, float v) {
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        Slot& s = slots_[(bits * 0x9E3779B1u) >> (32 - kBits)];
+        if (s.used && s.bits == bits) {
+            std::memcpy(p, s.text, 22);
+            return p + 22;
+        }
+        char* const end = ig_put_exponent_field(p, static_cast<double>(v), 22, 14);
+        if (end) {
+            std::memcpy(s.text, p, 22);
+            s.bits = bits;
+            s.used = true;
+        }
+        return end;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    struct Slot {
+        uint32_t bits = 0;
+        bool used = false;
+        char text[22];
+    };
+    Slot slots_[size_t{1} << kBits];
+};
+
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
 // nE26.18 (doubles) write it, and the blank before its comment; the
 // fields are written straight into one line buffer, reused from line to
@@ -91,8 +124,13 @@ std::optional<std::string_view> record_line(char kind, std::span<const T> values
         if constexpr (std::is_same_v<T, int32_t>) {
             p = ig_put_integer_field(p, v, 6);
         } else {
-            p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
-                            : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+            if constexpr (std::is_same_v<T, float>) {
+                static RealFields fields;
+                p = kind == 'R' ? fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+            } else {
+                p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
+                                : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+            }
         }
         if (!p) return std::nullopt;
     }
