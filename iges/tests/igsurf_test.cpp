@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "iges/igfield.hpp"
 
 #include "igfixture.hpp"
 #include "platform/os.hpp"
@@ -56,6 +62,30 @@ TEST_F(IgSurf, LinesByteForByte) {
         "999999999999999    0.00 * (" + std::string(29, 'd') + "\r\n"
         "     0 \r\n"
         "    1     1  22    0.00 * \r\n";
+    EXPECT_EQ(finish(), want);
+}
+
+// Reals written again, among many others that share the writer's kept
+// fields (far more values than it keeps), give the same fields as the
+// first time: each line as the fields are made one by one.
+TEST_F(IgSurf, RepeatedRealsKeepTheirFields) {
+    std::mt19937 rng(22);
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f, -3e38f};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng() & 0xBFFFFFFFu)));  // finite
+        values.push_back(static_cast<float>(rng() % 200000) / 100.0f);
+    }
+    start();
+    std::string want;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i + 4 <= values.size(); i += 4) {
+            const size_t at = (i * (round + 1) * 7) % (values.size() - 3);
+            const float* v = values.data() + at;
+            mvx::wrtr4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) ASSERT_TRUE(mvx::ig_append_exponent_field(want, v[k], 22, 14));
+            want += " \r\n";
+        }
+    }
     EXPECT_EQ(finish(), want);
 }
 
