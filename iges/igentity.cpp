@@ -169,6 +169,9 @@ void ig_trace_entity(const int32_t& n) {
     static const fio::Format kLine("(A,I3,'.',A2,1X,A30,A,'(D',I7,', P',I7,')')");
     IgDirEntry de{};
     ig_read_de(n, de);
+    // The line is for the console of an interactive run only; the entry is
+    // read in any case, as the reading leaves its records behind.
+    if (!ig_interactive()) return;
     const int32_t level = igpass().nesting_level;
     const std::string indent(static_cast<size_t>(1 + std::max(0, 3 * level)), ' ');
     const std::string gap(static_cast<size_t>(std::max(0, 21 - 3 * level)), ' ');
@@ -208,16 +211,18 @@ int32_t ig_read_de_level_field(const int32_t& n) {
 }
 
 void ig_squeeze_blanks(ftext text) {
-    ljust(text);
-    int32_t len = text.trimmed_length();
-    for (int32_t i = 1; i < len; ++i) {
-        if (text[i] == ' ' && text[i - 1] == ' ') {
-            int32_t k = i + 1, n = 1;
-            lshift(text, k, n);
-            --len;
-            --i;
-        }
+    // One pass: the leading blanks and every blank after a blank go, the
+    // rest moves left, blanks fill the end.
+    const int32_t end = text.trimmed_length();
+    int32_t kept = 0;
+    bool after_blank = true;
+    for (int32_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == ' ' && after_blank) continue;
+        after_blank = c == ' ';
+        text[kept++] = c;
     }
+    for (int32_t i = kept; i < text.len(); ++i) text[i] = ' ';
 }
 
 }  // namespace mvx

@@ -42,11 +42,6 @@ int32_t message_number(int64_t n) {
 
 }  // namespace
 
-IgesFile& igfile() {
-    static IgesFile state;
-    return state;
-}
-
 void reset_igfile() { igfile() = IgesFile{}; }
 
 void ig_detect_record_length(ctext name, int32_t& length) {

@@ -218,9 +218,12 @@ void sdwcom(ctext text) {
         igout().comment.clear();
         return;
     }
-    std::string c = "(" + std::string(text.trimmed()) + ")";
+    // Built in the comment's own string, which keeps its room.
+    std::string& c = igout().comment;
+    c.assign(1, '(');
+    c.append(text.trimmed());
+    c.push_back(')');
     if (c.size() > 30) c.resize(30);
-    igout().comment = c;
 }
 
 void ig_skip_comment_lines(const int32_t& unit) {
@@ -268,11 +271,6 @@ void sdrnr(const int32_t& unit, std::span<float> values) {
 }
 
 // ------------------------------------------------------------ writers
-
-IgOutputState& igout() {
-    static IgOutputState state;
-    return state;
-}
 
 void reset_igout() {
     igout() = IgOutputState{};

@@ -65,7 +65,11 @@ struct IgOutputState {
     std::map<int32_t, Count> counts;
 };
 
-IgOutputState& igout();
+// Defined here so that the writers of every record reach it inline.
+inline IgOutputState& igout() {
+    static IgOutputState state;
+    return state;
+}
 // Also gives up the files opened whole and not committed (tests).
 void reset_igout();
 

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
 
 #include "igfixture.hpp"
+#include "support/charfuns.hpp"
 
 using namespace igtest;
 using mvx::IgConversion;
@@ -233,6 +236,34 @@ TEST_F(IgSelect, TraceLineListsAndBlanks) {
     EXPECT_EQ(t, "a b c         ");
     EXPECT_EQ(mvx::ig_read_de_level_field(17), -15);
     EXPECT_EQ(mvx::ig_entity_type_of(23), 108);
+}
+
+// The squeeze against the shifting one it replaces: left-justify, then
+// shift out each blank that follows a blank.
+TEST(IgSqueeze, BlanksSqueezeAsByShifting) {
+    const auto shifting = [](std::string t) {
+        mvx::ftext text(t);
+        mvx::ljust(text);
+        int32_t len = text.trimmed_length();
+        for (int32_t i = 1; i < len; ++i) {
+            if (text[i] == ' ' && text[i - 1] == ' ') {
+                int32_t k = i + 1, n = 1;
+                mvx::lshift(text, k, n);
+                --len;
+                --i;
+            }
+        }
+        return t;
+    };
+    std::mt19937 rng(110);
+    const char chars[] = {' ', ' ', ' ', 'a', 'B', '\0', '\t', '$'};
+    for (int k = 0; k < 20000; ++k) {
+        std::string t(rng() % 40, ' ');
+        for (char& c : t) c = chars[rng() % sizeof chars];
+        std::string squeezed = t;
+        mvx::ig_squeeze_blanks(mvx::ftext(squeezed));
+        ASSERT_EQ(squeezed, shifting(t)) << '"' << t << '"';
+    }
 }
 
 }  // namespace
