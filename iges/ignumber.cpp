@@ -65,13 +65,11 @@ namespace {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The commonest token, [sign] digits [. digits] of 15 digits at most and
-// nothing else, read in one pass: the digits make a whole number below
-// 10^15, exact in a double, and one quotient by an exact power of ten
-// gives the nearest double. False for any other token.
-bool read_short_decimal(std::string_view token, double& value) {
-    const char* p = token.data();
-    const char* const end = p + token.size();
+}  // namespace
+
+// The digits make a whole number below 10^15, exact in a double, and one
+// quotient by an exact power of ten gives the nearest double.
+const char* ig_scan_short_real(const char* p, const char* end, double& value) {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     uint64_t mantissa = 0;
@@ -85,9 +83,35 @@ bool read_short_decimal(std::string_view token, double& value) {
         decimals = q - first;
         digits += decimals;
     }
-    if (q != end || digits == 0 || digits > 15) return false;
+    if (digits == 0 || digits > 15) return nullptr;
     const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
     value = negative ? -v : v;
+    return q;
+}
+
+const char* ig_scan_short_integer(const char* p, const char* end, int32_t& value) {
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int32_t v = 0;
+    const char* q = p;
+    // A tenth digit ends the form before it could overflow.
+    for (; q != end && is_digit(*q); ++q) {
+        if (q - p == 9) return nullptr;
+        v = v * 10 + (*q - '0');
+    }
+    if (q == p) return nullptr;
+    value = negative ? -v : v;
+    return q;
+}
+
+namespace {
+
+// The commonest token read whole in one pass; false for any other token.
+bool read_short_decimal(std::string_view token, double& value) {
+    const char* const end = token.data() + token.size();
+    double v = 0;
+    if (ig_scan_short_real(token.data(), end, v) != end) return false;
+    value = v;
     return true;
 }
 

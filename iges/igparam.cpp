@@ -261,6 +261,13 @@ namespace {
 // are, is converted where it stands in the record (the conversion leaves
 // blanks out as well); one that goes on in the next record is gathered by
 // the tokenizer's scan.
+// The commonest forms, read while the delimiter is looked for.
+const char* scan_short(const char* p, const char* end, double& v) { return ig_scan_short_real(p, end, v); }
+const char* scan_short(const char* p, const char* end, int32_t& v) { return ig_scan_short_integer(p, end, v); }
+
+// A delimiter that a number's own characters cannot be mistaken for.
+bool number_free(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != '+' && c != '-'; }
+
 template <class T>
 T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     IgesFile& st = igfile();
@@ -281,6 +288,16 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     }
     const char* const line = st.line.c.data();
     const int32_t first = st.column;
+    // A token of a common form that ends at a delimiter in this record is
+    // read in the same pass; the value is the one the token reads to.
+    if (first <= limit && number_free(st.record_delim) && number_free(st.param_delim)) {
+        T v{};
+        const char* const end = scan_short(line + first - 1, line + limit, v);
+        if (end && end != line + limit && (*end == st.record_delim || *end == st.param_delim)) {
+            st.column = static_cast<int32_t>(end - line) + 1;
+            return v;
+        }
+    }
     int32_t last = first;  // the column of the delimiter
     while (last <= limit && line[last - 1] != st.record_delim && line[last - 1] != st.param_delim) ++last;
     std::string_view token;

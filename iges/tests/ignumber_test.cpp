@@ -237,6 +237,43 @@ TEST_F(IgNumberScan, FixedListsReadAsTheFullScan) {
     }
 }
 
+// The forms read in the same pass as the delimiter is looked for, at
+// their edges (15 and 16 digits, 9 and 10 digits, a sign alone, a token
+// that ends at the record's end or runs into the next record), and with
+// declared delimiters that a number's characters could be taken for.
+TEST_F(IgNumberScan, CommonFormsAtTheirEdgesReadAsTheFullScan) {
+    struct Case {
+        std::string params;
+        std::string kinds;
+        char param_delim = ',';
+        char record_delim = ';';
+    } cases[] = {
+        {"123456789012345,1234567890123456,12345678.9012345,1234567.890123456;", "FFFF"},
+        {"123456789,1234567890,-123456789,-2147483648,+000000000012;", "IIIII"},
+        {"-0.,+.5,5.,.5,-0,+0,0000000000000001.5;", "FFFFIIF"},
+        {"1.5,-,+,.,2;", "FFFFI"},
+        {std::string(61, '1') + ",2.5" + ",12345678901234;", "FFF"},
+        {std::string(60, ' ') + "1.25,3;", "FI"},
+        {"12534.255;", "IFF", '5'},
+        {"12.34.7;", "III", '.'},
+        {"1-2.5-3;", "IFI", '-'},
+        {"1+2.5+3;", "IFI", '+'},
+        {"1,2.5.3", "IFI", ',', '.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        IgesBuilder b;
+        b.entities.push_back({110, c.params});
+        ASSERT_TRUE(open(b.build()));
+        igfile().param_delim = c.param_delim;
+        igfile().record_delim = c.record_delim;
+        const auto full = read_all(c.kinds, false);
+        const auto direct = read_all(c.kinds, true);
+        EXPECT_EQ(direct, full);
+        reset_all();
+    }
+}
+
 TEST_F(IgNumberScan, RandomListsReadAsTheFullScan) {
     std::mt19937_64 rng(5071);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
