@@ -184,6 +184,7 @@ void ig_commit_whole(const int32_t& unit) {
     auto it = whole_files().find(unit);
     if (it == whole_files().end()) return;
     const WholeFile f = it->second;
+    igout().counted = nullptr;
     igout().counts.erase(unit);
     int ios = fio::endfile(unit);
     if (ios == 0) ios = fio::flush(unit);
@@ -286,6 +287,7 @@ void ig_start_output(const int32_t& unit) {
     o.saved_unit = 0;
     o.comment.clear();
     o.value_refused = false;
+    o.counted = nullptr;
     o.counts.clear();
     if (unit != 0) o.counts[unit] = IgOutputState::Count{};
 }
@@ -310,7 +312,14 @@ void refuse_value() {
     ig_suspend_output(0);
 }
 
-void count_record(int32_t unit) { ++igout().counts[unit].records; }
+void count_record(int32_t unit) {
+    IgOutputState& o = igout();
+    if (!o.counted || o.counted_unit != unit) {
+        o.counted = &o.counts[unit];
+        o.counted_unit = unit;
+    }
+    ++o.counted->records;
+}
 
 template <class Line>
 void write_record(const Line& line, ctext routine, ctext message, int32_t n) {

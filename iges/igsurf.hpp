@@ -63,6 +63,10 @@ struct IgOutputState {
         int64_t mark = 0;
     };
     std::map<int32_t, Count> counts;
+    // The count a record was counted in last (its unit's), counted in
+    // again without the search; forgotten when a count leaves the map.
+    int32_t counted_unit = 0;
+    Count* counted = nullptr;
 };
 
 // Defined here so that the writers of every record reach it inline.
