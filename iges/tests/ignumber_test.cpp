@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -150,6 +151,61 @@ TEST(IgNumberToken, RandomTokensReadAsTheInternalRead) {
     for (int i = 0; i < 20000; ++i) {
         const int64_t v = static_cast<int64_t>(rng() % 5000000000ull) - 2500000000ll;
         expect_same_integer(std::to_string(v >> static_cast<int>(rng() % 32)));
+    }
+}
+
+// The short forms read from a record's text (eight characters at a time
+// where they can be read) against the forms read one character at a
+// time: the same end, and the same value to the bit.
+TEST(IgNumberToken, ShortFormsReadInTextAsCharacterByCharacter) {
+    const auto by_character = [](const char* p, const char* end, double& value) -> const char* {
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        uint64_t m = 0;
+        int digits = 0, decimals = 0;
+        const char* q = p;
+        for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits) m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (q != end && *q == '.')
+            for (++q; q != end && *q >= '0' && *q <= '9'; ++q, ++digits, ++decimals)
+                m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (digits == 0 || digits > 15) return nullptr;
+        const double v = static_cast<double>(m) / std::pow(10.0, decimals);
+        value = negative ? -v : v;
+        return q;
+    };
+    std::mt19937_64 rng(64);
+    const std::string chars = "0123456789000.,; +-E\x80/9:@";
+    for (int k = 0; k < 300000; ++k) {
+        std::string text;
+        const size_t n = rng() % 24;
+        for (size_t i = 0; i < n; ++i) text += chars[rng() % chars.size()];
+        if (k % 2 == 0) {
+            // mostly plain numbers with a few decimals, then a delimiter
+            text = (rng() % 3 == 0 ? "-" : "") + std::to_string(rng() % 100000000 >> (rng() % 27)) +
+                   (rng() % 4 ? "." + std::to_string(rng() % 100000000).substr(0, rng() % 9) : "") + ",1.;" + text;
+        }
+        const char* const end = text.data() + text.size();
+        double got = -7.0, want = -7.0;
+        const char* g = mvx::ig_scan_short_real(text.data(), end, got);
+        const char* w = by_character(text.data(), end, want);
+        ASSERT_EQ(g, w) << '"' << text << '"';
+        if (g) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << '"' << text << '"';
+            // The number alone, its text ending where it ends, reads so too.
+            const std::string token(text.c_str(), g);
+            double alone = 0;
+            ASSERT_EQ(mvx::ig_read_real_token(token, alone), 0) << token;
+            ASSERT_EQ(std::bit_cast<uint64_t>(alone), std::bit_cast<uint64_t>(want)) << token;
+        }
+        int32_t iv = 0;
+        const char* gi = mvx::ig_scan_short_integer(text.data(), end, iv);
+        if (gi) {
+            int32_t ref = 0;
+            const std::string token(text.c_str(), gi);
+            ASSERT_EQ(mvx::ig_read_integer_token(token, ref), 0) << token;
+            ASSERT_EQ(iv, ref) << token;
+            ASSERT_TRUE(gi == end || *gi < '0' || *gi > '9') << token;
+        }
     }
 }
 
