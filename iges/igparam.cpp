@@ -1,6 +1,8 @@
 #include "iges/igparam.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -106,25 +108,39 @@ int64_t next_token(char kind, ftext value, Ending ending = Ending::plain) {
 
 namespace {
 
-// A field of W columns (at most 8): blanks, then an optional sign and
-// digits up to its last column, or blanks alone (0).
-bool plain_field(const char* p, int w, int32_t& value) {
-    int i = 0;
-    while (i < w && p[i] == ' ') ++i;
-    if (i == w) {
+// The field in the 8 columns at P (with FIRST_BLANK, the 7 after the
+// first): blanks, then an optional sign and digits up to its last column,
+// or blanks alone (0). The 8 columns are looked at together, without a
+// branch on each.
+bool plain_field(const char* p, bool first_blank, int32_t& value) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    // Byte k is column k of the field.
+    if (first_blank) x = (x & ~uint64_t{0xFF}) | 0x20;
+    const uint64_t u = x ^ (0x20 * kOnes);
+    const uint64_t nonblank = (((u & (0x7F * kOnes)) + 0x7F * kOnes) | u) & (0x80 * kOnes);
+    if (nonblank == 0) {
         value = 0;
         return true;
     }
-    bool negative = false;
-    if (p[i] == '+' || p[i] == '-') negative = p[i++] == '-';
-    if (i == w) return false;
-    int32_t v = 0;
-    for (; i < w; ++i) {
-        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-        if (d > 9) return false;
-        v = v * 10 + static_cast<int32_t>(d);
-    }
-    value = negative ? -v : v;
+    int start = __builtin_ctzll(nonblank) / 8;
+    const char c = static_cast<char>(x >> (8 * start));
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') ++start;
+    if (start == 8) return false;
+    // The columns before the digits read as zeros; then every column a
+    // digit, and the digits make the number.
+    const uint64_t before = (uint64_t{1} << (8 * start)) - 1;
+    x = (x & ~before) | (0x30 * kOnes & before);
+    const uint64_t t = x - 0x30 * kOnes;
+    if (((t | (t + 0x76 * kOnes)) & (0x80 * kOnes)) != 0) return false;
+    uint64_t v = ((t & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    const auto n = static_cast<int32_t>(v);
+    value = negative ? -n : n;
     return true;
 }
 
@@ -136,9 +152,9 @@ bool ig_read_plain_de_record(std::string_view line, bool second, IgDirEntry& rec
     std::array<int32_t, 10> v{};
     const int first = second ? 7 : 9;
     for (int i = 0; i < first; ++i)
-        if (!plain_field(l + 8 * i, 8, v[static_cast<size_t>(i)])) return false;
-    if (second && !plain_field(l + 64, 8, v[8])) return false;
-    if (!plain_field(l + 73, 7, v[9])) return false;
+        if (!plain_field(l + 8 * i, false, v[static_cast<size_t>(i)])) return false;
+    if (second && !plain_field(l + 64, false, v[8])) return false;
+    if (!plain_field(l + 72, true, v[9])) return false;
     if (second) {
         std::copy_n(v.begin(), 7, record.begin() + 10);
         record[18] = v[8];
