@@ -43,6 +43,7 @@ void reset_igpass() { igpass() = IgPassState{}; }
 void ig_reset_for_conversion() {
     IgPassState& ps = igpass();
     ps.srfttb.clear();
+    ps.marked.clear();
     ps.surface_counter = 0;
     ps.trimming_curve_counter = 0;
     ps.orphans = 0;
@@ -102,9 +103,19 @@ void mrksrf(const int32_t& n) {
     const int32_t index = static_cast<int32_t>(ps.srfttb.size()) + 2;  // the number and the closing 0
     tabcheck("mrksrf", "srfttb", kIgSrfttbSize, index);
     ps.srfttb.push_back(n);
+    if (n > 0) {
+        const auto at = static_cast<size_t>(n);
+        if (at >= ps.marked.size()) ps.marked.resize(at + 1);
+        ps.marked[at] = true;
+    }
 }
 
-bool ig_surface_marked(const int32_t& n) { return n != 0 && in(igpass().srfttb, n); }
+// Asked of every surface in every pass: looked up by number, not searched.
+bool ig_surface_marked(const int32_t& n) {
+    const IgPassState& ps = igpass();
+    if (n > 0) return static_cast<size_t>(n) < ps.marked.size() && ps.marked[static_cast<size_t>(n)];
+    return n != 0 && in(ps.srfttb, n);
+}
 
 void ig_base_surface_of(const int32_t& n, const int32_t& type, int32_t& base, int32_t& base_type) {
     int64_t id = 0;

@@ -214,6 +214,22 @@ TEST_F(IgSelect, TrimmedSurfaceFailuresGiveARowOfDashes) {
     EXPECT_EQ(igpass().orphans, 1);
 }
 
+// Marked numbers are told from the others, whatever their size and sign,
+// until the table is emptied for the next conversion.
+TEST_F(IgSelect, MarkedSurfacesAreToldByNumber) {
+    const int32_t marked[] = {7, 1, 9999999, -5, 3, 7};
+    for (const int32_t n : marked) mvx::mrksrf(n);
+    for (const int32_t n : {7, 1, 9999999, -5, 3}) EXPECT_TRUE(mvx::ig_surface_marked(n)) << n;
+    for (const int32_t n : {0, 2, 5, -7, 9999998, 10000000, 2147483647, -2147483647 - 1})
+        EXPECT_FALSE(mvx::ig_surface_marked(n)) << n;
+    EXPECT_EQ(igpass().srfttb, (std::vector<int32_t>{7, 1, 9999999, -5, 3, 7}));
+    mvx::ig_reset_for_conversion();
+    for (const int32_t n : marked) EXPECT_FALSE(mvx::ig_surface_marked(n)) << n;
+    mvx::mrksrf(1);
+    EXPECT_TRUE(mvx::ig_surface_marked(1));
+    EXPECT_FALSE(mvx::ig_surface_marked(7));
+}
+
 TEST_F(IgSelect, TheSurfaceTableHoldsFortyNineThousandNineHundredAndNinetyNine) {
     for (int32_t i = 0; i < 49999; ++i) mvx::mrksrf(2 * i + 1);
     EXPECT_TRUE(mvx::ig_surface_marked(99997));
