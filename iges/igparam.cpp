@@ -17,6 +17,13 @@ namespace mvx {
 
 namespace {
 
+// The last parameter column of the current record: 72 in the Global
+// section (its letter in either case), 64 in the others.
+inline int32_t last_parameter_column(const IgesFile& st) {
+    const char letter = st.line.c[72];
+    return letter == 'G' || letter == 'g' ? 72 : 64;
+}
+
 [[noreturn]] void token_error(ctext routine, ctext message) {
     ig_show_error_column();
     fatalerr1(routine, message, igfile().record);
@@ -227,7 +234,7 @@ bool ig_is_point_type(const IgDirEntry& record) { return record[0] == 116; }
 
 void ig_next_column() {
     IgesFile& st = igfile();
-    const int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    const int32_t limit = last_parameter_column(st);
     if (st.column > limit) {
         readst(0, int64_t{st.record} + 1);
         st.column = 1;
@@ -294,13 +301,13 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     }
     // The blanks up to the end of the record are passed here; past it, the
     // next record is read and its blanks passed as the scan does.
-    int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    int32_t limit = last_parameter_column(st);
     ++st.column;
     while (st.column <= limit && st.line.c[static_cast<size_t>(st.column - 1)] == ' ') ++st.column;
     if (st.column > limit) {
         ig_next_column();
         ig_skip_blanks();
-        limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+        limit = last_parameter_column(st);
     }
     const char* const line = st.line.c.data();
     const int32_t first = st.column;
