@@ -125,6 +125,10 @@ void readst(const int32_t& k, const int64_t& n) {
         // Every record counted holds its 80 columns.
         const size_t at = static_cast<size_t>((abs - 1) * st.record_length);
         std::memcpy(st.line.c.data(), st.bytes.data() + at, 80);
+        // The records are mostly read in order: the next ones are asked
+        // for from memory now (a hint only; nothing is read past the file).
+        const size_t ahead = at + 4 * static_cast<size_t>(st.record_length);
+        if (ahead < st.bytes.size()) __builtin_prefetch(st.bytes.data() + ahead);
     }
     st.state = 0;
     st.record = static_cast<int32_t>(abs);
