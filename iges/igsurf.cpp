@@ -73,11 +73,32 @@ const fio::Format& header_format_alt() {
     return format;
 }
 
-std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
+// The header's line, reused from header to header. The usual header, its
+// real a plain zero and its integers within their fields, is written
+// directly; any other goes through its layout's edits.
+std::optional<std::string_view> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
+    static std::string line;
+    if (std::bit_cast<uint32_t>(r) == 0) {
+        const bool alt = &fmt == &header_format_alt();
+        const int widths[3] = {alt ? 4 : 5, alt ? 4 : 6, 4};
+        const int32_t values[3] = {n1, n2, kind};
+        char text[64];
+        char* p = text;
+        for (int i = 0; i < 3 && p; ++i) p = ig_put_integer_field(p, values[i], widths[i]);
+        if (p) {
+            // F8.2 or F10.2 of zero, and the marker.
+            const std::string_view zero = alt ? "      0.00 * " : "    0.00 * ";
+            line.assign(text, static_cast<size_t>(p - text));
+            line.append(zero);
+            return std::string_view(line);
+        }
+    }
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
-    if (s) s->append(" * ");
-    return s;
+    if (!s) return std::nullopt;
+    line.assign(*s);
+    line.append(" * ");
+    return std::string_view(line);
 }
 
 // The E22.14 fields of the reals written last, by the real's bits: the

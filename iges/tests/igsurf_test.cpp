@@ -89,6 +89,38 @@ TEST_F(IgSurf, RepeatedRealsKeepTheirFields) {
     EXPECT_EQ(finish(), want);
 }
 
+// Headers of either layout as their edits write them: the usual ones
+// (a zero real, integers that fit) and the others, integers that do not
+// fit refused as the edits' asterisks are.
+TEST_F(IgSurf, HeadersAsTheirEditsWriteThem) {
+    const int32_t ints[] = {0,   1,     -1,   9,     22,     999,    1000,    -999,        9999,       -9999, 99999,
+                            2,   3,     4,    5,     6,      7,      100,     128,         126,        1,     12,
+                            142, 100000, 999999, 1000000, -100, -1000, -99999, -2147483647 - 1, 2147483647};
+    const float reals[] = {0.0f, -0.0f, 1.5f, -2.25f, 12345.678f, 1e30f};
+    start();
+    std::string want;
+    int32_t written = 0;
+    for (const bool alt : {false, true}) {
+        const mvx::fio::Format format(alt ? "(3I4,F10.2)" : "(I5,I6,I4,F8.2)");
+        for (size_t i = 0; i < std::size(ints); ++i) {
+            for (const float r : reals) {
+                const int32_t n1 = ints[i], n2 = ints[(i + 3) % std::size(ints)], kind = ints[(i + 7) % std::size(ints)];
+                std::string line;
+                ASSERT_EQ(mvx::fio::write_internal(line, format, n1, n2, kind, r), 0);
+                const bool fits = line.find('*') == std::string::npos;
+                const int32_t put = alt ? mvx::sdwsep_alt(4, n1, n2, kind, r) : mvx::sdwsep(4, n1, n2, kind, r);
+                EXPECT_EQ(put, fits ? 1 : 0) << line;
+                if (fits) {
+                    want += line + " * \r\n";
+                    ++written;
+                }
+            }
+        }
+    }
+    EXPECT_GT(written, 100);
+    EXPECT_EQ(finish(), want);
+}
+
 TEST_F(IgSurf, ReadersTakeBackWhatTheWritersWrote) {
     start();
     mvx::ig_set_comment("head");
