@@ -355,6 +355,15 @@ double prchr() { return next_number<double>(ig_read_real_token, "prchr", "Error 
 
 float prchr_single() { return static_cast<float>(prchr()); }
 
+size_t ig_read_reals(float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double v = prchr();
+        if (igfile().state == 2) return i;
+        out[i] = static_cast<float>(v);
+    }
+    return n;
+}
+
 void ig_skip_integers(const int32_t& n) {
     for (int32_t i = 0; i < n; ++i) prchi();
 }

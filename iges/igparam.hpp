@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ void ig_read_delimiter_param(ftext value, const bool& declares);
 int32_t prchi();
 double prchr();
 float prchr_single();
+// Up to N reals read with prchr into OUT as floats, one after the other,
+// ended by the end of the list (whose place is left as it is): how many
+// were read.
+size_t ig_read_reals(float* out, size_t n);
 void ig_skip_integers(const int32_t& n);
 void ig_skip_reals(const int32_t& n);
 void ig_skip_strings(const int32_t& n);
