@@ -72,7 +72,7 @@ struct Unit {
     bool terminator_pending = false;  // unformatted: the end byte is still to be written
     bool line_end_missing = false;    // formatted: the text before the position lacks its line end
     int64_t next_rec = 1;
-    std::string line;   // formatted sequential: the record being read, its room kept
+    std::string line;   // formatted sequential: the record being read or written, its room kept
 };
 
 struct UnitTable {
@@ -204,17 +204,19 @@ int read_line(Unit& u, std::string& rec) {
     return kOk;
 }
 
-// One write of the stream per record (the line end with it), the pieces
-// given to the stream as they are, so that writing a line allocates and
-// copies nothing.
+// One write of the stream per record (the line end with it), from the
+// unit's own buffer, so that writing a line allocates nothing.
 int write_line(Unit& u, std::string_view rec, bool advance) {
     switch_to(u, LastOp::Write);
     if (int r = cut_here(u)) return r;
-    constexpr std::string_view kLineEnd = "\r\n";
-    const std::string_view before = u.line_end_missing ? kLineEnd : std::string_view();
+    std::string& out = u.line;
+    out.clear();
+    if (u.line_end_missing) out = "\r\n";
     u.line_end_missing = false;
+    out.append(rec);
+    if (advance) out += "\r\n";
     u.after_end = false;
-    if (!u.file->write(before, rec, advance ? kLineEnd : std::string_view())) return kWriteFailed;
+    if (!u.file->write(out)) return kWriteFailed;
     return kOk;
 }
 

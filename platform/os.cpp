@@ -332,23 +332,6 @@ size_t File::write(const void* buf, size_t n) {
     return put;
 }
 
-bool File::write(std::string_view a, std::string_view b, std::string_view c) {
-    if (a.size() + b.size() + c.size() == 0) return true;
-    if (!fp_) return false;
-    if (injected_fault(FileOp::Write)) {
-        injected_error_ = true;
-        return false;
-    }
-    for (const std::string_view part : {a, b, c}) {
-        if (part.empty()) continue;
-        if (fwrite_unlocked(part.data(), 1, part.size(), fp_) < part.size()) {
-            remember_errno();
-            return false;
-        }
-    }
-    return true;
-}
-
 // A stream belongs to one thread: the per-character lock of fgetc buys
 // nothing and costs most of a line read.
 int File::getc() { return fp_ ? getc_unlocked(fp_) : -1; }

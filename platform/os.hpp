@@ -37,10 +37,6 @@ public:
     size_t read(void* buf, size_t n);
     size_t write(const void* buf, size_t n);
     bool write(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
-    // The three texts one after the other, as one write (one call for the
-    // fault seam) of their concatenation, without building it; false unless
-    // every byte was written.
-    bool write(std::string_view a, std::string_view b, std::string_view c);
     // One byte, or -1 at the end or on error.
     int getc();
     // The bytes up to the next '\n' (not kept) or the end of the file, into

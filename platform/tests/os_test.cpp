@@ -216,27 +216,6 @@ TEST(PlatformFaults, TheNthCallFailsWithTheChosenErrno) {
     EXPECT_TRUE(g->write("x"));
 }
 
-// A write of three texts is one write of their concatenation: the same
-// bytes, one call for the fault seam, nothing of it when it fails.
-TEST(PlatformFaults, AWriteOfThreeTextsIsOneWrite) {
-    TempDir dir;
-    mvx::testing::ScopedFileFaults faults;
-    const std::string p = dir / "t.txt";
-    auto f = plat::File::open(p, "wb");
-    ASSERT_TRUE(f);
-    EXPECT_TRUE(f->write("\r\n", "line", "\r\n"));
-    EXPECT_TRUE(f->write("", "", ""));  // nothing to write: not a call the seam counts
-    EXPECT_TRUE(f->write("", std::string(70000, 'x'), ""));
-    faults.fail(plat::FileOp::Write, 2, ENOSPC);
-    EXPECT_TRUE(f->write("a", "", "b"));
-    EXPECT_FALSE(f->write("c", "d", "e"));
-    EXPECT_EQ(plat::last_error(), ENOSPC);
-    f->clear_error();
-    EXPECT_TRUE(f->write("f"));
-    EXPECT_TRUE(f->close());
-    EXPECT_EQ(mvx::testing::read_file(p), "\r\nline\r\n" + std::string(70000, 'x') + "abf");
-}
-
 TEST(PlatformExit, HandlersRunByRankThenByRegistration) {
     ChildResult r = mvx::testing::run_in_child([] {
         plat::at_exit(plat::kExitMiddle, [] { plat::console_out("records\n"); });
