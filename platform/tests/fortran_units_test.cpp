@@ -491,6 +491,29 @@ TEST_F(FortranUnits, ConsoleCarriageControl) {
     EXPECT_EQ(r.err, "on error\n");
 }
 
+// A unit written again and again, then closed, opened on another file,
+// or gone with the table: each transfer reaches the connection there is.
+TEST_F(FortranUnits, ATransferReachesTheUnitsCurrentConnection) {
+    ASSERT_EQ(open(3, text("a.txt")), kOk);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(write_text_record(3, "a"), kOk);
+    ASSERT_EQ(close(3), kOk);
+    EXPECT_EQ(write_text_record(3, "lost"), kNotConnected);
+    EXPECT_EQ(write(3, "(A)", "lost"), kNotConnected);
+    ASSERT_EQ(open(3, text("b.txt")), kOk);
+    ASSERT_EQ(write_text_record(3, "b"), kOk);
+    ASSERT_EQ(open(3, text("c.txt")), kOk);  // reopened on another file: b.txt closed
+    ASSERT_EQ(write_text_record(3, "c"), kOk);
+    ASSERT_EQ(open(4, text("d.txt")), kOk);
+    ASSERT_EQ(write_text_record(4, "d"), kOk);
+    ASSERT_EQ(write_text_record(3, "c2"), kOk);
+    reset_fortran_units();
+    EXPECT_EQ(write_text_record(3, "gone"), kNotConnected);
+    EXPECT_EQ(read_file("a.txt"), "a\r\na\r\na\r\n");
+    EXPECT_EQ(read_file("b.txt"), "b\r\n");
+    EXPECT_EQ(read_file("c.txt"), "c\r\nc2\r\n");
+    EXPECT_EQ(read_file("d.txt"), "d\r\n");
+}
+
 // write_text_record is the "(A)" write without its engine: the same steps
 // through either give the same iostats, the same file bytes and the same
 // console text, faults and refused units included.
