@@ -58,23 +58,14 @@ bool ig_counted_integer(int32_t& v) {
 
 bool ig_counted_reals(std::vector<float>& out, int64_t n) {
     out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0.0f);
-    for (float& v : out) {
-        double d = 0;
-        if (!ig_counted_real(d)) return false;
-        v = static_cast<float>(d);
-    }
-    return true;
+    return ig_read_reals(out.data(), out.size()) == out.size();
 }
 
 bool ig_counted_points(std::vector<IgVec3>& out, int64_t n, bool transform, const IgMat3& r, const IgVec3& t,
                        int32_t skip) {
     out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), IgVec3{});
     for (size_t i = 0; i < out.size(); ++i) {
-        for (float& v : out[i]) {
-            double d = 0;
-            if (!ig_counted_real(d)) return false;
-            v = static_cast<float>(d);
-        }
+        if (ig_read_reals(out[i].data(), out[i].size()) != out[i].size()) return false;
         if (transform) ig_transform_point(out[i], r, t);
         if (skip > 0) ig_skip_reals(i + 1 == out.size() ? 2 * skip : skip);
     }

@@ -43,6 +43,7 @@ void reset_igpass() { igpass() = IgPassState{}; }
 void ig_reset_for_conversion() {
     IgPassState& ps = igpass();
     ps.srfttb.clear();
+    ps.marked.clear();
     ps.surface_counter = 0;
     ps.trimming_curve_counter = 0;
     ps.orphans = 0;
@@ -102,9 +103,19 @@ void mrksrf(const int32_t& n) {
     const int32_t index = static_cast<int32_t>(ps.srfttb.size()) + 2;  // the number and the closing 0
     tabcheck("mrksrf", "srfttb", kIgSrfttbSize, index);
     ps.srfttb.push_back(n);
+    if (n > 0) {
+        const auto at = static_cast<size_t>(n);
+        if (at >= ps.marked.size()) ps.marked.resize(at + 1);
+        ps.marked[at] = true;
+    }
 }
 
-bool ig_surface_marked(const int32_t& n) { return n != 0 && in(igpass().srfttb, n); }
+// Asked of every surface in every pass: looked up by number, not searched.
+bool ig_surface_marked(const int32_t& n) {
+    const IgPassState& ps = igpass();
+    if (n > 0) return static_cast<size_t>(n) < ps.marked.size() && ps.marked[static_cast<size_t>(n)];
+    return n != 0 && in(ps.srfttb, n);
+}
 
 void ig_base_surface_of(const int32_t& n, const int32_t& type, int32_t& base, int32_t& base_type) {
     int64_t id = 0;
@@ -169,6 +180,9 @@ void ig_trace_entity(const int32_t& n) {
     static const fio::Format kLine("(A,I3,'.',A2,1X,A30,A,'(D',I7,', P',I7,')')");
     IgDirEntry de{};
     ig_read_de(n, de);
+    // The line is for the console of an interactive run only; the entry is
+    // read in any case, as the reading leaves its records behind.
+    if (!ig_interactive()) return;
     const int32_t level = igpass().nesting_level;
     const std::string indent(static_cast<size_t>(1 + std::max(0, 3 * level)), ' ');
     const std::string gap(static_cast<size_t>(std::max(0, 21 - 3 * level)), ' ');
@@ -208,16 +222,18 @@ int32_t ig_read_de_level_field(const int32_t& n) {
 }
 
 void ig_squeeze_blanks(ftext text) {
-    ljust(text);
-    int32_t len = text.trimmed_length();
-    for (int32_t i = 1; i < len; ++i) {
-        if (text[i] == ' ' && text[i - 1] == ' ') {
-            int32_t k = i + 1, n = 1;
-            lshift(text, k, n);
-            --len;
-            --i;
-        }
+    // One pass: the leading blanks and every blank after a blank go, the
+    // rest moves left, blanks fill the end.
+    const int32_t end = text.trimmed_length();
+    int32_t kept = 0;
+    bool after_blank = true;
+    for (int32_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == ' ' && after_blank) continue;
+        after_blank = c == ' ';
+        text[kept++] = c;
     }
+    for (int32_t i = kept; i < text.len(); ++i) text[i] = ' ';
 }
 
 }  // namespace mvx

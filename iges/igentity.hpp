@@ -30,6 +30,7 @@ struct IgPassState {
     int32_t surface_counter = 0;
     int32_t trimming_curve_counter = 0;
     std::vector<int32_t> srfttb;  // base surfaces written or attempted
+    std::vector<bool> marked;     // by entity number (above 0): in srfttb
     std::array<int32_t, 4> found{};
     std::array<int32_t, 4> converted{};
     int32_t orphans = 0;

@@ -1,5 +1,6 @@
 #include "iges/igfield.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -132,69 +133,91 @@ bool round_significant(double ax, int sig, uint64_t& n, int& e10) {
 
 }  // namespace
 
-bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
-    if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return false;
-    // The field is built in TEXT, after room for the blanks, then appended
-    // at once: sign, "0.", the digits of 0.ddd x 10^expo, the exponent.
-    char text[720];
+namespace {
+
+// The COUNT (1 to kMostDigits) digits of N, leading zeros included,
+// ending at END: stored where they go, from the last one back (no
+// staging buffer that a wider copy would then read back).
+inline void put_digits(char* end, uint64_t n, size_t count) {
+    while (count >= 8) {
+        put8(end - 8, static_cast<uint32_t>(n % 100000000));
+        n /= 100000000;
+        end -= 8;
+        count -= 8;
+    }
+    while (count >= 2) {
+        put2(end - 2, static_cast<uint32_t>(n % 100));
+        n /= 100;
+        end -= 2;
+        count -= 2;
+    }
+    if (count == 1) end[-1] = static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+char* ig_put_exponent_field(char* out, double x, int w, int d) {
+    if (!std::isfinite(x) || d < 1 || w < 0 || d > 300) return nullptr;
+    // The digits of 0.ddd x 10^expo: zeros, those of the rounded whole
+    // number N, or the platform's rounding.
     const size_t count = static_cast<size_t>(d);
-    char* const digits = text + 360;
+    enum class From { zeros, whole, platform } from = From::zeros;
+    plat::RoundedDecimal r;
     int expo = 0;
     uint64_t n = 0;
     int e10 = 0;
-    if (x == 0.0) {
-        std::memset(digits, '0', count);
-    } else if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
-        // All 20 digits of N, leading zeros included, ending where the
-        // COUNT kept end; the zeros before them are written over below.
-        char* const end = digits + count;
-        put8(end - 8, static_cast<uint32_t>(n % 100000000));
-        n /= 100000000;
-        put8(end - 16, static_cast<uint32_t>(n % 100000000));
-        n /= 100000000;
-        put2(end - 18, static_cast<uint32_t>(n % 100));
-        put2(end - 20, static_cast<uint32_t>(n / 100));
-        expo = e10 + 1;
-    } else {
-        const plat::RoundedDecimal r = plat::round_to_significant(x, d, &e10);
-        std::memcpy(digits, r.digits.data(), count);
+    if (x != 0.0) {
+        if (d <= kMostDigits && round_significant(std::fabs(x), d, n, e10)) {
+            from = From::whole;
+        } else {
+            r = plat::round_to_significant(x, d, &e10);
+            from = From::platform;
+        }
         expo = e10 + 1;
     }
-    // "E+dd", or "+ddd" past 99.
-    char* p = digits + count;
     const int a = expo < 0 ? -expo : expo;
-    if (a > 999) return false;
+    if (a > 999) return nullptr;
+    // Sign, "0.", the digits, "E+dd" or "+ddd" past 99; the zero before
+    // the point goes when the field has no room for it.
+    const bool negative = std::signbit(x);
+    size_t len = (negative ? 1 : 0) + 2 + count + 4;
+    bool zero = true;
+    const size_t width = static_cast<size_t>(w);
+    if (w != 0 && len > width) {
+        if (len - 1 > width) return nullptr;
+        zero = false;
+        --len;
+    }
+    char* p = out;
+    if (width > len) {
+        std::memset(p, ' ', width - len);
+        p += width - len;
+    }
+    if (negative) *p++ = '-';
+    if (zero) *p++ = '0';
+    *p++ = '.';
+    switch (from) {
+    case From::zeros: std::memset(p, '0', count); break;
+    case From::whole: put_digits(p + count, n, count); break;
+    case From::platform: std::memcpy(p, r.digits.data(), count); break;
+    }
+    p += count;
     if (a <= 99) *p++ = 'E';
     *p++ = expo < 0 ? '-' : '+';
     if (a > 99) *p++ = static_cast<char>('0' + a / 100);
     put2(p, static_cast<uint32_t>(a % 100));
-    p += 2;
-    // The zero before the point goes when the field has no room for it.
-    const bool negative = std::signbit(x);
-    char* start = digits - 2;
-    start[0] = '0';
-    start[1] = '.';
-    size_t len = static_cast<size_t>(p - start) + (negative ? 1 : 0);
-    if (w != 0 && len > static_cast<size_t>(w)) {
-        if (len - 1 > static_cast<size_t>(w)) return false;
-        ++start;
-        --len;
-    }
-    if (negative) *--start = '-';
-    if (static_cast<size_t>(w) > len) {
-        size_t pad = static_cast<size_t>(w) - len;
-        if (pad > static_cast<size_t>(start - text)) {
-            out.append(pad, ' ');
-            pad = 0;
-        }
-        for (size_t i = 0; i < pad; ++i) *--start = ' ';
-        len += pad;
-    }
-    out.append(start, len);
-    return true;
+    return p + 2;
 }
 
-bool ig_append_integer_field(std::string& out, int64_t v, int w) {
+bool ig_append_exponent_field(std::string& out, double x, int w, int d) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(std::max(w, std::max(d, 0) + 7)));
+    char* const end = ig_put_exponent_field(out.data() + at, x, w, d);
+    out.resize(end ? static_cast<size_t>(end - out.data()) : at);
+    return end != nullptr;
+}
+
+char* ig_put_integer_field(char* out, int64_t v, int w) {
     char text[24];
     size_t at = sizeof text;
     uint64_t a = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
@@ -204,10 +227,18 @@ bool ig_append_integer_field(std::string& out, int64_t v, int w) {
     } while (a != 0);
     if (v < 0) text[--at] = '-';
     const size_t len = sizeof text - at;
-    if (w < 1 || len > static_cast<size_t>(w)) return false;
-    out.append(static_cast<size_t>(w) - len, ' ');
-    out.append(text + at, len);
-    return true;
+    if (w < 1 || len > static_cast<size_t>(w)) return nullptr;
+    std::memset(out, ' ', static_cast<size_t>(w) - len);
+    std::memcpy(out + (static_cast<size_t>(w) - len), text + at, len);
+    return out + w;
+}
+
+bool ig_append_integer_field(std::string& out, int64_t v, int w) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(std::max(w, 0)));
+    char* const end = ig_put_integer_field(out.data() + at, v, w);
+    out.resize(end ? static_cast<size_t>(end - out.data()) : at);
+    return end != nullptr;
 }
 
 }  // namespace mvx

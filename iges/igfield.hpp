@@ -15,9 +15,14 @@ namespace mvx {
 // when X is not finite or the field cannot hold it (the write gives
 // asterisks then).
 bool ig_append_exponent_field(std::string& out, double x, int w, int d);
+// The same field written at OUT, which has room for max(w, d + 7)
+// characters: its end, or nullptr (OUT's contents then undefined).
+char* ig_put_exponent_field(char* out, double x, int w, int d);
 
 // Appends the Iw field of V (w >= 1): the digits right-justified, a minus
 // before a negative value. False, with OUT unchanged, when they do not fit.
 bool ig_append_integer_field(std::string& out, int64_t v, int w);
+// The same field written at OUT, which has room for w characters.
+char* ig_put_integer_field(char* out, int64_t v, int w);
 
 }  // namespace mvx

@@ -1,6 +1,7 @@
 #include "iges/igfile.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -41,11 +42,6 @@ int32_t message_number(int64_t n) {
 
 }  // namespace
 
-IgesFile& igfile() {
-    static IgesFile state;
-    return state;
-}
-
 void reset_igfile() { igfile() = IgesFile{}; }
 
 void ig_detect_record_length(ctext name, int32_t& length) {
@@ -82,6 +78,13 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
     std::string bytes;
     auto f = plat::File::open(path, "rb");
     if (f) {
+        // Read in place, in the room the file's size asks for; a file
+        // that grows meanwhile is read to its end all the same.
+        const int64_t expected = f->size();
+        if (expected > 0) {
+            bytes.resize(static_cast<size_t>(expected));
+            bytes.resize(f->read(bytes.data(), bytes.size()));
+        }
         char buf[65536];
         size_t got;
         while ((got = f->read(buf, sizeof buf)) > 0) bytes.append(buf, got);
@@ -121,7 +124,11 @@ void readst(const int32_t& k, const int64_t& n) {
         }
         // Every record counted holds its 80 columns.
         const size_t at = static_cast<size_t>((abs - 1) * st.record_length);
-        std::copy_n(st.bytes.data() + at, 80, st.line.c.data());
+        std::memcpy(st.line.c.data(), st.bytes.data() + at, 80);
+        // The records are mostly read in order: the next ones are asked
+        // for from memory now (a hint only; nothing is read past the file).
+        const size_t ahead = at + 4 * static_cast<size_t>(st.record_length);
+        if (ahead < st.bytes.size()) __builtin_prefetch(st.bytes.data() + ahead);
     }
     st.state = 0;
     st.record = static_cast<int32_t>(abs);

@@ -45,7 +45,11 @@ struct IgesFile {
     fchar<8> de_label;
 };
 
-IgesFile& igfile();
+// Defined here so that the readers of every record reach it inline.
+inline IgesFile& igfile() {
+    static IgesFile state;
+    return state;
+}
 void reset_igfile();
 
 // 80, 81 or 82: the 80 columns and the control bytes after the first record.

@@ -1,6 +1,8 @@
 #include "iges/ignumber.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,15 +67,70 @@ namespace {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The commonest token, [sign] digits [. digits] of 15 digits at most and
-// nothing else, read in one pass: the digits make a whole number below
-// 10^15, exact in a double, and one quotient by an exact power of ten
-// gives the nearest double. False for any other token.
-bool read_short_decimal(std::string_view token, double& value) {
-    const char* p = token.data();
-    const char* const end = p + token.size();
+}  // namespace
+
+namespace {
+
+// How many of the 8 characters at P (all readable) are digits before the
+// first that is not one (8: all are), and in VALUE the number those
+// digits make. Eight characters at once: no branch on each character.
+inline int eight_digits(const char* p, uint64_t& value) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    // Byte k is the k-th character. A byte below '0' borrows from the
+    // bytes after it, never from those before: the first non-digit is
+    // found exactly, whatever follows it.
+    const uint64_t t = x - 0x3030303030303030ull;
+    const uint64_t bad = (t | (t + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    const int n = bad == 0 ? 8 : __builtin_ctzll(bad) / 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The N digits moved to the top bytes (zeros before them), then
+    // combined in pairs, fours and eights.
+    uint64_t v = t << (8 * (8 - n));
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    value = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return n;
+}
+
+// The short form when its digits lie within eight characters that can be
+// read before END: fewer than 8 before the point and fewer than 8 after
+// it. Nullptr when it does not (the character loop then reads it).
+const char* scan_short_real_eight(const char* p, const char* end, bool negative, double& value) {
+    if (end - p < 8) return nullptr;
+    uint64_t whole = 0;
+    const int n = eight_digits(p, whole);
+    if (n == 8) return nullptr;
+    const char* q = p + n;
+    if (*q != '.') {
+        if (n == 0) return nullptr;
+        const double v = static_cast<double>(whole);
+        value = negative ? -v : v;
+        return q;
+    }
+    ++q;
+    if (end - q < 8) return nullptr;
+    uint64_t fraction = 0;
+    const int decimals = eight_digits(q, fraction);
+    if (decimals == 8 || n + decimals == 0) return nullptr;
+    const uint64_t mantissa = whole * static_cast<uint64_t>(kExactPowers[decimals]) + fraction;
+    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    value = negative ? -v : v;
+    return q + decimals;
+}
+
+}  // namespace
+
+// The digits make a whole number below 10^15, exact in a double, and one
+// quotient by an exact power of ten gives the nearest double.
+const char* ig_scan_short_real(const char* p, const char* end, double& value) {
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (const char* q = scan_short_real_eight(p, end, negative, value)) return q;
     uint64_t mantissa = 0;
     const char* q = p;
     for (; q != end && is_digit(*q); ++q) mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
@@ -85,9 +142,35 @@ bool read_short_decimal(std::string_view token, double& value) {
         decimals = q - first;
         digits += decimals;
     }
-    if (q != end || digits == 0 || digits > 15) return false;
+    if (digits == 0 || digits > 15) return nullptr;
     const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
     value = negative ? -v : v;
+    return q;
+}
+
+const char* ig_scan_short_integer(const char* p, const char* end, int32_t& value) {
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int32_t v = 0;
+    const char* q = p;
+    // A tenth digit ends the form before it could overflow.
+    for (; q != end && is_digit(*q); ++q) {
+        if (q - p == 9) return nullptr;
+        v = v * 10 + (*q - '0');
+    }
+    if (q == p) return nullptr;
+    value = negative ? -v : v;
+    return q;
+}
+
+namespace {
+
+// The commonest token read whole in one pass; false for any other token.
+bool read_short_decimal(std::string_view token, double& value) {
+    const char* const end = token.data() + token.size();
+    double v = 0;
+    if (ig_scan_short_real(token.data(), end, v) != end) return false;
+    value = v;
     return true;
 }
 

@@ -20,4 +20,13 @@ inline constexpr int64_t kIgNumberWidth = 80;
 int ig_read_integer_token(std::string_view token, int32_t& value);
 int ig_read_real_token(std::string_view token, double& value);
 
+// The commonest forms read from P on, up to the first character that
+// does not belong to them (at most END): a real [sign] digits [. digits]
+// of 15 digits at most, an integer [sign] and 1 to 9 digits. The end of
+// the form, or nullptr when the text there does not begin with one (no
+// digit, too many digits). A token of exactly this form reads to the
+// same value through ig_read_real_token and ig_read_integer_token.
+const char* ig_scan_short_real(const char* p, const char* end, double& value);
+const char* ig_scan_short_integer(const char* p, const char* end, int32_t& value);
+
 }  // namespace mvx

@@ -1,6 +1,8 @@
 #include "iges/igparam.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -14,6 +16,13 @@
 namespace mvx {
 
 namespace {
+
+// The last parameter column of the current record: 72 in the Global
+// section (its letter in either case), 64 in the others.
+inline int32_t last_parameter_column(const IgesFile& st) {
+    const char letter = st.line.c[72];
+    return letter == 'G' || letter == 'g' ? 72 : 64;
+}
 
 [[noreturn]] void token_error(ctext routine, ctext message) {
     ig_show_error_column();
@@ -104,6 +113,66 @@ int64_t next_token(char kind, ftext value, Ending ending = Ending::plain) {
 
 }  // namespace
 
+namespace {
+
+// The field in the 8 columns at P (with FIRST_BLANK, the 7 after the
+// first): blanks, then an optional sign and digits up to its last column,
+// or blanks alone (0). The 8 columns are looked at together, without a
+// branch on each.
+bool plain_field(const char* p, bool first_blank, int32_t& value) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    // Byte k is column k of the field.
+    if (first_blank) x = (x & ~uint64_t{0xFF}) | 0x20;
+    const uint64_t u = x ^ (0x20 * kOnes);
+    const uint64_t nonblank = (((u & (0x7F * kOnes)) + 0x7F * kOnes) | u) & (0x80 * kOnes);
+    if (nonblank == 0) {
+        value = 0;
+        return true;
+    }
+    int start = __builtin_ctzll(nonblank) / 8;
+    const char c = static_cast<char>(x >> (8 * start));
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') ++start;
+    if (start == 8) return false;
+    // The columns before the digits read as zeros; then every column a
+    // digit, and the digits make the number.
+    const uint64_t before = (uint64_t{1} << (8 * start)) - 1;
+    x = (x & ~before) | (0x30 * kOnes & before);
+    const uint64_t t = x - 0x30 * kOnes;
+    if (((t | (t + 0x76 * kOnes)) & (0x80 * kOnes)) != 0) return false;
+    uint64_t v = ((t & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    const auto n = static_cast<int32_t>(v);
+    value = negative ? -n : n;
+    return true;
+}
+
+}  // namespace
+
+bool ig_read_plain_de_record(std::string_view line, bool second, IgDirEntry& record, fchar<8>& label) {
+    if (line.size() < 80) return false;
+    const char* const l = line.data();
+    std::array<int32_t, 10> v{};
+    const int first = second ? 7 : 9;
+    for (int i = 0; i < first; ++i)
+        if (!plain_field(l + 8 * i, false, v[static_cast<size_t>(i)])) return false;
+    if (second && !plain_field(l + 64, false, v[8])) return false;
+    if (!plain_field(l + 72, true, v[9])) return false;
+    if (second) {
+        std::copy_n(v.begin(), 7, record.begin() + 10);
+        record[18] = v[8];
+        record[19] = v[9];
+        label.text().assign(line.substr(56, 8));
+    } else {
+        std::copy_n(v.begin(), 10, record.begin());
+    }
+    return true;
+}
+
 void lidsct(const int32_t& n, IgDirEntry& record, ftext label) {
     IgesFile& st = igfile();
     if (n < 1 || n % 2 == 0) fatalerr1("lidsct", "Even record number %", n);
@@ -112,14 +181,16 @@ void lidsct(const int32_t& n, IgDirEntry& record, ftext label) {
         static const fio::Format kFirst("(BZ,9I8,1X,I7)");
         static const fio::Format kSecond("(BN,7I8,A8,I8,1X,I7)");
         IgDirEntry f{};
+        fchar<8> lab;
         readst(kSectD, n);
-        if (fio::read_internal(st.line.view(), kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
+        if (!ig_read_plain_de_record(st.line.view(), false, f, lab) &&
+            fio::read_internal(st.line.view(), kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
                                f[9]) != 0) {
             de_error(n);
         }
-        fchar<8> lab;
         readst(kSectD, int64_t{n} + 1);
-        if (fio::read_internal(st.line.view(), kSecond, f[10], f[11], f[12], f[13], f[14], f[15], f[16], lab,
+        if (!ig_read_plain_de_record(st.line.view(), true, f, lab) &&
+            fio::read_internal(st.line.view(), kSecond, f[10], f[11], f[12], f[13], f[14], f[15], f[16], lab,
                                f[18], f[19]) != 0) {
             de_error(n + 1);
         }
@@ -163,7 +234,7 @@ bool ig_is_point_type(const IgDirEntry& record) { return record[0] == 116; }
 
 void ig_next_column() {
     IgesFile& st = igfile();
-    const int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    const int32_t limit = last_parameter_column(st);
     if (st.column > limit) {
         readst(0, int64_t{st.record} + 1);
         st.column = 1;
@@ -213,6 +284,13 @@ namespace {
 // are, is converted where it stands in the record (the conversion leaves
 // blanks out as well); one that goes on in the next record is gathered by
 // the tokenizer's scan.
+// The commonest forms, read while the delimiter is looked for.
+const char* scan_short(const char* p, const char* end, double& v) { return ig_scan_short_real(p, end, v); }
+const char* scan_short(const char* p, const char* end, int32_t& v) { return ig_scan_short_integer(p, end, v); }
+
+// A delimiter that a number's own characters cannot be mistaken for.
+bool number_free(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != '+' && c != '-'; }
+
 template <class T>
 T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     IgesFile& st = igfile();
@@ -223,16 +301,26 @@ T next_number(int (*read)(std::string_view, T&), ctext routine, ctext message) {
     }
     // The blanks up to the end of the record are passed here; past it, the
     // next record is read and its blanks passed as the scan does.
-    int32_t limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+    int32_t limit = last_parameter_column(st);
     ++st.column;
     while (st.column <= limit && st.line.c[static_cast<size_t>(st.column - 1)] == ' ') ++st.column;
     if (st.column > limit) {
         ig_next_column();
         ig_skip_blanks();
-        limit = upchar(st.line.c[72]) == 'G' ? 72 : 64;
+        limit = last_parameter_column(st);
     }
     const char* const line = st.line.c.data();
     const int32_t first = st.column;
+    // A token of a common form that ends at a delimiter in this record is
+    // read in the same pass; the value is the one the token reads to.
+    if (first <= limit && number_free(st.record_delim) && number_free(st.param_delim)) {
+        T v{};
+        const char* const end = scan_short(line + first - 1, line + limit, v);
+        if (end && end != line + limit && (*end == st.record_delim || *end == st.param_delim)) {
+            st.column = static_cast<int32_t>(end - line) + 1;
+            return v;
+        }
+    }
     int32_t last = first;  // the column of the delimiter
     while (last <= limit && line[last - 1] != st.record_delim && line[last - 1] != st.param_delim) ++last;
     std::string_view token;
@@ -266,6 +354,15 @@ int32_t prchi() {
 double prchr() { return next_number<double>(ig_read_real_token, "prchr", "Error reading real constant in line %"); }
 
 float prchr_single() { return static_cast<float>(prchr()); }
+
+size_t ig_read_reals(float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const double v = prchr();
+        if (igfile().state == 2) return i;
+        out[i] = static_cast<float>(v);
+    }
+    return n;
+}
 
 void ig_skip_integers(const int32_t& n) {
     for (int32_t i = 0; i < n; ++i) prchi();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/fixedtext.hpp"
 
@@ -16,6 +18,14 @@ using IgDirEntry = std::array<int32_t, 20>;
 // Directory entry n (odd, its first D record).
 void lidsct(const int32_t& n, IgDirEntry& record, ftext label);
 void ig_read_de(const int32_t& n, IgDirEntry& record);
+// The fields of a directory record (80 columns) read directly when each
+// is blank or holds an optional sign and digits that end at its last
+// column, as files write them: the first record into fields 1-9 and 10,
+// the second into 11-17, 19 and 20 and LABEL. The values are those of
+// the record's edits, (BZ,9I8,1X,I7) and (BN,7I8,A8,I8,1X,I7); false,
+// with nothing stored, for a record holding any other field (which the
+// edits then read).
+bool ig_read_plain_de_record(std::string_view line, bool second, IgDirEntry& record, fchar<8>& label);
 // Blank status, subordinate switch, use flag, hierarchy.
 void ig_split_status(const IgDirEntry& record, std::array<int32_t, 4>& parts);
 bool ig_is_surface_type(const IgDirEntry& record);
@@ -32,6 +42,10 @@ void ig_read_delimiter_param(ftext value, const bool& declares);
 int32_t prchi();
 double prchr();
 float prchr_single();
+// Up to N reals read with prchr into OUT as floats, one after the other,
+// ended by the end of the list (whose place is left as it is): how many
+// were read.
+size_t ig_read_reals(float* out, size_t n);
 void ig_skip_integers(const int32_t& n);
 void ig_skip_reals(const int32_t& n);
 void ig_skip_strings(const int32_t& n);

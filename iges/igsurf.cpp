@@ -1,6 +1,8 @@
 #include "iges/igsurf.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -71,52 +73,105 @@ const fio::Format& header_format_alt() {
     return format;
 }
 
-std::optional<std::string> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
+// The header's line, reused from header to header. The usual header, its
+// real a plain zero and its integers within their fields, is written
+// directly; any other goes through its layout's edits.
+std::optional<std::string_view> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
+    static std::string line;
+    if (std::bit_cast<uint32_t>(r) == 0) {
+        const bool alt = &fmt == &header_format_alt();
+        const int widths[3] = {alt ? 4 : 5, alt ? 4 : 6, 4};
+        const int32_t values[3] = {n1, n2, kind};
+        char text[64];
+        char* p = text;
+        for (int i = 0; i < 3 && p; ++i) p = ig_put_integer_field(p, values[i], widths[i]);
+        if (p) {
+            // F8.2 or F10.2 of zero, and the marker.
+            const std::string_view zero = alt ? "      0.00 * " : "    0.00 * ";
+            line.assign(text, static_cast<size_t>(p - text));
+            line.append(zero);
+            return std::string_view(line);
+        }
+    }
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
-    if (s) s->append(" * ");
-    return s;
+    if (!s) return std::nullopt;
+    line.assign(*s);
+    line.append(" * ");
+    return std::string_view(line);
 }
 
-// The line being written, reused from line to line.
-std::string& line_buffer() {
-    static std::string line;
-    return line;
-}
+// The E22.14 fields of the reals written last, by the real's bits: the
+// files repeat their values (weights, knots, coordinates of a grid), and
+// a field kept is the field made again, character for character.
+class RealFields {
+public:
+    char* put(char* p, float v) {
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        Slot& s = slots_[(bits * 0x9E3779B1u) >> (32 - kBits)];
+        if (s.used && s.bits == bits) {
+            std::memcpy(p, s.text, 22);
+            return p + 22;
+        }
+        char* const end = ig_put_exponent_field(p, static_cast<double>(v), 22, 14);
+        if (end) {
+            std::memcpy(s.text, p, 22);
+            s.bits = bits;
+            s.used = true;
+        }
+        return end;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    struct Slot {
+        uint32_t bits = 0;
+        bool used = false;
+        char text[22];
+    };
+    Slot slots_[size_t{1} << kBits];
+};
 
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
 // nE26.18 (doubles) write it, and the blank before its comment; the
-// fields go straight into the line buffer.
+// fields are written straight into one line buffer, reused from line to
+// line.
 template <class T>
 std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
+    static char line[9 * 26 + 1];
     if (values.empty() || values.size() > 9) return std::nullopt;
-    std::string& s = line_buffer();
-    s.clear();
+    char* p = line;
     for (const T v : values) {
-        bool ok = false;
         if constexpr (std::is_same_v<T, int32_t>) {
-            ok = ig_append_integer_field(s, v, 6);
+            p = ig_put_integer_field(p, v, 6);
         } else {
-            ok = kind == 'R' ? ig_append_exponent_field(s, static_cast<double>(v), 22, 14)
-                             : ig_append_exponent_field(s, static_cast<double>(v), 26, 18);
+            if constexpr (std::is_same_v<T, float>) {
+                static RealFields fields;
+                p = kind == 'R' ? fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+            } else {
+                p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
+                                : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+            }
         }
-        if (!ok) return std::nullopt;
+        if (!p) return std::nullopt;
     }
-    s.push_back(' ');
-    return std::string_view(s);
+    *p++ = ' ';
+    return std::string_view(line, static_cast<size_t>(p - line));
 }
 
-// Writes the line with the pending comment, which is cleared in any case.
+// The line goes to the record layer as it stands, as an "(A)" record.
 int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
-    static const fio::Format kA("(A)");
-    std::string comment;
-    comment.swap(igout().comment);
-    if (!line) return 0;
-    if (comment.empty()) return fio::write(unit, kA, *line) == 0 ? 1 : 0;
+    std::string& comment = igout().comment;
+    if (!line) {
+        comment.clear();
+        return 0;
+    }
+    if (comment.empty()) return fio::write_text_record(unit, *line) == 0 ? 1 : 0;
     static std::string whole;
     whole.assign(*line);
     whole += comment;
-    return fio::write(unit, kA, whole) == 0 ? 1 : 0;
+    comment.clear();
+    return fio::write_text_record(unit, whole) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -150,6 +205,7 @@ void ig_commit_whole(const int32_t& unit) {
     auto it = whole_files().find(unit);
     if (it == whole_files().end()) return;
     const WholeFile f = it->second;
+    igout().counted = nullptr;
     igout().counts.erase(unit);
     int ios = fio::endfile(unit);
     if (ios == 0) ios = fio::flush(unit);
@@ -184,9 +240,12 @@ void sdwcom(ctext text) {
         igout().comment.clear();
         return;
     }
-    std::string c = "(" + std::string(text.trimmed()) + ")";
+    // Built in the comment's own string, which keeps its room.
+    std::string& c = igout().comment;
+    c.assign(1, '(');
+    c.append(text.trimmed());
+    c.push_back(')');
     if (c.size() > 30) c.resize(30);
-    igout().comment = c;
 }
 
 void ig_skip_comment_lines(const int32_t& unit) {
@@ -235,11 +294,6 @@ void sdrnr(const int32_t& unit, std::span<float> values) {
 
 // ------------------------------------------------------------ writers
 
-IgOutputState& igout() {
-    static IgOutputState state;
-    return state;
-}
-
 void reset_igout() {
     igout() = IgOutputState{};
     // Files still open this way are given up: their fresh names go.
@@ -254,6 +308,7 @@ void ig_start_output(const int32_t& unit) {
     o.saved_unit = 0;
     o.comment.clear();
     o.value_refused = false;
+    o.counted = nullptr;
     o.counts.clear();
     if (unit != 0) o.counts[unit] = IgOutputState::Count{};
 }
@@ -278,7 +333,14 @@ void refuse_value() {
     ig_suspend_output(0);
 }
 
-void count_record(int32_t unit) { ++igout().counts[unit].records; }
+void count_record(int32_t unit) {
+    IgOutputState& o = igout();
+    if (!o.counted || o.counted_unit != unit) {
+        o.counted = &o.counts[unit];
+        o.counted_unit = unit;
+    }
+    ++o.counted->records;
+}
 
 template <class Line>
 void write_record(const Line& line, ctext routine, ctext message, int32_t n) {
@@ -342,10 +404,9 @@ void wrti2(const int32_t& a, const int32_t& b) {
 }
 
 void wrtchn(ctext text) {
-    static const fio::Format kA("(A)");
     IgOutputState& o = igout();
     if (o.unit == 0) return;
-    if (fio::write(o.unit, kA, " " + std::string(text.trimmed())) != 0) {
+    if (fio::write_text_record(o.unit, " " + std::string(text.trimmed())) != 0) {
         ig_console_line("Error writing file \"" + unit_file_name(o.unit) + "\"");
         fatalerr1("wrtchn", "Error writing string \"" + std::string(text.trimmed()) + "\"", 0);
     }

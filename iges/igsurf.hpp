@@ -63,9 +63,17 @@ struct IgOutputState {
         int64_t mark = 0;
     };
     std::map<int32_t, Count> counts;
+    // The count a record was counted in last (its unit's), counted in
+    // again without the search; forgotten when a count leaves the map.
+    int32_t counted_unit = 0;
+    Count* counted = nullptr;
 };
 
-IgOutputState& igout();
+// Defined here so that the writers of every record reach it inline.
+inline IgOutputState& igout() {
+    static IgOutputState state;
+    return state;
+}
 // Also gives up the files opened whole and not committed (tests).
 void reset_igout();
 

@@ -366,6 +366,12 @@ void set_console_input(std::function<bool(std::string& line)> source);
 int write_items(int unit, const Format& fmt, std::span<const Out> items, std::optional<int64_t> rec = {});
 int read_items(int unit, const Format& fmt, std::span<const In> items, std::optional<int64_t> rec = {});
 
+// One record of exactly TEXT on a sequential unit or the console: what
+// write(unit, Format("(A)"), text) writes, with the same iostat, the same
+// single stream write per record and the same faults, without the format
+// engine (the writers of large text files write each line this way).
+int write_text_record(int unit, std::string_view text);
+
 template <class... T>
     requires(std::constructible_from<Out, const T&> && ...)
 int write(int unit, const Format& fmt, const T&... items) {

@@ -77,6 +77,11 @@ struct Unit {
 
 struct UnitTable {
     std::map<int, Unit> units;
+    // The unit found last, found again without the search: the writers of
+    // large files make one transfer a line. Forgotten whenever a unit
+    // leaves the table.
+    int found_number = -1;
+    Unit* found = nullptr;
     bool exit_hook = false;
     std::function<bool(std::string&)> console_in;
     int scratch_count = 0;
@@ -456,10 +461,16 @@ private:
 // The unit for a transfer; 0 or an iostat.
 int find(int unit, Unit*& u) {
     if (unit < 0) return kBadUnit;
-    auto& units = table().units;
-    auto it = units.find(unit);
-    if (it == units.end()) return kNotConnected;
+    UnitTable& t = table();
+    if (unit == t.found_number) {
+        u = t.found;
+        return kOk;
+    }
+    auto it = t.units.find(unit);
+    if (it == t.units.end()) return kNotConnected;
     u = &it->second;
+    t.found_number = unit;
+    t.found = u;
     return kOk;
 }
 
@@ -591,9 +602,10 @@ int close_unit(Unit& u, Disposition disposition) {
 
 // Detaches the connection of `unit`; the console units go back to the console.
 void drop(int unit) {
-    auto& units = table().units;
-    units.erase(unit);
-    if (is_console_number(unit)) units.emplace(unit, console_unit(unit));
+    UnitTable& t = table();
+    t.found_number = -1;
+    t.units.erase(unit);
+    if (is_console_number(unit)) t.units.emplace(unit, console_unit(unit));
 }
 
 void close_all() {
@@ -676,6 +688,7 @@ int open(int unit, const OpenSpec& spec) {
         c.action = spec.action;
         c.can_read = spec.action != Action::Write;
         c.can_write = spec.action != Action::Read;
+        t.found_number = -1;
         t.units.erase(unit);
         t.units.emplace(unit, std::move(c));
         return kOk;
@@ -727,6 +740,7 @@ int open(int unit, const OpenSpec& spec) {
         u.cut_pending = true;
     }
     hook_exit();
+    t.found_number = -1;
     t.units.erase(unit);
     t.units.emplace(unit, std::move(u));
     return kOk;
@@ -852,6 +866,7 @@ int inquire(const std::string& file, FileInquiry& info) {
 void reset_fortran_units() {
     UnitTable& t = table();
     close_all();
+    t.found_number = -1;
     t.units.clear();
     add_consoles(t);
     t.console_in = nullptr;
@@ -873,6 +888,14 @@ int write_items(int unit, const Format& fmt, std::span<const Out> items, std::op
     if (int r = check_transfer(*u, Form::Formatted, false, rec)) return r;
     UnitSink sink(*u, rec);
     return detail::format_output(fmt, items, sink);
+}
+
+int write_text_record(int unit, std::string_view text) {
+    Unit* u = nullptr;
+    if (int r = find(unit, u)) return r;
+    if (int r = check_transfer(*u, Form::Formatted, false, {})) return r;
+    UnitSink sink(*u, {});
+    return sink.put(text, true);
 }
 
 namespace {

@@ -326,7 +326,8 @@ size_t File::write(const void* buf, size_t n) {
         injected_error_ = true;
         return 0;
     }
-    size_t put = std::fwrite(buf, 1, n, fp_);
+    // The stream belongs to one thread, as for getc: no lock per write.
+    size_t put = fwrite_unlocked(buf, 1, n, fp_);
     if (put < n) remember_errno();
     return put;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -153,6 +154,61 @@ TEST(IgNumberToken, RandomTokensReadAsTheInternalRead) {
     }
 }
 
+// The short forms read from a record's text (eight characters at a time
+// where they can be read) against the forms read one character at a
+// time: the same end, and the same value to the bit.
+TEST(IgNumberToken, ShortFormsReadInTextAsCharacterByCharacter) {
+    const auto by_character = [](const char* p, const char* end, double& value) -> const char* {
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        uint64_t m = 0;
+        int digits = 0, decimals = 0;
+        const char* q = p;
+        for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits) m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (q != end && *q == '.')
+            for (++q; q != end && *q >= '0' && *q <= '9'; ++q, ++digits, ++decimals)
+                m = m * 10 + static_cast<uint64_t>(*q - '0');
+        if (digits == 0 || digits > 15) return nullptr;
+        const double v = static_cast<double>(m) / std::pow(10.0, decimals);
+        value = negative ? -v : v;
+        return q;
+    };
+    std::mt19937_64 rng(64);
+    const std::string chars = "0123456789000.,; +-E\x80/9:@";
+    for (int k = 0; k < 300000; ++k) {
+        std::string text;
+        const size_t n = rng() % 24;
+        for (size_t i = 0; i < n; ++i) text += chars[rng() % chars.size()];
+        if (k % 2 == 0) {
+            // mostly plain numbers with a few decimals, then a delimiter
+            text = (rng() % 3 == 0 ? "-" : "") + std::to_string(rng() % 100000000 >> (rng() % 27)) +
+                   (rng() % 4 ? "." + std::to_string(rng() % 100000000).substr(0, rng() % 9) : "") + ",1.;" + text;
+        }
+        const char* const end = text.data() + text.size();
+        double got = -7.0, want = -7.0;
+        const char* g = mvx::ig_scan_short_real(text.data(), end, got);
+        const char* w = by_character(text.data(), end, want);
+        ASSERT_EQ(g, w) << '"' << text << '"';
+        if (g) {
+            ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << '"' << text << '"';
+            // The number alone, its text ending where it ends, reads so too.
+            const std::string token(text.c_str(), g);
+            double alone = 0;
+            ASSERT_EQ(mvx::ig_read_real_token(token, alone), 0) << token;
+            ASSERT_EQ(std::bit_cast<uint64_t>(alone), std::bit_cast<uint64_t>(want)) << token;
+        }
+        int32_t iv = 0;
+        const char* gi = mvx::ig_scan_short_integer(text.data(), end, iv);
+        if (gi) {
+            int32_t ref = 0;
+            const std::string token(text.c_str(), gi);
+            ASSERT_EQ(mvx::ig_read_integer_token(token, ref), 0) << token;
+            ASSERT_EQ(iv, ref) << token;
+            ASSERT_TRUE(gi == end || *gi < '0' || *gi > '9') << token;
+        }
+    }
+}
+
 // The tokenizer over whole parameter records: numbers read where they
 // stand agree with the token text of the full scan read by the internal
 // read, and leave the same column, record and state behind.
@@ -230,6 +286,43 @@ TEST_F(IgNumberScan, FixedListsReadAsTheFullScan) {
         IgesBuilder b;
         b.entities.push_back({110, c.params});
         ASSERT_TRUE(open(b.build()));
+        const auto full = read_all(c.kinds, false);
+        const auto direct = read_all(c.kinds, true);
+        EXPECT_EQ(direct, full);
+        reset_all();
+    }
+}
+
+// The forms read in the same pass as the delimiter is looked for, at
+// their edges (15 and 16 digits, 9 and 10 digits, a sign alone, a token
+// that ends at the record's end or runs into the next record), and with
+// declared delimiters that a number's characters could be taken for.
+TEST_F(IgNumberScan, CommonFormsAtTheirEdgesReadAsTheFullScan) {
+    struct Case {
+        std::string params;
+        std::string kinds;
+        char param_delim = ',';
+        char record_delim = ';';
+    } cases[] = {
+        {"123456789012345,1234567890123456,12345678.9012345,1234567.890123456;", "FFFF"},
+        {"123456789,1234567890,-123456789,-2147483648,+000000000012;", "IIIII"},
+        {"-0.,+.5,5.,.5,-0,+0,0000000000000001.5;", "FFFFIIF"},
+        {"1.5,-,+,.,2;", "FFFFI"},
+        {std::string(61, '1') + ",2.5" + ",12345678901234;", "FFF"},
+        {std::string(60, ' ') + "1.25,3;", "FI"},
+        {"12534.255;", "IFF", '5'},
+        {"12.34.7;", "III", '.'},
+        {"1-2.5-3;", "IFI", '-'},
+        {"1+2.5+3;", "IFI", '+'},
+        {"1,2.5.3", "IFI", ',', '.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        IgesBuilder b;
+        b.entities.push_back({110, c.params});
+        ASSERT_TRUE(open(b.build()));
+        igfile().param_delim = c.param_delim;
+        igfile().record_delim = c.record_delim;
         const auto full = read_all(c.kinds, false);
         const auto direct = read_all(c.kinds, true);
         EXPECT_EQ(direct, full);

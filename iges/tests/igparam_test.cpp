@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "igfixture.hpp"
 
 using namespace igtest;
@@ -207,6 +210,87 @@ TEST_F(IgParam, BlanksAreZerosInTheFirstDirectoryRecordOnly) {
     mvx::ig_read_de(1, de);
     EXPECT_EQ(de[2], 10000000);
     EXPECT_EQ(de[13], 23);
+}
+
+// The direct read of directory records against the records' edits: the
+// same values and label for every record it takes, and it takes the
+// right-justified fields that files hold.
+void expect_plain_read_as_edits(const std::string& line, bool second, bool taken) {
+    static const mvx::fio::Format kFirst("(BZ,9I8,1X,I7)");
+    static const mvx::fio::Format kSecond("(BN,7I8,A8,I8,1X,I7)");
+    mvx::IgDirEntry got{}, want{};
+    mvx::fchar<8> got_label, want_label;
+    got.fill(-77);
+    const bool read = mvx::ig_read_plain_de_record(line, second, got, got_label);
+    if (taken) {
+        EXPECT_TRUE(read) << '"' << line << '"';
+    }
+    if (!read) {
+        mvx::IgDirEntry untouched{};
+        untouched.fill(-77);
+        EXPECT_EQ(got, untouched) << "stored although refused";
+        return;
+    }
+    want.fill(-77);
+    auto& f = want;
+    const int status = second ? mvx::fio::read_internal(line, kSecond, f[10], f[11], f[12], f[13], f[14], f[15],
+                                                         f[16], want_label, f[18], f[19])
+                              : mvx::fio::read_internal(line, kFirst, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
+                                                        f[8], f[9]);
+    ASSERT_EQ(status, 0) << '"' << line << '"';
+    EXPECT_EQ(got, want) << '"' << line << '"';
+    EXPECT_EQ(got_label.view(), want_label.view()) << '"' << line << '"';
+}
+
+TEST(IgDirectoryRecord, PlainFieldsReadAsTheEditsReadThem) {
+    const std::string d = "D      1";
+    // Fields that the direct read takes.
+    for (const std::string field : {"     110", "       0", "        ", "      -3", "      +4", "99999999", "-9999999",
+                                     "00000012", "   -0000", "+0000000"}) {
+        std::string first, second;
+        for (int i = 0; i < 9; ++i) first += field;
+        first += d.substr(0, 1) + field.substr(1);
+        for (int i = 0; i < 7; ++i) second += field;
+        second += " LABEL 7" + field + d.substr(0, 1) + field.substr(1);
+        SCOPED_TRACE(field);
+        expect_plain_read_as_edits(first, false, true);
+        expect_plain_read_as_edits(second, true, true);
+    }
+    // Fields it leaves to the edits: left-justified, with inner blanks, a
+    // sign alone or after a digit, other characters.
+    for (const std::string field : {"110     ", "   1 2  ", "       -", "   +    ", "    1-  ", "     1.0", "    1E2 ",
+                                     "     0x1", "   --1  ", "\t     12"}) {
+        for (const bool second : {false, true}) {
+            std::string line(80, ' ');
+            line.replace(second ? 24 : 8, 8, field);
+            mvx::IgDirEntry got{};
+            mvx::fchar<8> label;
+            EXPECT_FALSE(mvx::ig_read_plain_de_record(line, second, got, label)) << '"' << field << '"';
+        }
+    }
+    // Random records of right-justified numbers, blanks and stray forms.
+    std::mt19937_64 rng(7041);
+    const std::string chars = "0123456789 +-.EeDx";
+    for (int k = 0; k < 50000; ++k) {
+        std::string line;
+        for (int i = 0; i < 10; ++i) {
+            const size_t w = i == 9 ? 7 : 8;
+            std::string field;
+            switch (rng() % 4) {
+            case 0: field = std::to_string(static_cast<int64_t>(rng() % 20000001) - 10000000); break;
+            case 1: field = std::to_string(rng() % 1000); break;
+            case 2: field = ""; break;
+            default:
+                for (size_t j = rng() % (w + 1); j > 0; --j) field += chars[rng() % chars.size()];
+            }
+            if (field.size() > w) field.resize(w);
+            if (rng() % 10 == 0) field += std::string(w - field.size(), ' ');
+            line += (i == 9 ? std::string(1, rng() % 2 ? 'D' : ' ') : std::string()) +
+                    std::string(w - field.size(), ' ') + field;
+        }
+        if (rng() % 3 == 0) line.replace(56, 8, ("LBL" + std::to_string(k % 10000) + "    ").substr(0, 8));
+        expect_plain_read_as_edits(line, k % 2 == 1, false);
+    }
 }
 
 TEST_F(IgParam, EntryNumbersOutsideTheDirectoryAreFatal) {

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
 
 #include "igfixture.hpp"
+#include "support/charfuns.hpp"
 
 using namespace igtest;
 using mvx::IgConversion;
@@ -211,6 +214,22 @@ TEST_F(IgSelect, TrimmedSurfaceFailuresGiveARowOfDashes) {
     EXPECT_EQ(igpass().orphans, 1);
 }
 
+// Marked numbers are told from the others, whatever their size and sign,
+// until the table is emptied for the next conversion.
+TEST_F(IgSelect, MarkedSurfacesAreToldByNumber) {
+    const int32_t marked[] = {7, 1, 9999999, -5, 3, 7};
+    for (const int32_t n : marked) mvx::mrksrf(n);
+    for (const int32_t n : {7, 1, 9999999, -5, 3}) EXPECT_TRUE(mvx::ig_surface_marked(n)) << n;
+    for (const int32_t n : {0, 2, 5, -7, 9999998, 10000000, 2147483647, -2147483647 - 1})
+        EXPECT_FALSE(mvx::ig_surface_marked(n)) << n;
+    EXPECT_EQ(igpass().srfttb, (std::vector<int32_t>{7, 1, 9999999, -5, 3, 7}));
+    mvx::ig_reset_for_conversion();
+    for (const int32_t n : marked) EXPECT_FALSE(mvx::ig_surface_marked(n)) << n;
+    mvx::mrksrf(1);
+    EXPECT_TRUE(mvx::ig_surface_marked(1));
+    EXPECT_FALSE(mvx::ig_surface_marked(7));
+}
+
 TEST_F(IgSelect, TheSurfaceTableHoldsFortyNineThousandNineHundredAndNinetyNine) {
     for (int32_t i = 0; i < 49999; ++i) mvx::mrksrf(2 * i + 1);
     EXPECT_TRUE(mvx::ig_surface_marked(99997));
@@ -233,6 +252,34 @@ TEST_F(IgSelect, TraceLineListsAndBlanks) {
     EXPECT_EQ(t, "a b c         ");
     EXPECT_EQ(mvx::ig_read_de_level_field(17), -15);
     EXPECT_EQ(mvx::ig_entity_type_of(23), 108);
+}
+
+// The squeeze against the shifting one it replaces: left-justify, then
+// shift out each blank that follows a blank.
+TEST(IgSqueeze, BlanksSqueezeAsByShifting) {
+    const auto shifting = [](std::string t) {
+        mvx::ftext text(t);
+        mvx::ljust(text);
+        int32_t len = text.trimmed_length();
+        for (int32_t i = 1; i < len; ++i) {
+            if (text[i] == ' ' && text[i - 1] == ' ') {
+                int32_t k = i + 1, n = 1;
+                mvx::lshift(text, k, n);
+                --len;
+                --i;
+            }
+        }
+        return t;
+    };
+    std::mt19937 rng(110);
+    const char chars[] = {' ', ' ', ' ', 'a', 'B', '\0', '\t', '$'};
+    for (int k = 0; k < 20000; ++k) {
+        std::string t(rng() % 40, ' ');
+        for (char& c : t) c = chars[rng() % sizeof chars];
+        std::string squeezed = t;
+        mvx::ig_squeeze_blanks(mvx::ftext(squeezed));
+        ASSERT_EQ(squeezed, shifting(t)) << '"' << t << '"';
+    }
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "iges/igfield.hpp"
 
 #include "igfixture.hpp"
 #include "platform/os.hpp"
@@ -56,6 +62,62 @@ TEST_F(IgSurf, LinesByteForByte) {
         "999999999999999    0.00 * (" + std::string(29, 'd') + "\r\n"
         "     0 \r\n"
         "    1     1  22    0.00 * \r\n";
+    EXPECT_EQ(finish(), want);
+}
+
+// Reals written again, among many others that share the writer's kept
+// fields (far more values than it keeps), give the same fields as the
+// first time: each line as the fields are made one by one.
+TEST_F(IgSurf, RepeatedRealsKeepTheirFields) {
+    std::mt19937 rng(22);
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f, -3e38f};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng() & 0xBFFFFFFFu)));  // finite
+        values.push_back(static_cast<float>(rng() % 200000) / 100.0f);
+    }
+    start();
+    std::string want;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i + 4 <= values.size(); i += 4) {
+            const size_t at = (i * (round + 1) * 7) % (values.size() - 3);
+            const float* v = values.data() + at;
+            mvx::wrtr4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) ASSERT_TRUE(mvx::ig_append_exponent_field(want, v[k], 22, 14));
+            want += " \r\n";
+        }
+    }
+    EXPECT_EQ(finish(), want);
+}
+
+// Headers of either layout as their edits write them: the usual ones
+// (a zero real, integers that fit) and the others, integers that do not
+// fit refused as the edits' asterisks are.
+TEST_F(IgSurf, HeadersAsTheirEditsWriteThem) {
+    const int32_t ints[] = {0,   1,     -1,   9,     22,     999,    1000,    -999,        9999,       -9999, 99999,
+                            2,   3,     4,    5,     6,      7,      100,     128,         126,        1,     12,
+                            142, 100000, 999999, 1000000, -100, -1000, -99999, -2147483647 - 1, 2147483647};
+    const float reals[] = {0.0f, -0.0f, 1.5f, -2.25f, 12345.678f, 1e30f};
+    start();
+    std::string want;
+    int32_t written = 0;
+    for (const bool alt : {false, true}) {
+        const mvx::fio::Format format(alt ? "(3I4,F10.2)" : "(I5,I6,I4,F8.2)");
+        for (size_t i = 0; i < std::size(ints); ++i) {
+            for (const float r : reals) {
+                const int32_t n1 = ints[i], n2 = ints[(i + 3) % std::size(ints)], kind = ints[(i + 7) % std::size(ints)];
+                std::string line;
+                ASSERT_EQ(mvx::fio::write_internal(line, format, n1, n2, kind, r), 0);
+                const bool fits = line.find('*') == std::string::npos;
+                const int32_t put = alt ? mvx::sdwsep_alt(4, n1, n2, kind, r) : mvx::sdwsep(4, n1, n2, kind, r);
+                EXPECT_EQ(put, fits ? 1 : 0) << line;
+                if (fits) {
+                    want += line + " * \r\n";
+                    ++written;
+                }
+            }
+        }
+    }
+    EXPECT_GT(written, 100);
     EXPECT_EQ(finish(), want);
 }
 

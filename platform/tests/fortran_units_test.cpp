@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace mvx::fio {
@@ -485,6 +489,91 @@ TEST_F(FortranUnits, ConsoleCarriageControl) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "plain\n\ndouble\npage\nover\n42\n13.00000 abc\n\nEnter: name? through CON\n");
     EXPECT_EQ(r.err, "on error\n");
+}
+
+// A unit written again and again, then closed, opened on another file,
+// or gone with the table: each transfer reaches the connection there is.
+TEST_F(FortranUnits, ATransferReachesTheUnitsCurrentConnection) {
+    ASSERT_EQ(open(3, text("a.txt")), kOk);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(write_text_record(3, "a"), kOk);
+    ASSERT_EQ(close(3), kOk);
+    EXPECT_EQ(write_text_record(3, "lost"), kNotConnected);
+    EXPECT_EQ(write(3, "(A)", "lost"), kNotConnected);
+    ASSERT_EQ(open(3, text("b.txt")), kOk);
+    ASSERT_EQ(write_text_record(3, "b"), kOk);
+    ASSERT_EQ(open(3, text("c.txt")), kOk);  // reopened on another file: b.txt closed
+    ASSERT_EQ(write_text_record(3, "c"), kOk);
+    ASSERT_EQ(open(4, text("d.txt")), kOk);
+    ASSERT_EQ(write_text_record(4, "d"), kOk);
+    ASSERT_EQ(write_text_record(3, "c2"), kOk);
+    reset_fortran_units();
+    EXPECT_EQ(write_text_record(3, "gone"), kNotConnected);
+    EXPECT_EQ(read_file("a.txt"), "a\r\na\r\na\r\n");
+    EXPECT_EQ(read_file("b.txt"), "b\r\n");
+    EXPECT_EQ(read_file("c.txt"), "c\r\nc2\r\n");
+    EXPECT_EQ(read_file("d.txt"), "d\r\n");
+}
+
+// write_text_record is the "(A)" write without its engine: the same steps
+// through either give the same iostats, the same file bytes and the same
+// console text, faults and refused units included.
+TEST_F(FortranUnits, TextRecordsWriteAsTheAEditWrites) {
+    using Writer = int (*)(int, std::string_view);
+    const Writer through_format = [](int unit, std::string_view t) { return write(unit, "(A)", t); };
+    const Writer direct_entry = [](int unit, std::string_view t) { return write_text_record(unit, t); };
+    auto run = [](Writer put) {
+        reset_fortran_units();
+        plat::clear_file_faults();
+        std::vector<int> rc;
+        write_file("t.txt", "one\r\ntwo");  // the last line lacks its line end
+        rc.push_back(open(3, text("t.txt", Status::Old, Position::Append)));
+        rc.push_back(put(3, "three"));
+        rc.push_back(put(3, ""));
+        rc.push_back(put(3, std::string(300, 'x') + "\t*"));
+        rc.push_back(backspace(3));
+        rc.push_back(backspace(3));
+        rc.push_back(put(3, "cut here"));  // the file ends after it
+        rc.push_back(rewind(3));
+        std::string rec;
+        rc.push_back(read(3, "(A)", rec));
+        rc.push_back(put(3, "second"));
+        rc.push_back(endfile(3));
+        rc.push_back(backspace(3));
+        rc.push_back(put(3, "after endfile"));
+        plat::inject_file_fault(plat::FileOp::Write, 2, ENOSPC);
+        rc.push_back(put(3, "passes"));
+        rc.push_back(put(3, "fails"));
+        plat::clear_file_faults();
+        rc.push_back(close(3));
+        std::string bytes = read_file("t.txt");
+        OpenSpec ro = text("t.txt");
+        ro.action = Action::Read;
+        rc.push_back(open(4, ro));
+        rc.push_back(put(4, "refused"));
+        rc.push_back(open(7, direct("d.txt", 8, Form::Formatted)));
+        rc.push_back(put(7, "no rec"));
+        rc.push_back(open(8, binary("b.bin")));
+        rc.push_back(put(8, "binary"));
+        rc.push_back(put(9, "not connected"));
+        rc.push_back(put(-1, "bad unit"));
+        rc.push_back(put(5, "console input"));
+        auto console = run_in_child([put] {
+            for (const char* t : {" plain", "0double", "1page", "+over", "", "x"}) put(6, t);
+            put(0, " on error");
+        });
+        reset_fortran_units();
+        return std::make_tuple(rc, bytes, console.out, console.err);
+    };
+    const auto a = run(through_format);
+    const auto b = run(direct_entry);
+    EXPECT_EQ(std::get<0>(a), std::get<0>(b));
+    EXPECT_EQ(hex(std::get<1>(a)), hex(std::get<1>(b)));
+    EXPECT_EQ(std::get<2>(a), std::get<2>(b));
+    EXPECT_EQ(std::get<3>(a), std::get<3>(b));
+    // The steps did what they are meant to: the fault was met, the file cut
+    // after the record read, the failed write left nothing.
+    EXPECT_NE(std::find(std::get<0>(a).begin(), std::get<0>(a).end(), kWriteFailed), std::get<0>(a).end());
+    EXPECT_EQ(std::get<1>(a), "one\r\nsecond\r\nafter endfile\r\npasses\r\n");
 }
 
 TEST_F(FortranUnits, ConsoleInputLines) {
