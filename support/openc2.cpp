@@ -15,6 +15,8 @@ namespace {
 
 enum class LastOp { None, Read, Write };
 
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
 struct Channel {
     std::unique_ptr<plat::File> file;
     LastOp last = LastOp::None;
@@ -82,6 +84,10 @@ void c2open(C2Channel& channel, ctext name, const int32_t& mode, int32_t& status
         status = m == 2 ? kCreateFailed : kNotOpen;
         return;
     }
+    // A file written from its start is written line by line and read by
+    // nobody until it is closed: a large buffer saves most of the system
+    // calls of the C library's default one.
+    if (m == 2) f->set_buffer_size(kWriteBufferSize);
     s.slots[slot].file = std::move(f);
     s.slots[slot].last = LastOp::None;
     channel = static_cast<C2Channel>(slot);
@@ -143,9 +149,12 @@ void c2write(const C2Channel& ch, ctext line, int32_t& status) {
     std::string_view text = up_to_nul(trim_argument(line));
     // The line and its end in one write: a failed write leaves neither a
     // line without its end nor a line end without its text.
+    // The record's room is kept from line to line: a channel writes
+    // thousands of lines, and a new string for each was most of the cost.
     bool ok = false;
     try {
-        std::string record(text);
+        thread_local std::string record;
+        record.assign(text);
         record += "\r\n";
         ok = c->file->write(record);
     } catch (const std::bad_alloc&) {
