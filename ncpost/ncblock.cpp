@@ -503,12 +503,21 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
 
     static LineBuffer line;
     line.clear();
-    const auto put = [](std::string_view piece) { line.append_without_blanks(piece, piece.size()); };
+    const auto put = [](std::string_view piece) {
+        if (!piece.empty()) line.append_without_blanks(piece, piece.size());
+    };
+    // A number written in place says where its characters stand.
+    const auto put_number = [&put](const NumberText& t) {
+        if (t.body_end == 0) return put(t.view());
+        for (size_t i = 0; i < kSignColumns; ++i)
+            if (t.c[i] != ' ') line.append(std::string_view(&t.c[i], 1));
+        line.append(t.view().substr(t.body_first, static_cast<size_t>(t.body_end - t.body_first)));
+    };
     const auto xyz = [&] {
         for (size_t k = 0; k < 3; ++k)
             if (words.written[k]) {
                 put(m.axis_letters[k].view());
-                put(words.number[k].view());
+                put_number(words.number[k]);
             }
         put(trailing.view());
     };

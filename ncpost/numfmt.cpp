@@ -139,12 +139,16 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
     t.fits = t.c[0] != '*';
     // A number that reaches the sign text's columns moves right of them:
     // writing the sign over it would drop its leading digits.
-    if (t.fits && at.first < 2) {
-        t.c.insert_front(2 - at.first, ' ');
-        if (at.point >= 0) at.point += static_cast<int32_t>(2 - at.first);
+    if (t.fits && at.first < kSignColumns) {
+        t.c.insert_front(kSignColumns - at.first, ' ');
+        if (at.point >= 0) at.point += static_cast<int32_t>(kSignColumns - at.first);
+        at.first = kSignColumns;
     }
     t.c[0] = sign[0];
     t.c[1] = sign[1];
+    // A number printed here (its point known) stands in one piece from
+    // at.first to its end.
+    const bool in_place = t.fits && at.point >= 0;
 
     const int32_t width = t.size();
     int32_t point = at.point;
@@ -164,11 +168,19 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
         }
     }
     value = (negative ? -back : back) / static_cast<float>(scale);
-    const int32_t last = fixed_trimmed_length(t.c.data(), width) - 1;
-    if (drop_point != 0 && last >= 0 && t.c[static_cast<size_t>(last)] == '.') t.c[static_cast<size_t>(last)] = ' ';
+    int32_t last = fixed_trimmed_length(t.c.data(), width) - 1;
+    if (drop_point != 0 && last >= 0 && t.c[static_cast<size_t>(last)] == '.') t.c[static_cast<size_t>(last--)] = ' ';
     if (comma != 0)
         for (char& c : t.c)
             if (c == '.') c = ',';
+    if (in_place) {
+        // The leading zeros joined the digits on their left; the trailing
+        // zeros and a point dropped left blanks only after them.
+        int32_t first = static_cast<int32_t>(at.first);
+        if (point - leading < first) first = std::max(point - leading, static_cast<int32_t>(kSignColumns));
+        t.body_first = static_cast<uint8_t>(first);
+        t.body_end = static_cast<uint8_t>(last + 1);
+    }
     return t;
 }
 
