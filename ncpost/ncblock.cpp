@@ -23,6 +23,8 @@ constexpr float kMarkerInput = 90000.0f;
 constexpr float kOutputLimit = 30000.0f;
 constexpr size_t kLineHold = 220;
 constexpr size_t kLineCut = 150;
+// Texts up to this long are taken a character at a time.
+constexpr size_t kFewCharacters = 8;
 
 // TEXT cut at WIDTH characters (a fixed-width field of the block).
 std::string field(std::string_view text, size_t width) {
@@ -63,6 +65,11 @@ public:
         if (k == 0) return;
         std::memcpy(b_.data() + n_, s.data(), k);
         n_ += k;
+    }
+    // The characters of a short S (a letter, a code) but its blanks.
+    void append_few_without_blanks(std::string_view s) {
+        for (const char c : s)
+            if (c != ' ' && n_ < b_.size()) b_[n_++] = c;
     }
     // The characters of S but its blanks, until the line holds LIMIT more.
     // The fields of numbers are mostly blanks around a few characters: the
@@ -217,10 +224,17 @@ NumberText block_number(int32_t& block) {
         // The letter takes the first 10 columns; a number that reaches
         // them stands right of them instead of losing its first digits.
         const std::string_view v = number.view();
-        const size_t first =
-            std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), m.number_letter.view().size());
-        text.c.assign(m.number_letter.view());
+        const std::string_view letter = m.number_letter.view();
+        const size_t first = std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), letter.size());
+        text.c.assign(letter);
         text.c.append(number.view().substr(first));
+        // The digits kept their places behind a letter of the sign
+        // columns: the block takes them whole.
+        if (first == letter.size() && number.body_first >= first &&
+            past_blanks(letter.data() + kSignColumns, letter.data() + letter.size()) == letter.data() + letter.size()) {
+            text.body_first = number.body_first;
+            text.body_end = number.body_end;
+        }
     }
     advance_block_number(block);
     return text;
@@ -504,7 +518,10 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     static LineBuffer line;
     line.clear();
     const auto put = [](std::string_view piece) {
-        if (!piece.empty()) line.append_without_blanks(piece, piece.size());
+        if (piece.size() <= kFewCharacters)
+            line.append_few_without_blanks(piece);
+        else
+            line.append_without_blanks(piece, piece.size());
     };
     // A number written in place says where its characters stand.
     const auto put_number = [&put](const NumberText& t) {
@@ -521,7 +538,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
             }
         put(trailing.view());
     };
-    put(number.view());
+    put_number(number);
     if (a.block_text_first != 0) put(block_text);
     put(event);
     if (a.has(48) && motion_is_rapid) {

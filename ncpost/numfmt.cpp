@@ -229,8 +229,11 @@ NumberText format_block_value(int32_t number, int32_t mode) {
     }
     const size_t size = static_cast<size_t>(end - digits);
     NumberText t;
-    std::memcpy(t.c.data() + (static_cast<size_t>(kNumberWidth - 1) - size), digits, size);
+    const size_t first = static_cast<size_t>(kNumberWidth - 1) - size;
+    std::memcpy(t.c.data() + first, digits, size);
     if (n < 0) t.c[1] = '-';
+    t.body_first = static_cast<uint8_t>(first);
+    t.body_end = static_cast<uint8_t>(mode == 2 ? kNumberWidth - 1 : kNumberWidth - 2);
     return t;
 }
 
