@@ -54,6 +54,12 @@ float read_back(uint64_t units, size_t d, bool negative, const char* first, cons
     return negative ? -back : back;
 }
 
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // "[-]I.F" of the count UNITS of 10^-D ending before the last place of T;
 // false when it is wider than its places.
 bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed& at) {
@@ -65,10 +71,18 @@ bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed
     at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
     char* out = t.c.data() + at.first;
     if (negative) *out++ = '-';
-    std::memcpy(out, whole, int_len);
+    for (size_t i = 0; i < int_len; ++i) out[i] = whole[i];
     out[int_len] = '.';
+    // The decimals from the last, two at a time.
     uint64_t fraction = units % kPowers[d];
-    for (size_t i = d; i-- > 0; fraction /= 10) out[int_len + 1 + i] = static_cast<char>('0' + fraction % 10);
+    char* digit = out + int_len + 1 + d;
+    size_t left = d;
+    for (; left >= 2; left -= 2, fraction /= 100) {
+        const size_t pair = static_cast<size_t>(fraction % 100) * 2;
+        *--digit = kDigitPairs[pair + 1];
+        *--digit = kDigitPairs[pair];
+    }
+    if (left) *--digit = static_cast<char>('0' + fraction % 10);
     return true;
 }
 
@@ -168,7 +182,9 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
         }
     }
     value = (negative ? -back : back) / static_cast<float>(scale);
-    int32_t last = fixed_trimmed_length(t.c.data(), width) - 1;
+    // A number printed here ends on the last of its places, just before
+    // the field's last blank, unless trailing zeros were blanked.
+    int32_t last = in_place && decimals >= 0 ? width - 2 : fixed_trimmed_length(t.c.data(), width) - 1;
     if (drop_point != 0 && last >= 0 && t.c[static_cast<size_t>(last)] == '.') t.c[static_cast<size_t>(last--)] = ' ';
     if (comma != 0)
         for (char& c : t.c)
