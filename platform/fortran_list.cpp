@@ -508,13 +508,11 @@ bool plain_list_input(std::string_view rec, std::span<const In> items, int& stat
         }
         if (it.count() > kPlainRoom - k) return false;
         for (size_t j = 0; j < it.count(); ++j) {
-            if (k > 0) {
-                // The separator: blanks with at most one comma among them
-                // (what follows the last value is not looked at).
-                p = past_blanks(p, end);
-                if (p != end && *p == ',') ++p;
-            }
+            // Before a value but the first, the separator: blanks with at
+            // most one comma among them (what follows the last value is
+            // not looked at).
             p = past_blanks(p, end);
+            if (k > 0 && p != end && *p == ',') p = past_blanks(p + 1, end);
             if (ends_token(p, end)) return false;  // the end, a null value or a '/'
             p = integer ? plain_integer(p, end, kind, values[k]) : plain_real(p, end, kind, values[k]);
             if (!p) return false;
