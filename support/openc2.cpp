@@ -20,16 +20,21 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 struct Channel {
     std::unique_ptr<plat::File> file;
     LastOp last = LastOp::None;
+    // A written line and its end, in room kept from line to line: a
+    // channel writes thousands of lines, and a new string for each was
+    // most of the cost of a line.
+    std::string record;
 };
 
 struct C2State {
     std::array<Channel, kC2ChannelCount> slots;
 };
 
-C2State& state() {
-    static C2State s;
-    return s;
-}
+// Built before any code runs (no constructor of its own), so that a line
+// written takes no first-use guard.
+constinit C2State g_state;
+
+C2State& state() { return g_state; }
 
 Channel* channel_of(C2Channel ch) {
     if (ch < 0 || ch >= kC2ChannelCount) return nullptr;
@@ -149,11 +154,9 @@ void c2write(const C2Channel& ch, ctext line, int32_t& status) {
     std::string_view text = up_to_nul(trim_argument(line));
     // The line and its end in one write: a failed write leaves neither a
     // line without its end nor a line end without its text.
-    // The record's room is kept from line to line: a channel writes
-    // thousands of lines, and a new string for each was most of the cost.
     bool ok = false;
     try {
-        thread_local std::string record;
+        std::string& record = c->record;
         record.assign(text);
         record += "\r\n";
         ok = c->file->write(record);
