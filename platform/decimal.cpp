@@ -209,9 +209,11 @@ bool scaled_exactly(double ax, int decimals, uint64_t& whole) {
     const double scale = kExactPowers[decimals];
     const double p = ax * scale;
     if (!(p < 0x1p52) || !product_is_exact(ax, decimals, scale, p)) return false;
-    double w = std::floor(p);
-    if (p - w >= 0.5) w += 1.0;  // a tie goes away from zero
-    whole = static_cast<uint64_t>(w);
+    // A tie goes away from zero. Whether a value rounds up is as good as
+    // random for the values a program prints (a float read from three
+    // decimals lies on either side of them): added, not branched on.
+    const double w = std::floor(p);
+    whole = static_cast<uint64_t>(w) + static_cast<uint64_t>(p - w >= 0.5);
     return true;
 }
 
