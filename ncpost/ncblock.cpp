@@ -498,9 +498,8 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     const bool feed_changed = bfeed != nb.last_feed;
     if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
     periodic_insertion();
-    NumberText number;
-    if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
-        number = block_number(block);
+    const bool numbered = m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement;
+    const NumberText number = numbered ? block_number(block) : NumberText();
     const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
     if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
         const fchar<20> t = nb.event_text;
@@ -586,8 +585,6 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
 
     // 4. Axis words.
     std::array<float, 3> value{};
-    AxisWords words;
-    std::array<bool, 3> changed{};
     for (size_t k = 0; k < 3; ++k) {
         if (out[k] < kNoValue) run.last_valid[k] = out[k];
         if (absolute) {
@@ -599,7 +596,12 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                 value[k] = out[k] - st.last[k];
             }
         }
-        words.number[k] = format_number(value[k], m.coord);
+    }
+    // The numbers are made in their places: a copy of a text just written
+    // character by character waits for those writes.
+    AxisWords words{{format_number(value[0], m.coord), format_number(value[1], m.coord), format_number(value[2], m.coord)}};
+    std::array<bool, 3> changed{};
+    for (size_t k = 0; k < 3; ++k) {
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
         words.written[k] = changed[k] || !leave_out;
     }
