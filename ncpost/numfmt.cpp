@@ -37,8 +37,32 @@ struct Printed {
     int32_t point = -1;
 };
 
-// Powers of ten up to the most decimals printed here.
-constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+// UNITS / 10^P and UNITS % 10^P.
+template <uint64_t P>
+void split_at(uint64_t units, uint64_t& whole, uint64_t& fraction) {
+    whole = units / P;
+    fraction = units % P;
+}
+
+// The whole part and the decimals of a count UNITS of 10^-D (D <= 10):
+// each count of decimals divides by its own constant, which the compiler
+// turns into a multiplication, where a division by a power taken from a
+// table is one of the slowest instructions.
+void split_units(uint64_t units, size_t d, uint64_t& whole, uint64_t& fraction) {
+    switch (d) {
+    case 0: split_at<1>(units, whole, fraction); return;
+    case 1: split_at<10>(units, whole, fraction); return;
+    case 2: split_at<100>(units, whole, fraction); return;
+    case 3: split_at<1000>(units, whole, fraction); return;
+    case 4: split_at<10000>(units, whole, fraction); return;
+    case 5: split_at<100000>(units, whole, fraction); return;
+    case 6: split_at<1000000>(units, whole, fraction); return;
+    case 7: split_at<10000000>(units, whole, fraction); return;
+    case 8: split_at<100000000>(units, whole, fraction); return;
+    case 9: split_at<1000000000>(units, whole, fraction); return;
+    default: split_at<10000000000>(units, whole, fraction); return;
+    }
+}
 
 // The value read back from the printed decimal UNITS x 10^-D at FIRST..END
 // of the field. A count below 2^24 and a power of ten of at most 10^10 are
@@ -64,7 +88,9 @@ constexpr char kDigitPairs[] =
 // false when it is wider than its places.
 bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed& at) {
     char whole[24];
-    const uint64_t int_part = units / kPowers[d];
+    uint64_t int_part = 0;
+    uint64_t fraction = 0;
+    split_units(units, d, int_part, fraction);
     const size_t int_len = static_cast<size_t>(std::to_chars(whole, whole + 24, int_part).ptr - whole);
     const size_t length = (negative ? 1 : 0) + int_len + 1 + d;
     if (length > kPrintWidth) return false;
@@ -74,7 +100,6 @@ bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed
     for (size_t i = 0; i < int_len; ++i) out[i] = whole[i];
     out[int_len] = '.';
     // The decimals from the last, two at a time.
-    uint64_t fraction = units % kPowers[d];
     char* digit = out + int_len + 1 + d;
     size_t left = d;
     for (; left >= 2; left -= 2, fraction /= 100) {
@@ -181,7 +206,9 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
             while (i > point && t.c[static_cast<size_t>(i)] == '0') t.c[static_cast<size_t>(i--)] = ' ';
         }
     }
-    value = (negative ? -back : back) / static_cast<float>(scale);
+    // (A division by 1 changes nothing, and takes long.)
+    const float written = negative ? -back : back;
+    value = scale == 1 ? written : written / static_cast<float>(scale);
     // A number printed here ends on the last of its places, just before
     // the field's last blank, unless trailing zeros were blanked.
     int32_t last = in_place && decimals >= 0 ? width - 2 : fixed_trimmed_length(t.c.data(), width) - 1;
