@@ -427,7 +427,7 @@ namespace {
 // The axis words of a block: each coordinate's number and whether its word
 // is written.
 struct AxisWords {
-    std::array<NumberText, 3> number;
+    std::array<const NumberText*, 3> number;
     std::array<bool, 3> written{};
 };
 
@@ -467,7 +467,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     const PpTec& tec = pptec();
     NumBloc& nb = numbloc();
     for (size_t k = 0; k < 3; ++k)
-        if (words.written[k] && !words.number[k].fits) stop_number_too_wide();
+        if (words.written[k] && !words.number[k]->fits) stop_number_too_wide();
     // The words are views of the machine definition's texts, which stay.
     std::string_view motion, absinc, event;
     std::string first_point;
@@ -533,7 +533,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
         for (size_t k = 0; k < 3; ++k)
             if (words.written[k]) {
                 put(m.axis_letters[k].view());
-                put_number(words.number[k]);
+                put_number(*words.number[k]);
             }
         put(trailing.view());
     };
@@ -599,7 +599,10 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
     }
     // The numbers are made in their places: a copy of a text just written
     // character by character waits for those writes.
-    AxisWords words{{format_number(value[0], m.coord), format_number(value[1], m.coord), format_number(value[2], m.coord)}};
+    const NumberText nx = format_number(value[0], m.coord);
+    const NumberText ny = format_number(value[1], m.coord);
+    const NumberText nz = format_number(value[2], m.coord);
+    AxisWords words{{&nx, &ny, &nz}};
     std::array<bool, 3> changed{};
     for (size_t k = 0; k < 3; ++k) {
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
