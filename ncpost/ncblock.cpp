@@ -240,25 +240,29 @@ NumberText block_number(int32_t& block) {
     return text;
 }
 
-void write_nc_line(std::string_view text, int32_t blank_removal) {
+namespace {
+
+// The NC line on its way, one for every line: a program has a line per
+// point.
+LineBuffer g_nc_line;
+
+// Starts an NC line with the debugging prefix; where its body starts.
+size_t start_nc_line() {
+    g_nc_line.clear();
+    if (ppmach().debug) g_nc_line.append(fio::format("(i6.6,'->')", pprun().point_counter));
+    return g_nc_line.size();
+}
+
+// Ends the NC line whose body stands from BODY_START on, and writes it.
+void finish_nc_line(size_t body_start) {
     const PpMach& m = ppmach();
     const PpAdd& a = ppadd();
     NumBloc& nb = numbloc();
+    LineBuffer& line = g_nc_line;
     if (nb.line_end == 0) {
         int32_t type = 0;
         ostype(type);
         nb.line_end = type == 3 ? 1 : 2;
-    }
-    // One buffer for every line: a program has a line per point.
-    static LineBuffer line;
-    line.clear();
-    if (m.debug) line.append(fio::format("(i6.6,'->')", pprun().point_counter));
-    const size_t body_start = line.size();
-    if (blank_removal == 1) {
-        line.append_without_blanks(text, kLineHold);
-    } else {
-        const size_t n = text.find_last_not_of(' ');
-        line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
     }
     int64_t length = static_cast<int64_t>(line.size() - body_start);
     if (m.apt && m.numbering_mode == 1) length = 80;
@@ -279,6 +283,19 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
     c2write(ppfich().channel, ctext(line.data(), static_cast<int32_t>(line.size())), status);
     nb.marker = fchar<20>();
     if (status != 0) fatal_message("Error writing \"" + ppfich().file_path + "\"", 1);
+}
+
+}  // namespace
+
+void write_nc_line(std::string_view text, int32_t blank_removal) {
+    const size_t body_start = start_nc_line();
+    if (blank_removal == 1) {
+        g_nc_line.append_without_blanks(text, kLineHold);
+    } else {
+        const size_t n = text.find_last_not_of(' ');
+        g_nc_line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
+    }
+    finish_nc_line(body_start);
 }
 
 void set_echo_period(int32_t period) { numbloc().echo_period = period; }
@@ -514,16 +531,17 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     motion = motion.substr(0, 20);
     const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.text().trimmed();
 
-    static LineBuffer line;
-    line.clear();
-    const auto put = [](std::string_view piece) {
+    // The block is put together in the NC line itself.
+    LineBuffer& line = g_nc_line;
+    const size_t body_start = start_nc_line();
+    const auto put = [&line](std::string_view piece) {
         if (piece.size() <= kFewCharacters)
             line.append_few_without_blanks(piece);
         else
             line.append_without_blanks(piece, piece.size());
     };
     // A number written in place says where its characters stand.
-    const auto put_number = [&put](const NumberText& t) {
+    const auto put_number = [&line, &put](const NumberText& t) {
         if (t.body_end == 0) return put(t.view());
         for (size_t i = 0; i < kSignColumns; ++i)
             if (t.c[i] != ' ') line.append(std::string_view(&t.c[i], 1));
@@ -554,7 +572,10 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
         put(feed_word.view());
     }
     if (a.block_text_first == 0) put(block_text);
-    write_nc_line(line.view(), 0);  // its blanks are gone already
+    // Its blanks are gone already; a body longer than a line holds is cut
+    // as any other.
+    line.cut(body_start + kLineHold);
+    finish_nc_line(body_start);
     ++nb.insertion_blocks;
     if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
 }
