@@ -23,6 +23,8 @@ constexpr float kMarkerInput = 90000.0f;
 constexpr float kOutputLimit = 30000.0f;
 constexpr size_t kLineHold = 220;
 constexpr size_t kLineCut = 150;
+// Texts up to this long are taken a character at a time.
+constexpr size_t kFewCharacters = 8;
 
 // TEXT cut at WIDTH characters (a fixed-width field of the block).
 std::string field(std::string_view text, size_t width) {
@@ -63,6 +65,11 @@ public:
         if (k == 0) return;
         std::memcpy(b_.data() + n_, s.data(), k);
         n_ += k;
+    }
+    // The characters of a short S (a letter, a code) but its blanks.
+    void append_few_without_blanks(std::string_view s) {
+        for (const char c : s)
+            if (c != ' ' && n_ < b_.size()) b_[n_++] = c;
     }
     // The characters of S but its blanks, until the line holds LIMIT more.
     // The fields of numbers are mostly blanks around a few characters: the
@@ -217,34 +224,45 @@ NumberText block_number(int32_t& block) {
         // The letter takes the first 10 columns; a number that reaches
         // them stands right of them instead of losing its first digits.
         const std::string_view v = number.view();
-        const size_t first =
-            std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), m.number_letter.view().size());
-        text.c.assign(m.number_letter.view());
+        const std::string_view letter = m.number_letter.view();
+        const size_t first = std::min(static_cast<size_t>(past_blanks(v.data(), v.data() + v.size()) - v.data()), letter.size());
+        text.c.assign(letter);
         text.c.append(number.view().substr(first));
+        // The digits kept their places behind a letter of the sign
+        // columns: the block takes them whole.
+        if (first == letter.size() && number.body_first >= first &&
+            past_blanks(letter.data() + kSignColumns, letter.data() + letter.size()) == letter.data() + letter.size()) {
+            text.body_first = number.body_first;
+            text.body_end = number.body_end;
+        }
     }
     advance_block_number(block);
     return text;
 }
 
-void write_nc_line(std::string_view text, int32_t blank_removal) {
+namespace {
+
+// The NC line on its way, one for every line: a program has a line per
+// point.
+LineBuffer g_nc_line;
+
+// Starts an NC line with the debugging prefix; where its body starts.
+size_t start_nc_line() {
+    g_nc_line.clear();
+    if (ppmach().debug) g_nc_line.append(fio::format("(i6.6,'->')", pprun().point_counter));
+    return g_nc_line.size();
+}
+
+// Ends the NC line whose body stands from BODY_START on, and writes it.
+void finish_nc_line(size_t body_start) {
     const PpMach& m = ppmach();
     const PpAdd& a = ppadd();
     NumBloc& nb = numbloc();
+    LineBuffer& line = g_nc_line;
     if (nb.line_end == 0) {
         int32_t type = 0;
         ostype(type);
         nb.line_end = type == 3 ? 1 : 2;
-    }
-    // One buffer for every line: a program has a line per point.
-    static LineBuffer line;
-    line.clear();
-    if (m.debug) line.append(fio::format("(i6.6,'->')", pprun().point_counter));
-    const size_t body_start = line.size();
-    if (blank_removal == 1) {
-        line.append_without_blanks(text, kLineHold);
-    } else {
-        const size_t n = text.find_last_not_of(' ');
-        line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
     }
     int64_t length = static_cast<int64_t>(line.size() - body_start);
     if (m.apt && m.numbering_mode == 1) length = 80;
@@ -265,6 +283,19 @@ void write_nc_line(std::string_view text, int32_t blank_removal) {
     c2write(ppfich().channel, ctext(line.data(), static_cast<int32_t>(line.size())), status);
     nb.marker = fchar<20>();
     if (status != 0) fatal_message("Error writing \"" + ppfich().file_path + "\"", 1);
+}
+
+}  // namespace
+
+void write_nc_line(std::string_view text, int32_t blank_removal) {
+    const size_t body_start = start_nc_line();
+    if (blank_removal == 1) {
+        g_nc_line.append_without_blanks(text, kLineHold);
+    } else {
+        const size_t n = text.find_last_not_of(' ');
+        g_nc_line.append(n == std::string_view::npos ? std::string_view() : text.substr(0, std::min(n + 1, kLineHold)));
+    }
+    finish_nc_line(body_start);
 }
 
 void set_echo_period(int32_t period) { numbloc().echo_period = period; }
@@ -413,7 +444,7 @@ namespace {
 // The axis words of a block: each coordinate's number and whether its word
 // is written.
 struct AxisWords {
-    std::array<NumberText, 3> number;
+    std::array<const NumberText*, 3> number;
     std::array<bool, 3> written{};
 };
 
@@ -453,7 +484,7 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     const PpTec& tec = pptec();
     NumBloc& nb = numbloc();
     for (size_t k = 0; k < 3; ++k)
-        if (words.written[k] && !words.number[k].fits) stop_number_too_wide();
+        if (words.written[k] && !words.number[k]->fits) stop_number_too_wide();
     // The words are views of the machine definition's texts, which stay.
     std::string_view motion, absinc, event;
     std::string first_point;
@@ -484,9 +515,8 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     const bool feed_changed = bfeed != nb.last_feed;
     if (feed_changed) feed_change_texts(block, bfeed, 1, nb.last_feed);
     periodic_insertion();
-    NumberText number;
-    if (m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement)
-        number = block_number(block);
+    const bool numbered = m.frequency_mode != 2 || (rapid && nb.last_feed != m.rapid_threshold) || nb.engagement;
+    const NumberText number = numbered ? block_number(block) : NumberText();
     const std::string block_text = a.has(40) ? field(substituted(a.block_text), 30) : std::string();
     if (m.event_text_mode == 2 && !nb.event_text.text().blank()) {
         const fchar<20> t = nb.event_text;
@@ -501,18 +531,31 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     motion = motion.substr(0, 20);
     const bool motion_is_rapid = !motion.empty() && motion == m.rapid_code.text().trimmed();
 
-    static LineBuffer line;
-    line.clear();
-    const auto put = [](std::string_view piece) { line.append_without_blanks(piece, piece.size()); };
+    // The block is put together in the NC line itself.
+    LineBuffer& line = g_nc_line;
+    const size_t body_start = start_nc_line();
+    const auto put = [&line](std::string_view piece) {
+        if (piece.size() <= kFewCharacters)
+            line.append_few_without_blanks(piece);
+        else
+            line.append_without_blanks(piece, piece.size());
+    };
+    // A number written in place says where its characters stand.
+    const auto put_number = [&line, &put](const NumberText& t) {
+        if (t.body_end == 0) return put(t.view());
+        for (size_t i = 0; i < kSignColumns; ++i)
+            if (t.c[i] != ' ') line.append(std::string_view(&t.c[i], 1));
+        line.append(t.view().substr(t.body_first, static_cast<size_t>(t.body_end - t.body_first)));
+    };
     const auto xyz = [&] {
         for (size_t k = 0; k < 3; ++k)
             if (words.written[k]) {
                 put(m.axis_letters[k].view());
-                put(words.number[k].view());
+                put_number(*words.number[k]);
             }
         put(trailing.view());
     };
-    put(number.view());
+    put_number(number);
     if (a.block_text_first != 0) put(block_text);
     put(event);
     if (a.has(48) && motion_is_rapid) {
@@ -529,7 +572,10 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
         put(feed_word.view());
     }
     if (a.block_text_first == 0) put(block_text);
-    write_nc_line(line.view(), 0);  // its blanks are gone already
+    // Its blanks are gone already; a body longer than a line holds is cut
+    // as any other.
+    line.cut(body_start + kLineHold);
+    finish_nc_line(body_start);
     ++nb.insertion_blocks;
     if (feed_changed) feed_change_texts(block, bfeed, 0, nb.last_feed);
 }
@@ -560,8 +606,6 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
 
     // 4. Axis words.
     std::array<float, 3> value{};
-    AxisWords words;
-    std::array<bool, 3> changed{};
     for (size_t k = 0; k < 3; ++k) {
         if (out[k] < kNoValue) run.last_valid[k] = out[k];
         if (absolute) {
@@ -573,7 +617,15 @@ void write_block(int32_t& block, float x, float y, float z, int32_t feed) {
                 value[k] = out[k] - st.last[k];
             }
         }
-        words.number[k] = format_number(value[k], m.coord);
+    }
+    // The numbers are made in their places: a copy of a text just written
+    // character by character waits for those writes.
+    const NumberText nx = format_number(value[0], m.coord);
+    const NumberText ny = format_number(value[1], m.coord);
+    const NumberText nz = format_number(value[2], m.coord);
+    AxisWords words{{&nx, &ny, &nz}};
+    std::array<bool, 3> changed{};
+    for (size_t k = 0; k < 3; ++k) {
         changed[k] = absolute ? value[k] != st.last[k] : value[k] != 0.0f;
         words.written[k] = changed[k] || !leave_out;
     }

@@ -37,8 +37,32 @@ struct Printed {
     int32_t point = -1;
 };
 
-// Powers of ten up to the most decimals printed here.
-constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+// UNITS / 10^P and UNITS % 10^P.
+template <uint64_t P>
+void split_at(uint64_t units, uint64_t& whole, uint64_t& fraction) {
+    whole = units / P;
+    fraction = units % P;
+}
+
+// The whole part and the decimals of a count UNITS of 10^-D (D <= 10):
+// each count of decimals divides by its own constant, which the compiler
+// turns into a multiplication, where a division by a power taken from a
+// table is one of the slowest instructions.
+void split_units(uint64_t units, size_t d, uint64_t& whole, uint64_t& fraction) {
+    switch (d) {
+    case 0: split_at<1>(units, whole, fraction); return;
+    case 1: split_at<10>(units, whole, fraction); return;
+    case 2: split_at<100>(units, whole, fraction); return;
+    case 3: split_at<1000>(units, whole, fraction); return;
+    case 4: split_at<10000>(units, whole, fraction); return;
+    case 5: split_at<100000>(units, whole, fraction); return;
+    case 6: split_at<1000000>(units, whole, fraction); return;
+    case 7: split_at<10000000>(units, whole, fraction); return;
+    case 8: split_at<100000000>(units, whole, fraction); return;
+    case 9: split_at<1000000000>(units, whole, fraction); return;
+    default: split_at<10000000000>(units, whole, fraction); return;
+    }
+}
 
 // The value read back from the printed decimal UNITS x 10^-D at FIRST..END
 // of the field. A count below 2^24 and a power of ten of at most 10^10 are
@@ -54,21 +78,36 @@ float read_back(uint64_t units, size_t d, bool negative, const char* first, cons
     return negative ? -back : back;
 }
 
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // "[-]I.F" of the count UNITS of 10^-D ending before the last place of T;
 // false when it is wider than its places.
 bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed& at) {
     char whole[24];
-    const uint64_t int_part = units / kPowers[d];
+    uint64_t int_part = 0;
+    uint64_t fraction = 0;
+    split_units(units, d, int_part, fraction);
     const size_t int_len = static_cast<size_t>(std::to_chars(whole, whole + 24, int_part).ptr - whole);
     const size_t length = (negative ? 1 : 0) + int_len + 1 + d;
     if (length > kPrintWidth) return false;
     at = Printed{kPrintWidth - length, static_cast<int32_t>(kPrintWidth - d - 1)};
     char* out = t.c.data() + at.first;
     if (negative) *out++ = '-';
-    std::memcpy(out, whole, int_len);
+    for (size_t i = 0; i < int_len; ++i) out[i] = whole[i];
     out[int_len] = '.';
-    uint64_t fraction = units % kPowers[d];
-    for (size_t i = d; i-- > 0; fraction /= 10) out[int_len + 1 + i] = static_cast<char>('0' + fraction % 10);
+    // The decimals from the last, two at a time.
+    char* digit = out + int_len + 1 + d;
+    size_t left = d;
+    for (; left >= 2; left -= 2, fraction /= 100) {
+        const size_t pair = static_cast<size_t>(fraction % 100) * 2;
+        *--digit = kDigitPairs[pair + 1];
+        *--digit = kDigitPairs[pair];
+    }
+    if (left) *--digit = static_cast<char>('0' + fraction % 10);
     return true;
 }
 
@@ -139,12 +178,16 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
     t.fits = t.c[0] != '*';
     // A number that reaches the sign text's columns moves right of them:
     // writing the sign over it would drop its leading digits.
-    if (t.fits && at.first < 2) {
-        t.c.insert_front(2 - at.first, ' ');
-        if (at.point >= 0) at.point += static_cast<int32_t>(2 - at.first);
+    if (t.fits && at.first < kSignColumns) {
+        t.c.insert_front(kSignColumns - at.first, ' ');
+        if (at.point >= 0) at.point += static_cast<int32_t>(kSignColumns - at.first);
+        at.first = kSignColumns;
     }
     t.c[0] = sign[0];
     t.c[1] = sign[1];
+    // A number printed here (its point known) stands in one piece from
+    // at.first to its end.
+    const bool in_place = t.fits && at.point >= 0;
 
     const int32_t width = t.size();
     int32_t point = at.point;
@@ -163,12 +206,24 @@ NumberText format_number(float& value, int32_t decimals, int32_t plus, int32_t s
             while (i > point && t.c[static_cast<size_t>(i)] == '0') t.c[static_cast<size_t>(i--)] = ' ';
         }
     }
-    value = (negative ? -back : back) / static_cast<float>(scale);
-    const int32_t last = fixed_trimmed_length(t.c.data(), width) - 1;
-    if (drop_point != 0 && last >= 0 && t.c[static_cast<size_t>(last)] == '.') t.c[static_cast<size_t>(last)] = ' ';
+    // (A division by 1 changes nothing, and takes long.)
+    const float written = negative ? -back : back;
+    value = scale == 1 ? written : written / static_cast<float>(scale);
+    // A number printed here ends on the last of its places, just before
+    // the field's last blank, unless trailing zeros were blanked.
+    int32_t last = in_place && decimals >= 0 ? width - 2 : fixed_trimmed_length(t.c.data(), width) - 1;
+    if (drop_point != 0 && last >= 0 && t.c[static_cast<size_t>(last)] == '.') t.c[static_cast<size_t>(last--)] = ' ';
     if (comma != 0)
         for (char& c : t.c)
             if (c == '.') c = ',';
+    if (in_place) {
+        // The leading zeros joined the digits on their left; the trailing
+        // zeros and a point dropped left blanks only after them.
+        int32_t first = static_cast<int32_t>(at.first);
+        if (point - leading < first) first = std::max(point - leading, static_cast<int32_t>(kSignColumns));
+        t.body_first = static_cast<uint8_t>(first);
+        t.body_end = static_cast<uint8_t>(last + 1);
+    }
     return t;
 }
 
@@ -217,8 +272,11 @@ NumberText format_block_value(int32_t number, int32_t mode) {
     }
     const size_t size = static_cast<size_t>(end - digits);
     NumberText t;
-    std::memcpy(t.c.data() + (static_cast<size_t>(kNumberWidth - 1) - size), digits, size);
+    const size_t first = static_cast<size_t>(kNumberWidth - 1) - size;
+    std::memcpy(t.c.data() + first, digits, size);
     if (n < 0) t.c[1] = '-';
+    t.body_first = static_cast<uint8_t>(first);
+    t.body_end = static_cast<uint8_t>(mode == 2 ? kNumberWidth - 1 : kNumberWidth - 2);
     return t;
 }
 

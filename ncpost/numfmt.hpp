@@ -72,6 +72,8 @@ private:
 // Room of a number's text: the field, the places it widens by, and the
 // letter's columns a block number stands behind.
 constexpr size_t kNumberRoom = 40;
+// The sign text's columns at the start of a formatted number.
+constexpr size_t kSignColumns = 2;
 
 // The text of a formatted number (or of a feed's name, which takes its
 // place). A number of 18 or 19 characters reaches the sign text's columns:
@@ -82,6 +84,13 @@ constexpr size_t kNumberRoom = 40;
 struct NumberText {
     InlineText<kNumberRoom> c{static_cast<size_t>(kNumberWidth), ' '};
     bool fits = true;
+    // Where the characters of a number written in place stand, so that
+    // the blocks take them without looking at each: when body_end is not
+    // 0, the text without its blanks is the sign columns' characters that
+    // are not blanks, then c[body_first, body_end), which holds no blank;
+    // every other place is a blank (kSignColumns <= body_first).
+    uint8_t body_first = 0;
+    uint8_t body_end = 0;
 
     NumberText() = default;
     // TEXT in a field of kNumberWidth characters, cut at it.

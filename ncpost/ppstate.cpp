@@ -8,38 +8,17 @@
 
 namespace mvx::ncpost {
 
+namespace detail {
+
+Records g_records;
+
+}  // namespace detail
+
 namespace {
 
-struct Records {
-    PpMach mach;
-    PpAdd add;
-    PpTec tec;
-    PpStats stats;
-    PpFich fich;
-    InfOption inf;
-    NumBloc num;
-    PpTexte texte;
-    PpRun run;
-    PpPoint point;
-};
-
-Records& records() {
-    static Records r;
-    return r;
-}
+detail::Records& records() { return detail::g_records; }
 
 }  // namespace
-
-PpMach& ppmach() { return records().mach; }
-PpAdd& ppadd() { return records().add; }
-PpTec& pptec() { return records().tec; }
-PpStats& ppstats() { return records().stats; }
-PpFich& ppfich() { return records().fich; }
-InfOption& infoption() { return records().inf; }
-NumBloc& numbloc() { return records().num; }
-PpTexte& pptexte() { return records().texte; }
-PpRun& pprun() { return records().run; }
-PpPoint& pppoint() { return records().point; }
 
 void reset_ppmach() { records().mach = PpMach{}; }
 void reset_ppadd() { records().add = PpAdd{}; }
@@ -52,7 +31,7 @@ void reset_pptexte() { records().texte = PpTexte{}; }
 void reset_pprun() { records().run = PpRun{}; }
 void reset_pppoint() { records().point = PpPoint{}; }
 
-void reset_ncpost_state() { records() = Records{}; }
+void reset_ncpost_state() { records() = detail::Records{}; }
 
 namespace {
 

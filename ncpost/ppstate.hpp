@@ -380,16 +380,38 @@ struct PpPoint {
     int32_t engagement_text = 0;             // the #46 text is due
 };
 
-PpMach& ppmach();
-PpAdd& ppadd();
-PpTec& pptec();
-PpStats& ppstats();
-PpFich& ppfich();
-InfOption& infoption();
-NumBloc& numbloc();
-PpTexte& pptexte();
-PpRun& pprun();
-PpPoint& pppoint();
+namespace detail {
+
+struct Records {
+    PpMach mach;
+    PpAdd add;
+    PpTec tec;
+    PpStats stats;
+    PpFich fich;
+    InfOption inf;
+    NumBloc num;
+    PpTexte texte;
+    PpRun run;
+    PpPoint point;
+};
+
+// One object of the program's, made before main (no start-up code of the
+// program reads it), so that the accessors below need no guard of a
+// first use: the point path reads these records a dozen times a point.
+extern Records g_records;
+
+}  // namespace detail
+
+inline PpMach& ppmach() { return detail::g_records.mach; }
+inline PpAdd& ppadd() { return detail::g_records.add; }
+inline PpTec& pptec() { return detail::g_records.tec; }
+inline PpStats& ppstats() { return detail::g_records.stats; }
+inline PpFich& ppfich() { return detail::g_records.fich; }
+inline InfOption& infoption() { return detail::g_records.inf; }
+inline NumBloc& numbloc() { return detail::g_records.num; }
+inline PpTexte& pptexte() { return detail::g_records.texte; }
+inline PpRun& pprun() { return detail::g_records.run; }
+inline PpPoint& pppoint() { return detail::g_records.point; }
 
 void reset_ppmach();
 void reset_ppadd();

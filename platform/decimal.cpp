@@ -178,20 +178,42 @@ constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPower = 22;
 
+// Most decimals for which the product of a single-precision value and
+// 10^decimals is always exact in a double (below).
+constexpr int kMaxSingleExactPower = 12;
+
+// Whether ax x 10^decimals, rounded to the double p, is that product
+// exactly. For a value that a float holds (most printed values were
+// floats) it always is up to 12 decimals, with no need to look: ax is
+// m x 2^e with an odd m of at most 24 bits, 10^d = 5^d x 2^d, and 5^12 =
+// 244,140,625 < 2^28, so the product is an odd integer of at most
+// 24 + 28 = 52 bits times a power of two. A double holds that exactly
+// (53 bits), and no float is large or small enough to leave the double's
+// exponent range when scaled by at most 10^12. Any other value is checked
+// with the fused product, whose remainder is zero only for an exact one
+// (a call into the C library here, which the float test spares the
+// common case).
+bool product_is_exact(double ax, int decimals, double scale, double p) {
+    if (decimals <= kMaxSingleExactPower && static_cast<double>(static_cast<float>(ax)) == ax) return true;
+    return std::fma(ax, scale, -p) == 0.0;
+}
+
 // The rounding of |x| (finite, not zero) to `decimals` decimals as an
 // integer count of 10^-decimals, when it can be had without the decimal
-// expansion: |x| x 10^decimals is then exact in a double (the fused
-// product leaves no remainder) and below 2^52, so that its fraction is
-// exact too and decides the rounding as the exact value would. Most
-// printed numbers (reals of a few decimals) take this way.
+// expansion: |x| x 10^decimals is then exact in a double and below 2^52,
+// so that its fraction is exact too and decides the rounding as the exact
+// value would. Most printed numbers (reals of a few decimals) take this
+// way.
 bool scaled_exactly(double ax, int decimals, uint64_t& whole) {
     if (decimals < 0 || decimals > kMaxExactPower) return false;
     const double scale = kExactPowers[decimals];
     const double p = ax * scale;
-    if (!(p < 0x1p52) || std::fma(ax, scale, -p) != 0.0) return false;
-    double w = std::floor(p);
-    if (p - w >= 0.5) w += 1.0;  // a tie goes away from zero
-    whole = static_cast<uint64_t>(w);
+    if (!(p < 0x1p52) || !product_is_exact(ax, decimals, scale, p)) return false;
+    // A tie goes away from zero. Whether a value rounds up is as good as
+    // random for the values a program prints (a float read from three
+    // decimals lies on either side of them): added, not branched on.
+    const double w = std::floor(p);
+    whole = static_cast<uint64_t>(w) + static_cast<uint64_t>(p - w >= 0.5);
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include "platform/decimal.hpp"
 #include "platform/fortran_impl.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mvx::fio {
@@ -397,36 +399,62 @@ bool short_real(uint64_t m, int64_t k, bool negative, R& out) {
     return true;
 }
 
-// A real token from p: the position after it, or null when the token is
-// not a plain real or its value needs the general reader.
-const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& out) {
-    const char* token = p;
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* number = p;  // from_chars takes no plus
-    if (negative) number = token;
-    uint64_t m = 0;
-    bool exact = true;  // m holds every digit
-    bool point = false;
-    bool digit = false;
-    int64_t frac = 0;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (is_digit(c)) {
-            digit = true;
-            if (m > (uint64_t{1} << 53)) {
-                exact = false;  // beyond the short conversion: from_chars reads the token
+// The first character at or after p that is not a blank, or end. The
+// fields of a point line are mostly blanks: eight characters are looked
+// at a time, and a tab among them is passed one by one.
+const char* past_blanks(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+        while (end - p >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (const uint64_t other = word ^ kEightSpaces) {
+                p += std::countr_zero(other) / 8;
+                if (*p != '\t') return p;
+                ++p;
             } else {
-                m = m * 10 + static_cast<uint64_t>(c - '0');
-                if (point) ++frac;
+                p += 8;
             }
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
         }
     }
-    if (!digit) return nullptr;
+    while (p != end && is_blank(*p)) ++p;
+    return p;
+}
+
+// Most digits that an unsigned 64-bit count holds whatever they are.
+constexpr size_t kCountedDigits = 19;
+
+// A real token from p (not at the end): the position after it, or null
+// when the token is not a plain real or its value needs the general
+// reader. The digits before and after the point are counted in two runs
+// of their own; more than kCountedDigits of them leave the count to
+// from_chars, while a zero is known from the digits whatever their number.
+const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& out) {
+    const char* const token = p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    const char* const number = negative ? token : p;  // from_chars takes no plus
+    uint64_t m = 0;  // the digits' value, when there are at most kCountedDigits
+    unsigned any = 0;  // a digit other than 0
+    const char* const whole = p;
+    for (; p != end && is_digit(*p); ++p) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        m = m * 10 + d;
+        any |= d;
+    }
+    size_t digits = static_cast<size_t>(p - whole);
+    size_t frac = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && is_digit(*p); ++p) {
+            const unsigned d = static_cast<unsigned>(*p - '0');
+            m = m * 10 + d;
+            any |= d;
+        }
+        frac = static_cast<size_t>(p - fraction);
+        digits += frac;
+    }
+    if (digits == 0) return nullptr;
     int64_t expv = 0;
     if (p != end && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -439,7 +467,7 @@ const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& ou
         if (exp_negative) expv = -expv;
     }
     if (!ends_token(p, end)) return nullptr;
-    if (exact && m == 0) {
+    if (any == 0) {
         // Every digit a zero: a zero of the sign, whatever the exponent.
         if (kind == Kind::Real32)
             out.f32 = negative ? -0.0f : 0.0f;
@@ -447,8 +475,8 @@ const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& ou
             out.f64 = negative ? -0.0 : 0.0;
         return p;
     }
-    if (exact) {
-        const int64_t k = expv - frac;
+    if (digits <= kCountedDigits) {
+        const int64_t k = expv - static_cast<int64_t>(frac);
         if (kind == Kind::Real32 ? short_real(m, k, negative, out.f32) : short_real(m, k, negative, out.f64))
             return p;
     }
@@ -460,38 +488,38 @@ const char* plain_real(const char* p, const char* end, Kind kind, PlainValue& ou
 }  // namespace
 
 bool plain_list_input(std::string_view rec, std::span<const In> items, int& status) {
-    size_t total = 0;
-    for (const In& it : items) {
-        switch (it.kind()) {
-        case Kind::Int32:
-        case Kind::Int16:
-        case Kind::Real32:
-        case Kind::Real64:
-            break;
-        default:
-            return false;
-        }
-        total += it.count();
-        if (total > kPlainRoom) return false;
-    }
-    if (total == 0) return false;
     PlainValue values[kPlainRoom];
     const char* p = rec.data();
     const char* const end = p + rec.size();
     size_t k = 0;
     for (const In& it : items) {
         const Kind kind = it.kind();
+        bool integer = false;
+        switch (kind) {
+        case Kind::Int32:
+        case Kind::Int16:
+            integer = true;
+            break;
+        case Kind::Real32:
+        case Kind::Real64:
+            break;
+        default:
+            return false;
+        }
+        if (it.count() > kPlainRoom - k) return false;
         for (size_t j = 0; j < it.count(); ++j) {
-            while (p != end && is_blank(*p)) ++p;
+            // Before a value but the first, the separator: blanks with at
+            // most one comma among them (what follows the last value is
+            // not looked at).
+            p = past_blanks(p, end);
+            if (k > 0 && p != end && *p == ',') p = past_blanks(p + 1, end);
             if (ends_token(p, end)) return false;  // the end, a null value or a '/'
-            const bool integer = kind == Kind::Int32 || kind == Kind::Int16;
             p = integer ? plain_integer(p, end, kind, values[k]) : plain_real(p, end, kind, values[k]);
             if (!p) return false;
             ++k;
-            while (p != end && is_blank(*p)) ++p;
-            if (p != end && *p == ',') ++p;
         }
     }
+    if (k == 0) return false;
     k = 0;
     for (const In& it : items) {
         for (size_t j = 0; j < it.count(); ++j, ++k) {

@@ -15,19 +15,26 @@ namespace {
 
 enum class LastOp { None, Read, Write };
 
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
 struct Channel {
     std::unique_ptr<plat::File> file;
     LastOp last = LastOp::None;
+    // A written line and its end, in room kept from line to line: a
+    // channel writes thousands of lines, and a new string for each was
+    // most of the cost of a line.
+    std::string record;
 };
 
 struct C2State {
     std::array<Channel, kC2ChannelCount> slots;
 };
 
-C2State& state() {
-    static C2State s;
-    return s;
-}
+// Built before any code runs (no constructor of its own), so that a line
+// written takes no first-use guard.
+constinit C2State g_state;
+
+C2State& state() { return g_state; }
 
 Channel* channel_of(C2Channel ch) {
     if (ch < 0 || ch >= kC2ChannelCount) return nullptr;
@@ -82,6 +89,10 @@ void c2open(C2Channel& channel, ctext name, const int32_t& mode, int32_t& status
         status = m == 2 ? kCreateFailed : kNotOpen;
         return;
     }
+    // A file written from its start is written line by line and read by
+    // nobody until it is closed: a large buffer saves most of the system
+    // calls of the C library's default one.
+    if (m == 2) f->set_buffer_size(kWriteBufferSize);
     s.slots[slot].file = std::move(f);
     s.slots[slot].last = LastOp::None;
     channel = static_cast<C2Channel>(slot);
@@ -145,7 +156,8 @@ void c2write(const C2Channel& ch, ctext line, int32_t& status) {
     // line without its end nor a line end without its text.
     bool ok = false;
     try {
-        std::string record(text);
+        std::string& record = c->record;
+        record.assign(text);
         record += "\r\n";
         ok = c->file->write(record);
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,9 @@
 #include "workzone/outilres.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,12 +37,17 @@ constexpr int32_t kNewOrStop = -2;
 template <class... T>
 int32_t read_line_values(int32_t unit, bool skip_blank, int64_t& lines, T&... values) {
     static const fio::Format kWhole("(A)");
+    // No record number, made once: one built on the stack for each call is
+    // written a byte at a time just before the call reads it whole, and the
+    // read waits for the write.
+    static const std::optional<int64_t> kSequential;
     // One line buffer for every read: a point file has a line per point.
     static std::string line = std::string(256, ' ');
+    const std::array<fio::In, 1> whole_line{fio::In(line)};
     std::string_view used;
     lines = 0;
     for (;;) {
-        int ios = fio::read(unit, kWhole, line);
+        int ios = fio::read_items(unit, kWhole, whole_line, kSequential);
         if (ios == fio::kEnd) return kEndOfFile;
         if (ios == fio::kNotConnected || ios == fio::kBadUnit) return kNotOpen;
         ++lines;

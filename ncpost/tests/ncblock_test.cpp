@@ -282,6 +282,46 @@ TEST_F(NcBlock, BlockNumbers) {
     }
 }
 
+// The places a block number gives for its digits, for letters that stand
+// in the sign columns and beyond them, tenths, negative and wide numbers:
+// the sign columns' characters and the body are the text without its
+// blanks, and the block written from them is the same.
+TEST_F(NcBlock, BlockNumbersSayWhereTheirDigitsStand) {
+    load({});
+    size_t bodies = 0;
+    for (const char* letter : {"N", " N", "NN", "N N", "   N", "", "N        Q"})
+        for (int32_t mode : {1, 2})
+            for (int32_t block : {0, 7, 10, 12345, -12, -99999, 999999999, 2147483647}) {
+                pp::ppmach().number_letter = mvx::fchar<10>(letter);
+                pp::ppmach().numbering_mode = mode;
+                int32_t b = block;
+                const pp::NumberText t = pp::block_number(b);
+                const std::string text(t.view());
+                SCOPED_TRACE('"' + text + '"');
+                if (t.body_end == 0) continue;
+                ++bodies;
+                std::string joined;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    const bool body = i >= t.body_first && i < t.body_end;
+                    if (body) {
+                        ASSERT_NE(text[i], ' ') << i;
+                    } else if (i >= pp::kSignColumns) {
+                        ASSERT_EQ(text[i], ' ') << i;
+                    }
+                    if (text[i] != ' ') joined += text[i];
+                }
+                ASSERT_EQ(joined, pp::without_blanks(text));
+            }
+    EXPECT_GT(bodies, 20u);
+    lines();
+    // A letter beyond the sign columns, in a block.
+    load({{8, "1 10    N 0"}});
+    moves({P1, P2});
+    const Lines out = lines();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().substr(0, 3), "N20");
+}
+
 TEST_F(NcBlock, NextBlockNumberText) {
     load({});
     EXPECT_EQ(pp::next_block_number_text(), "10");

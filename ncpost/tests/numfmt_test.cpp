@@ -105,6 +105,48 @@ TEST(FormatNumber, DigitsInPlaceMatchThePrintedForm) {
             }
 }
 
+// The places a number written in place gives for its characters, against
+// the text itself, under every option of the formats: the sign columns'
+// characters and the body are the text without its blanks, the body holds
+// no blank and every other place is a blank.
+TEST(FormatNumber, TheBodyOfANumberIsItsTextWithoutBlanks) {
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 12.0f, 12.5f, -12.5f, 0.125f, 1e7f, -1e7f, 99999.99f,
+                                 1e15f, 1e16f, -1e16f, 3.4e38f, 1e-30f, 0.0004999f, 123456.789f, -30000.0f};
+    std::mt19937 random(2027);
+    std::uniform_real_distribution<float> near(-40000.0f, 40000.0f);
+    for (int i = 0; i < 2000; ++i) values.push_back(std::round(near(random) * 1000.0f) / 1000.0f);
+    size_t bodies = 0;
+    for (const float v : values)
+        for (const int32_t decimals : {-5, -3, -1, 0, 1, 3, 4, 7, 11})
+            for (const int32_t plus : {0, 1})
+                for (const int32_t scale : {1, 1000, -10})
+                    for (const int32_t leading : {-1, 0, 1, 3, 9, 30})
+                        for (const int32_t drop : {0, 1})
+                            for (const int32_t comma : {0, 1}) {
+                                float value = v;
+                                const pp::NumberText t =
+                                    pp::format_number(value, decimals, plus, scale, leading, drop, comma);
+                                if (t.body_end == 0) continue;
+                                ++bodies;
+                                const std::string text(t.view());
+                                ASSERT_GE(t.body_first, pp::kSignColumns) << text;
+                                ASSERT_LE(t.body_end, text.size()) << text;
+                                std::string joined;
+                                for (size_t i = 0; i < text.size(); ++i) {
+                                    const bool body = i >= t.body_first && i < t.body_end;
+                                    if (body) {
+                                        ASSERT_NE(text[i], ' ') << '"' << text << '"' << " at " << i;
+                                    } else if (i >= pp::kSignColumns) {
+                                        ASSERT_EQ(text[i], ' ') << '"' << text << '"' << " at " << i;
+                                    }
+                                    if (text[i] != ' ') joined += text[i];
+                                }
+                                ASSERT_EQ(joined, pp::without_blanks(text));
+                            }
+    // Most numbers are written in place.
+    EXPECT_GT(bodies, values.size() * 9 * 2 * 3 * 6 * 2 * 2 / 2);
+}
+
 TEST(FormatNumber, TheSignTextNeverLandsOnADigit) {
     float v = -1.0e16f;
     pp::NumberText t = pp::format_number(v, 3, 0, 1, 9, 0, 0);

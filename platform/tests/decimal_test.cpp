@@ -388,3 +388,46 @@ TEST(DecimalRounding, FastDigitsMatchOnFarDecimalCounts) {
         }
     }
 }
+
+TEST(DecimalRounding, SingleValuesScaleExactlyUpToTwelveDecimals) {
+    // A float widened to a double, times 10^d for d <= 12, is exact in the
+    // double: the counted rounding takes it without the fused check. Floats
+    // of every exponent, those with all 24 significand bits set and the
+    // subnormals; each product checked with the fused remainder and each
+    // count of units against the decimal expansion.
+    std::mt19937 rng(20261227);
+    std::vector<float> floats = {std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(), std::nextafter(1.0f, 0.0f),
+                                 std::nextafter(1.0f, 2.0f), 0x1.fffffep-60f, 0x1.fffffep+40f, 0.05f, 0.001f, 99.999f};
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t bits = static_cast<uint32_t>(rng());
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f) && f != 0.0f) floats.push_back(f);
+    }
+    for (int e = -149; e <= 127; ++e) floats.push_back(std::ldexp(0x1.fffffep0f, e - 1));
+    double powers[13] = {1.0};
+    for (int d = 1; d <= 12; ++d) powers[d] = powers[d - 1] * 10.0;
+    for (float f : floats) {
+        const double x = static_cast<double>(f);
+        if (!std::isfinite(x) || x == 0.0) continue;
+        for (int d = 0; d <= 12; ++d) {
+            const double ax = std::fabs(x);
+            const double p = ax * powers[d];
+            ASSERT_EQ(std::fma(ax, powers[d], -p), 0.0) << std::hexfloat << x << " at " << d << " decimals";
+            uint64_t units = 0;
+            bool negative = false;
+            if (!mvx::plat::round_to_decimals_exactly(x, d, units, negative)) {
+                ASSERT_GE(p, 0x1p52) << std::hexfloat << x << " at " << d << " decimals";
+                continue;
+            }
+            const mvx::plat::RoundedDecimal want = reference::round_to_decimals(x, d);
+            ASSERT_EQ(std::to_string(units), want.digits) << std::hexfloat << x << " at " << d << " decimals";
+            ASSERT_EQ(negative, want.negative);
+        }
+    }
+    // Beyond 12 decimals the product of a full significand may be inexact,
+    // which is why the bound stops there.
+    const double full = static_cast<double>(std::nextafter(1.0f, 0.0f));
+    EXPECT_NE(std::fma(full, 1e13, -(full * 1e13)), 0.0);
+}

@@ -152,6 +152,37 @@ TEST(FortranListFastPath, TakesPlainNumbersAndLeavesEveryOtherForm) {
     EXPECT_FALSE(detail::plain_list_input("1", text, rc));
 }
 
+// Lines where the fast path's own shortcuts decide: blank runs of eight
+// and more with tabs at every place in them (the blanks are passed eight
+// at a time), and mantissas about the most digits a count holds (19),
+// all zeros or with leading zeros, where the count gives way to from_chars.
+TEST(FortranListFastPath, LongBlankRunsAndLongDigitRunsReadAsTheGeneralReaderReadsThem) {
+    std::vector<std::string> lines;
+    for (size_t tab = 0; tab < 17; ++tab) {
+        std::string run(16, ' ');
+        run[tab % 16] = '\t';
+        if (tab == 16) run = std::string(16, '\t');
+        lines.push_back(run + "1.5" + run + "-2" + run + "3e1" + run + "4");
+        lines.push_back("1.5" + run + "," + run + "2 3 4" + run);
+        lines.push_back("1.5" + run + "\r" + run + "2 3 4");
+    }
+    const char* const digit_runs[] = {
+        "9999999999999999999 1 1 1", "10000000000000000000 1 1 1", "18446744073709551615 1 1 1",
+        "18446744073709551616 1 1 1", "0.0000000000000000000000000000001 2 3 4", "-000000000000000000000.000000 0 0 0",
+        "0000000000000000000000000.0e7 +0.000000000000000000000000 1 1", "000000000000000000001.5 2.000000000000000000000001 3 4",
+        "1.000000000000000000 16777216.00000000000000 16777217 1", "9007199254740993 9007199254740992.0000 1 1",
+        "0.1234567890123456789 0.12345678901234567890 12345678901234567890e-20 1",
+    };
+    for (const char* line : digit_runs) lines.emplace_back(line);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        for (const auto* kinds : {&kPoint, &kInts, &kFloats, &kDoubles, &kMixed}) expect_same_as_general(line, *kinds);
+    }
+    // The long zeros and the tabbed runs are the fast path's own.
+    EXPECT_TRUE(expect_same_as_general("-000000000000000000000.000000 0 0 0", kPoint));
+    EXPECT_TRUE(expect_same_as_general("1.5\t       \t      -2 3e1\t\t\t\t\t\t\t\t\t4", kPoint));
+}
+
 // Random lines of numbers and near-numbers, for integer, float and double
 // items, against the general reader.
 TEST(FortranListFastPath, RandomLinesReadAsTheGeneralReaderReadsThem) {
