@@ -282,7 +282,9 @@ NumberText format_block_value(int32_t number, int32_t mode) {
 
 void advance_block_number(int32_t& block) {
     const PpMach& m = ppmach();
-    block += m.increment;
+    // A counter driven past the largest number wraps round, as the
+    // machine's own arithmetic does, instead of being undefined.
+    block = static_cast<int32_t>(static_cast<uint32_t>(block) + static_cast<uint32_t>(m.increment));
     if (m.block_split_mode == 2 && block > m.block_split_max) block = m.first_number;
 }
 

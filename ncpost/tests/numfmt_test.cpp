@@ -194,6 +194,11 @@ TEST(FormatNumber, FeedsAndBlockNumbers) {
     b = 9996;
     pp::advance_block_number(b);
     EXPECT_EQ(b, 10001);
+    // Past the largest number the counter wraps round (the sanitizer pass
+    // holds it to defined arithmetic).
+    b = 2147483647;
+    pp::advance_block_number(b);
+    EXPECT_EQ(b, -2147483644);
     pp::reset_ncpost_state();
 }
 
