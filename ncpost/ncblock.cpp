@@ -534,14 +534,14 @@ void write_iso_block(int32_t& block, const AxisWords& words, bool absolute, bool
     // The block is put together in the NC line itself.
     LineBuffer& line = g_nc_line;
     const size_t body_start = start_nc_line();
-    const auto put = [&line](std::string_view piece) {
+    const auto put = [&](std::string_view piece) {
         if (piece.size() <= kFewCharacters)
             line.append_few_without_blanks(piece);
         else
             line.append_without_blanks(piece, piece.size());
     };
     // A number written in place says where its characters stand.
-    const auto put_number = [&line, &put](const NumberText& t) {
+    const auto put_number = [&](const NumberText& t) {
         if (t.body_end == 0) return put(t.view());
         for (size_t i = 0; i < kSignColumns; ++i)
             if (t.c[i] != ' ') line.append(std::string_view(&t.c[i], 1));

@@ -30,9 +30,9 @@ struct C2State {
     std::array<Channel, kC2ChannelCount> slots;
 };
 
-// Built before any code runs (no constructor of its own), so that a line
-// written takes no first-use guard.
-constinit C2State g_state;
+// Built before main (a namespace-scope object, not a function's static),
+// so that a line written takes no first-use guard.
+C2State g_state;
 
 C2State& state() { return g_state; }
 
