@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal.hpp"
 #include "platform/fortran.hpp"
 
 namespace mvx {
@@ -64,8 +65,7 @@ int ig_read_integer_token(std::string_view token, int32_t& value) {
 
 namespace {
 
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using plat::kExactPowersOfTen;
 
 }  // namespace
 
@@ -117,8 +117,8 @@ const char* scan_short_real_eight(const char* p, const char* end, bool negative,
     uint64_t fraction = 0;
     const int decimals = eight_digits(q, fraction);
     if (decimals == 8 || n + decimals == 0) return nullptr;
-    const uint64_t mantissa = whole * static_cast<uint64_t>(kExactPowers[decimals]) + fraction;
-    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    const uint64_t mantissa = whole * static_cast<uint64_t>(kExactPowersOfTen[decimals]) + fraction;
+    const double v = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
     value = negative ? -v : v;
     return q + decimals;
 }
@@ -143,7 +143,7 @@ const char* ig_scan_short_real(const char* p, const char* end, double& value) {
         digits += decimals;
     }
     if (digits == 0 || digits > 15) return nullptr;
-    const double v = static_cast<double>(mantissa) / kExactPowers[decimals];
+    const double v = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
     value = negative ? -v : v;
     return q;
 }
@@ -247,13 +247,11 @@ int ig_read_real_token(std::string_view token, double& value) {
     }
     if (!plain || digits == 0) return fio::read_internal(token, number_format('F', token.size()), value);
     const int power = exponent - decimals;
-    if (exact && power >= -22 && power <= 22) {
-        const double m = static_cast<double>(mantissa);
-        const double v = power < 0 ? m / kExactPowers[-power] : m * kExactPowers[power];
+    double v = 0;
+    if (exact && plat::exact_decimal_value(mantissa, power, v)) {
         value = negative ? -v : v;
         return 0;
     }
-    double v = 0;
     const auto r = std::from_chars(text, text + n, v);
     if (r.ec == std::errc() && r.ptr == text + n) {
         value = v;

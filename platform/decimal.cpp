@@ -173,9 +173,6 @@ std::string round_above_units(double ax, int decimals) {
     return kept;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPower = 22;
 
 // Most decimals for which the product of a single-precision value and
@@ -206,7 +203,7 @@ bool product_is_exact(double ax, int decimals, double scale, double p) {
 // way.
 bool scaled_exactly(double ax, int decimals, uint64_t& whole) {
     if (decimals < 0 || decimals > kMaxExactPower) return false;
-    const double scale = kExactPowers[decimals];
+    const double scale = kExactPowersOfTen[decimals];
     const double p = ax * scale;
     if (!(p < 0x1p52) || !product_is_exact(ax, decimals, scale, p)) return false;
     // A tie goes away from zero. Whether a value rounds up is as good as

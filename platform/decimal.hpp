@@ -27,6 +27,28 @@ RoundedDecimal round_to_decimals(double x, int decimals);
 // other value: round_to_decimals then gives the digits.
 bool round_to_decimals_exactly(double x, int decimals, uint64_t& units, bool& negative);
 
+// The powers of ten a double holds exactly: 10^0 to 10^22.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// m x 10^k in R (float or double), correctly rounded, when R holds m and
+// 10^|k| exactly (m <= 2^24 and |k| <= 10 for a float, m <= 2^53 and
+// |k| <= 22 for a double): one product or quotient of two exact values is
+// rounded once, as the conversion of the decimal text is. False, with
+// nothing set, for any other m and k.
+template <class R>
+bool exact_decimal_value(uint64_t m, int64_t k, R& out) {
+    constexpr bool single = sizeof(R) == sizeof(float);
+    constexpr uint64_t kMaxMantissa = single ? uint64_t{1} << 24 : uint64_t{1} << 53;
+    constexpr int64_t kMaxPower = single ? 10 : 22;
+    if (m > kMaxMantissa || k > kMaxPower || k < -kMaxPower) return false;
+    const R power = static_cast<R>(kExactPowersOfTen[k < 0 ? -k : k]);
+    const R v = static_cast<R>(m);
+    out = k < 0 ? v / power : v * power;
+    return true;
+}
+
 // Rounds to `significant` digits (>= 1). The digits have exactly that many
 // characters unless the value is zero; `decimal_exponent` receives e with
 // value = d.ddd x 10^e (0 for zero).

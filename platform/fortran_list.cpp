@@ -381,20 +381,11 @@ bool plain_real_value(const char* b, const char* e, bool zero_digits, R& out) {
     return true;
 }
 
-// M x 10^k in R, correctly rounded, for M and 10^|k| that R holds exactly
-// (M <= 2^24 and |k| <= 10 for a float, M <= 2^53 and |k| <= 22 for a
-// double): one multiplication or division of two exact values is rounded
-// once, as the conversion of the decimal text would be.
+// M x 10^k with its sign, for M and 10^|k| that R holds exactly.
 template <class R>
 bool short_real(uint64_t m, int64_t k, bool negative, R& out) {
-    constexpr bool single = sizeof(R) == sizeof(float);
-    constexpr uint64_t kMaxMantissa = single ? uint64_t{1} << 24 : uint64_t{1} << 53;
-    constexpr int64_t kMaxPower = single ? 10 : 22;
-    static constexpr R kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (m > kMaxMantissa || k > kMaxPower || k < -kMaxPower) return false;
-    R v = static_cast<R>(m);
-    v = k < 0 ? v / kPowers[-k] : v * kPowers[k];
+    R v{};
+    if (!plat::exact_decimal_value(m, k, v)) return false;
     out = negative ? -v : v;
     return true;
 }
