@@ -64,6 +64,14 @@ bool ig_counted_reals(std::vector<float>& out, int64_t n) {
 bool ig_counted_points(std::vector<IgVec3>& out, int64_t n, bool transform, const IgMat3& r, const IgVec3& t,
                        int32_t skip) {
     out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), IgVec3{});
+    if (skip <= 0) {
+        // One run of reals; the points read whole are then placed, as
+        // they would have been one by one.
+        const size_t read = ig_read_real_triples(out.data(), out.size());
+        if (transform)
+            for (size_t i = 0; i < read / 3; ++i) ig_transform_point(out[i], r, t);
+        return read == 3 * out.size();
+    }
     for (size_t i = 0; i < out.size(); ++i) {
         if (ig_read_reals(out[i].data(), out[i].size()) != out[i].size()) return false;
         if (transform) ig_transform_point(out[i], r, t);

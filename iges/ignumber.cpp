@@ -117,8 +117,14 @@ const char* scan_short_real_eight(const char* p, const char* end, bool negative,
     uint64_t fraction = 0;
     const int decimals = eight_digits(q, fraction);
     if (decimals == 8 || n + decimals == 0) return nullptr;
-    const uint64_t mantissa = whole * static_cast<uint64_t>(kExactPowersOfTen[decimals]) + fraction;
-    const double v = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    // Decimals that are all zeros leave the whole number, which is the
+    // quotient exactly: no division for it. The mantissa, below 10^15,
+    // converts as a signed number, in one instruction.
+    double v = static_cast<double>(static_cast<int64_t>(whole));
+    if (fraction != 0) {
+        const uint64_t mantissa = whole * static_cast<uint64_t>(kExactPowersOfTen[decimals]) + fraction;
+        v = static_cast<double>(static_cast<int64_t>(mantissa)) / kExactPowersOfTen[decimals];
+    }
     value = negative ? -v : v;
     return q + decimals;
 }

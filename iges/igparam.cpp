@@ -355,13 +355,64 @@ double prchr() { return next_number<double>(ig_read_real_token, "prchr", "Error 
 
 float prchr_single() { return static_cast<float>(prchr()); }
 
-size_t ig_read_reals(float* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
+namespace {
+
+// The reals of the common short form that follow one another in the
+// current record, each ended by a delimiter in it, read from the current
+// column on: how many were stored through PUT (at most N). Each is read as
+// prchr reads it, to the same value, column and state; the record and the
+// delimiters cannot change within the run, so they are looked at once.
+// The first token of any other kind (a blank, a longer or another form, a
+// token that runs into the next record, the end of the list) is left where
+// it stands for prchr.
+template <class Put>
+size_t read_short_reals_in_record(size_t n, Put put) {
+    IgesFile& st = igfile();
+    const char pd = st.param_delim, rd = st.record_delim;
+    if (n == 0 || !number_free(pd) || !number_free(rd)) return 0;
+    const char* const line = st.line.c.data();
+    const char* const end = line + last_parameter_column(st);
+    const char* p = line + st.column;  // the first column not consumed
+    if (st.column > 0 && p[-1] == rd) return 0;
+    size_t i = 0;
+    while (i < n && p < end) {
+        double v = 0;
+        const char* const q = ig_scan_short_real(p, end, v);
+        if (!q || q == end || (*q != pd && *q != rd)) break;
+        put(i++, v);
+        p = q + 1;
+        if (*q == rd) break;
+    }
+    if (i > 0) {
+        st.column = static_cast<int32_t>(p - line);
+        st.state = 0;
+    }
+    return i;
+}
+
+// N reals stored through PUT as prchr reads them one after the other,
+// ended by the end of the list: how many were read.
+template <class Put>
+size_t read_reals(size_t n, Put put) {
+    size_t i = 0;
+    while (i < n) {
+        i += read_short_reals_in_record(n - i, [&](size_t k, double v) { put(i + k, v); });
+        if (i == n) break;
         const double v = prchr();
         if (igfile().state == 2) return i;
-        out[i] = static_cast<float>(v);
+        put(i++, v);
     }
     return n;
+}
+
+}  // namespace
+
+size_t ig_read_reals(float* out, size_t n) {
+    return read_reals(n, [out](size_t i, double v) { out[i] = static_cast<float>(v); });
+}
+
+size_t ig_read_real_triples(std::array<float, 3>* out, size_t n) {
+    return read_reals(3 * n, [out](size_t i, double v) { out[i / 3][i % 3] = static_cast<float>(v); });
 }
 
 void ig_skip_integers(const int32_t& n) {

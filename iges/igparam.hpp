@@ -46,6 +46,9 @@ float prchr_single();
 // ended by the end of the list (whose place is left as it is): how many
 // were read.
 size_t ig_read_reals(float* out, size_t n);
+// Up to 3N reals read so into the N triples at OUT, x, y and z of each in
+// turn: how many reals were read.
+size_t ig_read_real_triples(std::array<float, 3>* out, size_t n);
 void ig_skip_integers(const int32_t& n);
 void ig_skip_reals(const int32_t& n);
 void ig_skip_strings(const int32_t& n);

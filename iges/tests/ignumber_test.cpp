@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "iges/igconv.hpp"
+#include "iges/igparam.hpp"
+#include "iges/igvector.hpp"
 #include "igfixture.hpp"
 
 using namespace igtest;
@@ -369,6 +372,150 @@ TEST_F(IgNumberScan, RandomListsReadAsTheFullScan) {
         const auto full = read_all(kinds, false);
         const auto direct = read_all(kinds, true);
         ASSERT_EQ(direct, full);
+        reset_all();
+    }
+}
+
+// Runs of reals read in one loop against prchr one real at a time.
+class IgRealRun : public IgNumberScan {
+protected:
+    struct After {
+        size_t read;
+        std::vector<uint32_t> values;  // the floats' bits
+        int32_t state, record, column;
+        bool operator==(const After&) const = default;
+    };
+
+    // N reals from the start of the list, the list's end ending the run.
+    After one_at_a_time(size_t n) {
+        at_entity(1);
+        After a{0, {}, 0, 0, 0};
+        for (size_t i = 0; i < n; ++i) {
+            const double v = mvx::prchr();
+            if (igfile().state == 2) break;
+            a.values.push_back(std::bit_cast<uint32_t>(static_cast<float>(v)));
+            ++a.read;
+        }
+        return finish(a);
+    }
+    After as_a_run(size_t n) {
+        at_entity(1);
+        std::vector<float> out(n + 1, -7.0f);
+        After a{mvx::ig_read_reals(out.data(), n), {}, 0, 0, 0};
+        for (size_t i = 0; i < a.read; ++i) a.values.push_back(std::bit_cast<uint32_t>(out[i]));
+        EXPECT_EQ(out[n], -7.0f);  // nothing past the count is touched
+        return finish(a);
+    }
+    static After finish(After a) {
+        a.state = igfile().state;
+        a.record = igfile().record;
+        a.column = igfile().column;
+        return a;
+    }
+
+    // Every run length from none to past the list's end, then the list
+    // read on by prchi and prchr after a run of 3.
+    void expect_runs_as_one_at_a_time(const std::string& params, size_t reals) {
+        SCOPED_TRACE(params);
+        IgesBuilder b;
+        b.entities.push_back({110, params});
+        ASSERT_TRUE(open(b.build()));
+        for (size_t n = 0; n <= reals + 2; ++n) ASSERT_EQ(as_a_run(n), one_at_a_time(n)) << n;
+        reset_all();
+    }
+};
+
+TEST_F(IgRealRun, FormsReadAsOneAtATime) {
+    const std::string cases[] = {
+        "1.5,2.25,-3.,+.5,0.,17;",
+        // a longer form, exponents, blanks around and inside, empty
+        // parameters, a 16-digit mantissa, then short forms again
+        "1.25,1.5E2,3.5,  4.5,5 .5,6.5  ,,7.5,1234567890123456,8.5,1.5D-3,.,9.5;",
+        // tokens at the record's end and across it, blanks to the end
+        std::string(58, '1').insert(0, "1.,") + ",2.5," + std::string(40, '7') + ".5,3.25        ,4.;",
+        "1.5," + std::string(61, ' ') + ",2.5,3.5;",
+        std::string(60, ' ') + "1.25,3.5,4.5;",
+        "0.0000,10.0000,150.0000,1649.0000,-0.0010,1.,12345678.1234567,1234567.12345678;",
+        // the list ends early, text after its end in the same record
+        "1.5;",
+        "1.5,2.5;3.5,4.5,5.5;",
+        "1.5,2.5;",
+        ";",
+    };
+    for (const std::string& c : cases) expect_runs_as_one_at_a_time(c, 16);
+}
+
+TEST_F(IgRealRun, RandomListsReadAsOneAtATime) {
+    std::mt19937_64 rng(5333);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+    for (int round = 0; round < 60; ++round) {
+        std::string params;
+        const int count = 10 + pick(40);
+        for (int i = 0; i < count; ++i) {
+            std::string t;
+            if (pick(3) != 0) {
+                // the common short form
+                t = (pick(3) == 0 ? "-" : "") + std::to_string(rng() % 100000 >> pick(17)) + "." +
+                    std::to_string(rng() % 100000000).substr(0, static_cast<size_t>(pick(9)));
+            } else if (pick(6) != 0) {
+                double v = 0;
+                do t = random_token(rng, true);
+                while (t.find_first_not_of(' ') == std::string::npos || t.size() > 40 || internal_real(t, v) != 0);
+            }
+            if (pick(10) == 0) t = std::string(static_cast<size_t>(pick(5)), ' ') + t;
+            params += t + (i + 1 == count ? ";" : ",");
+        }
+        expect_runs_as_one_at_a_time(params, static_cast<size_t>(count));
+    }
+}
+
+// Counted points read in one run, placed by a matrix or not, with reals
+// skipped after each or not, against one real at a time.
+TEST_F(IgRealRun, CountedPointsReadAsOneAtATime) {
+    const mvx::IgMat3 r{0.f, -1.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f};
+    const mvx::IgVec3 t{10.f, 20.5f, -3.f};
+    std::mt19937_64 rng(77);
+    for (int round = 0; round < 40; ++round) {
+        std::string params;
+        const int count = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            params += std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." + std::to_string(rng() % 10000);
+            if (rng() % 20 == 0) params += "E1";
+            params += i + 1 == count ? ";" : ",";
+        }
+        SCOPED_TRACE(params);
+        IgesBuilder b;
+        b.entities.push_back({110, params});
+        ASSERT_TRUE(open(b.build()));
+        for (const bool transform : {false, true}) {
+            for (const int32_t skip : {0, 1}) {
+                for (const int64_t n : {int64_t{0}, int64_t{count / 3}, int64_t{count / 3 + 1}, int64_t{count}}) {
+                    at_entity(1);
+                    std::vector<mvx::IgVec3> got(2, mvx::IgVec3{-1.f, -1.f, -1.f});
+                    const bool ok = mvx::ig_counted_points(got, n, transform, r, t, skip);
+                    const auto after = finish(After{0, {}, 0, 0, 0});
+                    at_entity(1);
+                    std::vector<mvx::IgVec3> want(static_cast<size_t>(n), mvx::IgVec3{});
+                    bool complete = true;
+                    for (size_t i = 0; complete && i < want.size(); ++i) {
+                        for (float& c : want[i]) {
+                            const double v = mvx::prchr();
+                            if (igfile().state == 2) {
+                                complete = false;
+                                break;
+                            }
+                            c = static_cast<float>(v);
+                        }
+                        if (!complete) break;
+                        if (transform) mvx::ig_transform_point(want[i], r, t);
+                        for (int32_t k = 0; k < (i + 1 == want.size() ? 2 * skip : skip); ++k) mvx::prchr();
+                    }
+                    ASSERT_EQ(ok, complete) << n << ' ' << skip;
+                    ASSERT_EQ(got, want) << n << ' ' << skip;
+                    ASSERT_EQ(after, finish(After{0, {}, 0, 0, 0})) << n << ' ' << skip;
+                }
+            }
+        }
         reset_all();
     }
 }
