@@ -1,5 +1,6 @@
 #include "iges/igsurf.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -73,32 +74,37 @@ const fio::Format& header_format_alt() {
     return format;
 }
 
-// The header's line, reused from header to header. The usual header, its
-// real a plain zero and its integers within their fields, is written
-// directly; any other goes through its layout's edits.
+// The record being made: its fields, the blank before the comment, the
+// comment (at most 30 characters) and the line end, in one buffer that
+// goes to the unit as it stands.
+constexpr size_t kMostFields = 9 * 26 + 1;
+constexpr size_t kMostComment = 30;
+char record_text[kMostFields + kMostComment + 2];
+
+// The header's line. The usual header, its real a plain zero and its
+// integers within their fields, is written directly; any other goes
+// through its layout's edits.
 std::optional<std::string_view> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
-    static std::string line;
     if (std::bit_cast<uint32_t>(r) == 0) {
         const bool alt = &fmt == &header_format_alt();
         const int widths[3] = {alt ? 4 : 5, alt ? 4 : 6, 4};
         const int32_t values[3] = {n1, n2, kind};
-        char text[64];
-        char* p = text;
+        char* p = record_text;
         for (int i = 0; i < 3 && p; ++i) p = ig_put_integer_field(p, values[i], widths[i]);
         if (p) {
             // F8.2 or F10.2 of zero, and the marker.
             const std::string_view zero = alt ? "      0.00 * " : "    0.00 * ";
-            line.assign(text, static_cast<size_t>(p - text));
-            line.append(zero);
-            return std::string_view(line);
+            std::memcpy(p, zero.data(), zero.size());
+            p += zero.size();
+            return std::string_view(record_text, static_cast<size_t>(p - record_text));
         }
     }
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
-    if (!s) return std::nullopt;
-    line.assign(*s);
-    line.append(" * ");
-    return std::string_view(line);
+    if (!s || s->size() + 3 > kMostFields) return std::nullopt;
+    std::memcpy(record_text, s->data(), s->size());
+    std::memcpy(record_text + s->size(), " * ", 3);
+    return std::string_view(record_text, s->size() + 3);
 }
 
 // The E22.14 fields of the reals written last, by the real's bits: the
@@ -133,14 +139,12 @@ private:
 };
 
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
-// nE26.18 (doubles) write it, and the blank before its comment; the
-// fields are written straight into one line buffer, reused from line to
-// line.
+// nE26.18 (doubles) write it, and the blank before its comment, written
+// straight into the record buffer.
 template <class T>
 std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
-    static char line[9 * 26 + 1];
     if (values.empty() || values.size() > 9) return std::nullopt;
-    char* p = line;
+    char* p = record_text;
     for (const T v : values) {
         if constexpr (std::is_same_v<T, int32_t>) {
             p = ig_put_integer_field(p, v, 6);
@@ -156,22 +160,25 @@ std::optional<std::string_view> record_line(char kind, std::span<const T> values
         if (!p) return std::nullopt;
     }
     *p++ = ' ';
-    return std::string_view(line, static_cast<size_t>(p - line));
+    return std::string_view(record_text, static_cast<size_t>(p - record_text));
 }
 
-// The line goes to the record layer as it stands, as an "(A)" record.
+// The line, made in the record buffer, goes to the record layer with the
+// pending comment and its line end, as an "(A)" record.
 int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
     std::string& comment = igout().comment;
     if (!line) {
         comment.clear();
         return 0;
     }
-    if (comment.empty()) return fio::write_text_record(unit, *line) == 0 ? 1 : 0;
-    static std::string whole;
-    whole.assign(*line);
-    whole += comment;
+    char* p = record_text + line->size();
+    const size_t n = std::min(comment.size(), kMostComment);
+    std::memcpy(p, comment.data(), n);
+    p += n;
     comment.clear();
-    return fio::write_text_record(unit, whole) == 0 ? 1 : 0;
+    *p++ = '\r';
+    *p++ = '\n';
+    return fio::write_text_line(unit, std::string_view(record_text, static_cast<size_t>(p - record_text))) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -245,7 +252,7 @@ void sdwcom(ctext text) {
     c.assign(1, '(');
     c.append(text.trimmed());
     c.push_back(')');
-    if (c.size() > 30) c.resize(30);
+    if (c.size() > kMostComment) c.resize(kMostComment);
 }
 
 void ig_skip_comment_lines(const int32_t& unit) {
