@@ -140,11 +140,13 @@ private:
 
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
 // nE26.18 (doubles) write it, and the blank before its comment, written
-// straight into the record buffer.
-template <class T>
-std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
+// straight into the record buffer. The writers of a fixed count give it
+// that count, and the loop is laid out field by field.
+template <class T, size_t N = std::dynamic_extent>
+std::optional<std::string_view> record_line(char kind, std::span<const T, N> values) {
     if (values.empty() || values.size() > 9) return std::nullopt;
     char* p = record_text;
+#pragma GCC unroll 9
     for (const T v : values) {
         if constexpr (std::is_same_v<T, int32_t>) {
             p = ig_put_integer_field(p, v, 6);
@@ -372,42 +374,52 @@ void wrtsep(const int32_t& n1, const int32_t& n2, const int32_t& kind, const flo
     write_record(header_line(n1, n2, kind, r, header_format()), "wrtsep", "Error writing entity header", 0);
 }
 
-void wrtnr(std::span<const float> values) {
+namespace {
+
+template <size_t N>
+void write_reals(std::span<const float, N> values) {
     if (igout().unit == 0) return;
     write_record(record_line('R', values), "igfilexs 1249 wrtnr", "Error writing % reals",
                  static_cast<int32_t>(values.size()));
 }
 
-void wrtr1(const float& a) {
-    const float v[] = {a};
-    wrtnr(v);
-}
-void wrtr2(const float& a, const float& b) {
-    const float v[] = {a, b};
-    wrtnr(v);
-}
-void wrtr3(const float& a, const float& b, const float& c) {
-    const float v[] = {a, b, c};
-    wrtnr(v);
-}
-void wrtr4(const float& a, const float& b, const float& c, const float& d) {
-    const float v[] = {a, b, c, d};
-    wrtnr(v);
-}
-
-void wrtni(std::span<const int32_t> values) {
+template <size_t N>
+void write_integers(std::span<const int32_t, N> values) {
     if (igout().unit == 0) return;
     write_record(record_line('I', values), "igfilexs 1327 wrtni", "Error writing % integers",
                  static_cast<int32_t>(values.size()));
 }
 
+}  // namespace
+
+void wrtnr(std::span<const float> values) { write_reals(values); }
+
+void wrtr1(const float& a) {
+    const float v[] = {a};
+    write_reals(std::span(v));
+}
+void wrtr2(const float& a, const float& b) {
+    const float v[] = {a, b};
+    write_reals(std::span(v));
+}
+void wrtr3(const float& a, const float& b, const float& c) {
+    const float v[] = {a, b, c};
+    write_reals(std::span(v));
+}
+void wrtr4(const float& a, const float& b, const float& c, const float& d) {
+    const float v[] = {a, b, c, d};
+    write_reals(std::span(v));
+}
+
+void wrtni(std::span<const int32_t> values) { write_integers(values); }
+
 void wrti1(const int32_t& a) {
     const int32_t v[] = {a};
-    wrtni(v);
+    write_integers(std::span(v));
 }
 void wrti2(const int32_t& a, const int32_t& b) {
     const int32_t v[] = {a, b};
-    wrtni(v);
+    write_integers(std::span(v));
 }
 
 void wrtchn(ctext text) {
