@@ -167,7 +167,7 @@ std::optional<std::string_view> record_line(char kind, std::span<const T, N> val
 
 // The line, made in the record buffer, goes to the record layer with the
 // pending comment and its line end, as an "(A)" record.
-int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
+[[gnu::always_inline]] inline int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
     std::string& comment = igout().comment;
     if (!line) {
         comment.clear();
@@ -342,7 +342,7 @@ void refuse_value() {
     ig_suspend_output(0);
 }
 
-void count_record(int32_t unit) {
+[[gnu::always_inline]] inline void count_record(int32_t unit) {
     IgOutputState& o = igout();
     if (!o.counted || o.counted_unit != unit) {
         o.counted = &o.counts[unit];

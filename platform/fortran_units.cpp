@@ -899,8 +899,13 @@ int write_text_record(int unit, std::string_view text) {
 }
 
 int write_text_line(int unit, std::string_view line) {
-    Unit* u = nullptr;
-    if (int r = find(unit, u)) return r;
+    // The unit found last, without the call (the writer of a large file
+    // writes to one unit line after line).
+    UnitTable& t = table();
+    Unit* u = unit == t.found_number ? t.found : nullptr;
+    if (!u) {
+        if (int r = find(unit, u)) return r;
+    }
     // What write_line does when there is no stream switch, no cut, no
     // missing line end and the line end is already there: the one write.
     if (u->where == Where::File && u->access == Access::Sequential && u->form == Form::Formatted && u->can_write &&
