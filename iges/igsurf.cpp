@@ -138,6 +138,9 @@ private:
     Slot slots_[size_t{1} << kBits];
 };
 
+// One for every record of reals, set up before the program starts.
+RealFields real_fields;
+
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
 // nE26.18 (doubles) write it, and the blank before its comment, written
 // straight into the record buffer. The writers of a fixed count give it
@@ -152,8 +155,7 @@ std::optional<std::string_view> record_line(char kind, std::span<const T, N> val
             p = ig_put_integer_field(p, v, 6);
         } else {
             if constexpr (std::is_same_v<T, float>) {
-                static RealFields fields;
-                p = kind == 'R' ? fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+                p = kind == 'R' ? real_fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
             } else {
                 p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
                                 : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
