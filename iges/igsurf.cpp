@@ -79,7 +79,9 @@ const fio::Format& header_format_alt() {
 // goes to the unit as it stands.
 constexpr size_t kMostFields = 9 * 26 + 1;
 constexpr size_t kMostComment = 30;
-char record_text[kMostFields + kMostComment + 2];
+constexpr size_t kCommentRoom = sizeof IgOutputState::comment;
+static_assert(kCommentRoom >= kMostComment + 2);
+char record_text[kMostFields + kCommentRoom];
 
 // The header's line. The usual header, its real a plain zero and its
 // integers within their fields, is written directly; any other goes
@@ -170,16 +172,17 @@ std::optional<std::string_view> record_line(char kind, std::span<const T, N> val
 // The line, made in the record buffer, goes to the record layer with the
 // pending comment and its line end, as an "(A)" record.
 [[gnu::always_inline]] inline int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
-    std::string& comment = igout().comment;
+    IgOutputState& o = igout();
     if (!line) {
-        comment.clear();
+        o.comment_size = 0;
         return 0;
     }
+    // The comment's whole room is copied, the line end written over what
+    // follows the comment.
     char* p = record_text + line->size();
-    const size_t n = std::min(comment.size(), kMostComment);
-    std::memcpy(p, comment.data(), n);
-    p += n;
-    comment.clear();
+    std::memcpy(p, o.comment, kCommentRoom);
+    p += o.comment_size;
+    o.comment_size = 0;
     *p++ = '\r';
     *p++ = '\n';
     return fio::write_text_line(unit, std::string_view(record_text, static_cast<size_t>(p - record_text))) == 0 ? 1 : 0;
@@ -247,16 +250,18 @@ int32_t sdwnd(const int32_t& unit, std::span<const double> values) {
 }
 
 void sdwcom(ctext text) {
-    if (text.blank()) {
-        igout().comment.clear();
+    IgOutputState& o = igout();
+    const std::string_view t = text.trimmed();
+    if (t.empty()) {
+        o.comment_size = 0;
         return;
     }
-    // Built in the comment's own string, which keeps its room.
-    std::string& c = igout().comment;
-    c.assign(1, '(');
-    c.append(text.trimmed());
-    c.push_back(')');
-    if (c.size() > kMostComment) c.resize(kMostComment);
+    // "(" text ")" cut to 30 characters.
+    const size_t n = std::min(t.size(), kMostComment - 1);
+    o.comment[0] = '(';
+    std::memcpy(o.comment + 1, t.data(), n);
+    o.comment_size = n + 1;
+    if (o.comment_size < kMostComment) o.comment[o.comment_size++] = ')';
 }
 
 void ig_skip_comment_lines(const int32_t& unit) {
@@ -317,7 +322,7 @@ void ig_start_output(const int32_t& unit) {
     o.unit = unit;
     o.main_unit = unit;
     o.saved_unit = 0;
-    o.comment.clear();
+    o.comment_size = 0;
     o.value_refused = false;
     o.counted = nullptr;
     o.counts.clear();
@@ -339,7 +344,7 @@ namespace {
 // A value the file cannot hold: nothing of it is written, the rest of the
 // entity is dropped and the entity is marked failed for its pass.
 void refuse_value() {
-    igout().comment.clear();
+    igout().comment_size = 0;
     igout().value_refused = true;
     ig_suspend_output(0);
 }
