@@ -104,8 +104,14 @@ bool ig_fail(ctext reason, int32_t type, int32_t n) {
 }
 
 void ig_set_entity_comment(const int32_t& type, const int32_t& n, ctext label) {
-    std::string text = ig_number10(type) + " D" + ig_number10(n) + "$" + ig_number10(igpass().surface_counter) +
-                       std::string(label.view());
+    // Made in one string that keeps its room from entity to entity.
+    static std::string text;
+    text.assign(itoch(type).view());
+    text.append(" D");
+    text.append(itoch(n).view());
+    text.push_back('$');
+    text.append(itoch(igpass().surface_counter).view());
+    text.append(label.view());
     ig_squeeze_blanks(ftext(text));
     ig_set_comment(text);
 }

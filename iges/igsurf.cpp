@@ -1,5 +1,6 @@
 #include "iges/igsurf.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -73,32 +74,39 @@ const fio::Format& header_format_alt() {
     return format;
 }
 
-// The header's line, reused from header to header. The usual header, its
-// real a plain zero and its integers within their fields, is written
-// directly; any other goes through its layout's edits.
+// The record being made: its fields, the blank before the comment, the
+// comment (at most 30 characters) and the line end, in one buffer that
+// goes to the unit as it stands.
+constexpr size_t kMostFields = 9 * 26 + 1;
+constexpr size_t kMostComment = 30;
+constexpr size_t kCommentRoom = sizeof IgOutputState::comment;
+static_assert(kCommentRoom >= kMostComment + 2);
+char record_text[kMostFields + kCommentRoom];
+
+// The header's line. The usual header, its real a plain zero and its
+// integers within their fields, is written directly; any other goes
+// through its layout's edits.
 std::optional<std::string_view> header_line(int32_t n1, int32_t n2, int32_t kind, float r, const fio::Format& fmt) {
-    static std::string line;
     if (std::bit_cast<uint32_t>(r) == 0) {
         const bool alt = &fmt == &header_format_alt();
         const int widths[3] = {alt ? 4 : 5, alt ? 4 : 6, 4};
         const int32_t values[3] = {n1, n2, kind};
-        char text[64];
-        char* p = text;
+        char* p = record_text;
         for (int i = 0; i < 3 && p; ++i) p = ig_put_integer_field(p, values[i], widths[i]);
         if (p) {
             // F8.2 or F10.2 of zero, and the marker.
             const std::string_view zero = alt ? "      0.00 * " : "    0.00 * ";
-            line.assign(text, static_cast<size_t>(p - text));
-            line.append(zero);
-            return std::string_view(line);
+            std::memcpy(p, zero.data(), zero.size());
+            p += zero.size();
+            return std::string_view(record_text, static_cast<size_t>(p - record_text));
         }
     }
     const fio::Out items[] = {n1, n2, kind, r};
     auto s = numbers(fmt, items);
-    if (!s) return std::nullopt;
-    line.assign(*s);
-    line.append(" * ");
-    return std::string_view(line);
+    if (!s || s->size() + 3 > kMostFields) return std::nullopt;
+    std::memcpy(record_text, s->data(), s->size());
+    std::memcpy(record_text + s->size(), " * ", 3);
+    return std::string_view(record_text, s->size() + 3);
 }
 
 // The E22.14 fields of the reals written last, by the real's bits: the
@@ -132,22 +140,24 @@ private:
     Slot slots_[size_t{1} << kBits];
 };
 
+// One for every record of reals, set up before the program starts.
+RealFields real_fields;
+
 // A record of 1 to 9 numbers, as the edits nI6, nE22.14 (reals) and
-// nE26.18 (doubles) write it, and the blank before its comment; the
-// fields are written straight into one line buffer, reused from line to
-// line.
-template <class T>
-std::optional<std::string_view> record_line(char kind, std::span<const T> values) {
-    static char line[9 * 26 + 1];
+// nE26.18 (doubles) write it, and the blank before its comment, written
+// straight into the record buffer. The writers of a fixed count give it
+// that count, and the loop is laid out field by field.
+template <class T, size_t N = std::dynamic_extent>
+std::optional<std::string_view> record_line(char kind, std::span<const T, N> values) {
     if (values.empty() || values.size() > 9) return std::nullopt;
-    char* p = line;
+    char* p = record_text;
+#pragma GCC unroll 9
     for (const T v : values) {
         if constexpr (std::is_same_v<T, int32_t>) {
             p = ig_put_integer_field(p, v, 6);
         } else {
             if constexpr (std::is_same_v<T, float>) {
-                static RealFields fields;
-                p = kind == 'R' ? fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
+                p = kind == 'R' ? real_fields.put(p, v) : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
             } else {
                 p = kind == 'R' ? ig_put_exponent_field(p, static_cast<double>(v), 22, 14)
                                 : ig_put_exponent_field(p, static_cast<double>(v), 26, 18);
@@ -156,22 +166,26 @@ std::optional<std::string_view> record_line(char kind, std::span<const T> values
         if (!p) return std::nullopt;
     }
     *p++ = ' ';
-    return std::string_view(line, static_cast<size_t>(p - line));
+    return std::string_view(record_text, static_cast<size_t>(p - record_text));
 }
 
-// The line goes to the record layer as it stands, as an "(A)" record.
-int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
-    std::string& comment = igout().comment;
+// The line, made in the record buffer, goes to the record layer with the
+// pending comment and its line end, as an "(A)" record.
+[[gnu::always_inline]] inline int32_t write_line(int32_t unit, const std::optional<std::string_view>& line) {
+    IgOutputState& o = igout();
     if (!line) {
-        comment.clear();
+        o.comment_size = 0;
         return 0;
     }
-    if (comment.empty()) return fio::write_text_record(unit, *line) == 0 ? 1 : 0;
-    static std::string whole;
-    whole.assign(*line);
-    whole += comment;
-    comment.clear();
-    return fio::write_text_record(unit, whole) == 0 ? 1 : 0;
+    // The comment's whole room is copied, the line end written over what
+    // follows the comment.
+    char* p = record_text + line->size();
+    std::memcpy(p, o.comment, kCommentRoom);
+    p += o.comment_size;
+    o.comment_size = 0;
+    *p++ = '\r';
+    *p++ = '\n';
+    return fio::write_text_line(unit, std::string_view(record_text, static_cast<size_t>(p - record_text))) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -236,16 +250,18 @@ int32_t sdwnd(const int32_t& unit, std::span<const double> values) {
 }
 
 void sdwcom(ctext text) {
-    if (text.blank()) {
-        igout().comment.clear();
+    IgOutputState& o = igout();
+    const std::string_view t = text.trimmed();
+    if (t.empty()) {
+        o.comment_size = 0;
         return;
     }
-    // Built in the comment's own string, which keeps its room.
-    std::string& c = igout().comment;
-    c.assign(1, '(');
-    c.append(text.trimmed());
-    c.push_back(')');
-    if (c.size() > 30) c.resize(30);
+    // "(" text ")" cut to 30 characters.
+    const size_t n = std::min(t.size(), kMostComment - 1);
+    o.comment[0] = '(';
+    std::memcpy(o.comment + 1, t.data(), n);
+    o.comment_size = n + 1;
+    if (o.comment_size < kMostComment) o.comment[o.comment_size++] = ')';
 }
 
 void ig_skip_comment_lines(const int32_t& unit) {
@@ -306,7 +322,7 @@ void ig_start_output(const int32_t& unit) {
     o.unit = unit;
     o.main_unit = unit;
     o.saved_unit = 0;
-    o.comment.clear();
+    o.comment_size = 0;
     o.value_refused = false;
     o.counted = nullptr;
     o.counts.clear();
@@ -328,12 +344,12 @@ namespace {
 // A value the file cannot hold: nothing of it is written, the rest of the
 // entity is dropped and the entity is marked failed for its pass.
 void refuse_value() {
-    igout().comment.clear();
+    igout().comment_size = 0;
     igout().value_refused = true;
     ig_suspend_output(0);
 }
 
-void count_record(int32_t unit) {
+[[gnu::always_inline]] inline void count_record(int32_t unit) {
     IgOutputState& o = igout();
     if (!o.counted || o.counted_unit != unit) {
         o.counted = &o.counts[unit];
@@ -365,42 +381,52 @@ void wrtsep(const int32_t& n1, const int32_t& n2, const int32_t& kind, const flo
     write_record(header_line(n1, n2, kind, r, header_format()), "wrtsep", "Error writing entity header", 0);
 }
 
-void wrtnr(std::span<const float> values) {
+namespace {
+
+template <size_t N>
+void write_reals(std::span<const float, N> values) {
     if (igout().unit == 0) return;
     write_record(record_line('R', values), "igfilexs 1249 wrtnr", "Error writing % reals",
                  static_cast<int32_t>(values.size()));
 }
 
-void wrtr1(const float& a) {
-    const float v[] = {a};
-    wrtnr(v);
-}
-void wrtr2(const float& a, const float& b) {
-    const float v[] = {a, b};
-    wrtnr(v);
-}
-void wrtr3(const float& a, const float& b, const float& c) {
-    const float v[] = {a, b, c};
-    wrtnr(v);
-}
-void wrtr4(const float& a, const float& b, const float& c, const float& d) {
-    const float v[] = {a, b, c, d};
-    wrtnr(v);
-}
-
-void wrtni(std::span<const int32_t> values) {
+template <size_t N>
+void write_integers(std::span<const int32_t, N> values) {
     if (igout().unit == 0) return;
     write_record(record_line('I', values), "igfilexs 1327 wrtni", "Error writing % integers",
                  static_cast<int32_t>(values.size()));
 }
 
+}  // namespace
+
+void wrtnr(std::span<const float> values) { write_reals(values); }
+
+void wrtr1(const float& a) {
+    const float v[] = {a};
+    write_reals(std::span(v));
+}
+void wrtr2(const float& a, const float& b) {
+    const float v[] = {a, b};
+    write_reals(std::span(v));
+}
+void wrtr3(const float& a, const float& b, const float& c) {
+    const float v[] = {a, b, c};
+    write_reals(std::span(v));
+}
+void wrtr4(const float& a, const float& b, const float& c, const float& d) {
+    const float v[] = {a, b, c, d};
+    write_reals(std::span(v));
+}
+
+void wrtni(std::span<const int32_t> values) { write_integers(values); }
+
 void wrti1(const int32_t& a) {
     const int32_t v[] = {a};
-    wrtni(v);
+    write_integers(std::span(v));
 }
 void wrti2(const int32_t& a, const int32_t& b) {
     const int32_t v[] = {a, b};
-    wrtni(v);
+    write_integers(std::span(v));
 }
 
 void wrtchn(ctext text) {

@@ -54,7 +54,10 @@ struct IgOutputState {
     int32_t unit = 0;          // where the writers write (0: nowhere)
     int32_t saved_unit = 0;    // the unit of a suspension
     int32_t main_unit = 0;     // the surface data file
-    std::string comment;       // the pending comment as written
+    // The pending comment as written: its first comment_size characters
+    // (at most 30), in room a record copies whole.
+    char comment[32] = {};
+    size_t comment_size = 0;
     bool value_refused = false;  // a value its field cannot hold came in
     // Records written since each file was opened, and the count at the
     // start of the current entity.

@@ -371,6 +371,12 @@ int read_items(int unit, const Format& fmt, std::span<const In> items, std::opti
 // single stream write per record and the same faults, without the format
 // engine (the writers of large text files write each line this way).
 int write_text_record(int unit, std::string_view text);
+// The same record given with its line end: LINE is the record's text
+// followed by CR LF. A formatted sequential file written last, with
+// nothing to end or cut before the record, takes LINE in its one stream
+// write as it stands; every other unit and state is write_text_record's
+// of the text before the line end (same iostat, bytes and faults).
+int write_text_line(int unit, std::string_view line);
 
 template <class... T>
     requires(std::constructible_from<Out, const T&> && ...)

@@ -898,6 +898,24 @@ int write_text_record(int unit, std::string_view text) {
     return sink.put(text, true);
 }
 
+int write_text_line(int unit, std::string_view line) {
+    // The unit found last, without the call (the writer of a large file
+    // writes to one unit line after line).
+    UnitTable& t = table();
+    Unit* u = unit == t.found_number ? t.found : nullptr;
+    if (!u) {
+        if (int r = find(unit, u)) return r;
+    }
+    // What write_line does when there is no stream switch, no cut, no
+    // missing line end and the line end is already there: the one write.
+    if (u->where == Where::File && u->access == Access::Sequential && u->form == Form::Formatted && u->can_write &&
+        u->last == LastOp::Write && !u->cut_pending && !u->line_end_missing) {
+        u->after_end = false;
+        return u->file->write(line) ? kOk : kWriteFailed;
+    }
+    return write_text_record(unit, line.substr(0, line.size() - 2));
+}
+
 namespace {
 
 // "(A)" into a growing string: the whole next line of a sequential file,

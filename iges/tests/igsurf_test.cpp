@@ -89,6 +89,73 @@ TEST_F(IgSurf, RepeatedRealsKeepTheirFields) {
     EXPECT_EQ(finish(), want);
 }
 
+// The writers of one to four reals and of one or two integers write what
+// the writers of a counted list write, and both what the formatted
+// write's nE22.14 and nI6 edits give, each record with the pending
+// comment cut as it is: random records, values often repeated.
+TEST_F(IgSurf, FixedCountWritersAsTheCountedListAndTheEdits) {
+    struct Record {
+        std::vector<float> reals;
+        std::vector<int32_t> ints;
+        std::string comment;  // empty: none set
+    };
+    std::mt19937 rng(128);
+    std::vector<float> pool;
+    for (int i = 0; i < 300; ++i) pool.push_back(std::bit_cast<float>(static_cast<uint32_t>(rng() & 0xBFFFFFFFu)));
+    std::vector<Record> records(6000);
+    for (Record& r : records) {
+        if (rng() % 3 == 0) {
+            r.ints.resize(rng() % 2 + 1);
+            for (int32_t& v : r.ints) v = static_cast<int32_t>(rng() % 1100000) - 99999;  // -99999 to 999999, I6
+        } else {
+            r.reals.resize(rng() % 4 + 1);
+            for (float& v : r.reals)
+                v = rng() % 2 ? pool[rng() % pool.size()] : static_cast<float>(static_cast<int>(rng() % 20001) - 10000) / 64.0f;
+        }
+        if (rng() % 3 == 0) {
+            r.comment.resize(rng() % 40);
+            for (char& c : r.comment) c = rng() % 5 ? static_cast<char>('a' + rng() % 26) : ' ';
+            r.comment += 'z';  // no trailing blank: the text is the comment
+        }
+    }
+    auto write_all = [&](bool fixed) {
+        start();
+        for (const Record& r : records) {
+            if (!r.comment.empty()) mvx::ig_set_comment(r.comment);
+            const float* f = r.reals.data();
+            const int32_t* n = r.ints.data();
+            if (!fixed) {
+                if (r.ints.empty()) mvx::wrtnr(r.reals); else mvx::wrtni(r.ints);
+                continue;
+            }
+            switch (r.ints.empty() ? r.reals.size() : 10 + r.ints.size()) {
+            case 1: mvx::wrtr1(f[0]); break;
+            case 2: mvx::wrtr2(f[0], f[1]); break;
+            case 3: mvx::wrtr3(f[0], f[1], f[2]); break;
+            case 4: mvx::wrtr4(f[0], f[1], f[2], f[3]); break;
+            case 11: mvx::wrti1(n[0]); break;
+            case 12: mvx::wrti2(n[0], n[1]); break;
+            }
+        }
+        EXPECT_EQ(mvx::ig_record_counter(), static_cast<int64_t>(records.size()));
+        return finish();
+    };
+    std::string want;
+    for (const Record& r : records) {
+        std::string line;
+        if (r.ints.empty()) {
+            const mvx::fio::Format format("(" + std::to_string(r.reals.size()) + "E22.14)");
+            ASSERT_EQ(mvx::fio::write_internal(line, format, std::span<const float>(r.reals)), 0);
+        } else {
+            const mvx::fio::Format format("(" + std::to_string(r.ints.size()) + "I6)");
+            ASSERT_EQ(mvx::fio::write_internal(line, format, std::span<const int32_t>(r.ints)), 0);
+        }
+        want += line + " " + ("(" + r.comment + ")").substr(0, r.comment.empty() ? 0 : 30) + "\r\n";
+    }
+    EXPECT_EQ(write_all(true), want);
+    EXPECT_EQ(write_all(false), want);
+}
+
 // Headers of either layout as their edits write them: the usual ones
 // (a zero real, integers that fit) and the others, integers that do not
 // fit refused as the edits' asterisks are.

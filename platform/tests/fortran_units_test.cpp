@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -574,6 +575,96 @@ TEST_F(FortranUnits, TextRecordsWriteAsTheAEditWrites) {
     // after the record read, the failed write left nothing.
     EXPECT_NE(std::find(std::get<0>(a).begin(), std::get<0>(a).end(), kWriteFailed), std::get<0>(a).end());
     EXPECT_EQ(std::get<1>(a), "one\r\nsecond\r\nafter endfile\r\npasses\r\n");
+}
+
+// write_text_line is write_text_record given the line end. Steps that
+// put a unit in each state a write meets (a fresh file, after a read, a
+// backspace, a rewind, ENDFILE, a last line without its line end, after a
+// failed write, a reopened file), a fixed sequence and random ones, each
+// run once per writer with a write fault injected at each stream write in
+// turn: the same iostats, the same bytes, so the same writes.
+TEST_F(FortranUnits, TextLinesWriteAsTextRecords) {
+    using Writer = int (*)(int, std::string_view);
+    const Writer general = [](int unit, std::string_view t) { return write_text_record(unit, t); };
+    const Writer ended = [](int unit, std::string_view t) {
+        return write_text_line(unit, std::string(t) + "\r\n");
+    };
+    enum Step { Put, PutEmpty, PutLong, Back, Rewind, Read, EndFile, Reopen, Flush, Steps };
+    auto run = [this](Writer put, const std::vector<int>& steps, int fault_at) {
+        reset_fortran_units();
+        plat::clear_file_faults();
+        write_file("s.txt", "one\r\ntwo");  // the last line lacks its line end
+        std::vector<int> rc;
+        rc.push_back(open(3, text("s.txt", Status::Old, Position::Append)));
+        if (fault_at > 0) plat::inject_file_fault(plat::FileOp::Write, fault_at, ENOSPC);
+        int n = 0;
+        for (const int step : steps) {
+            std::string rec;
+            switch (step) {
+            case Put: rc.push_back(put(3, "line " + std::to_string(++n))); break;
+            case PutEmpty: rc.push_back(put(3, "")); break;
+            case PutLong: rc.push_back(put(3, std::string(200 + n, 'x') + "\t*")); break;
+            case Back: rc.push_back(backspace(3)); break;
+            case Rewind: rc.push_back(rewind(3)); break;
+            case Read:
+                rc.push_back(read(3, "(A)", rec));
+                rc.push_back(static_cast<int>(rec.size()));
+                break;
+            case EndFile: rc.push_back(endfile(3)); break;
+            case Reopen:
+                rc.push_back(close(3));
+                rc.push_back(open(3, text("s.txt", Status::Old, Position::Append)));
+                break;
+            case Flush: rc.push_back(flush(3)); break;
+            }
+        }
+        plat::clear_file_faults();
+        rc.push_back(close(3));
+        return std::make_pair(rc, read_file("s.txt"));
+    };
+    auto compare = [&](const std::vector<int>& steps, const std::string& what) {
+        for (int fault_at = 0; fault_at <= 12; ++fault_at) {
+            const auto a = run(general, steps, fault_at);
+            const auto b = run(ended, steps, fault_at);
+            ASSERT_EQ(a.first, b.first) << what << " fault at " << fault_at;
+            ASSERT_EQ(hex(a.second), hex(b.second)) << what << " fault at " << fault_at;
+        }
+    };
+    compare({Put, Put, PutEmpty, PutLong, Back, Back, Put, Rewind, Read, Put, EndFile, Back, Put, Put, Read, Put,
+             Reopen, Put, Flush, Put, Rewind, Read, Read, Read, Put, EndFile, Put},
+            "fixed");
+    std::mt19937 rng(53);
+    for (int i = 0; i < 150; ++i) {
+        std::vector<int> steps(rng() % 24 + 1);
+        for (int& s : steps) s = rng() % 3 == 0 ? static_cast<int>(rng() % Steps) : Put;
+        std::string what = "steps";
+        for (const int s : steps) what += " " + std::to_string(s);
+        compare(steps, what);
+    }
+    // Units that are no formatted sequential file take the general write.
+    auto others = [](Writer put) {
+        reset_fortran_units();
+        std::vector<int> rc;
+        OpenSpec ro = text("r.txt");
+        ro.action = Action::Read;
+        write_file("r.txt", "kept\r\n");
+        rc.push_back(open(4, ro));
+        rc.push_back(put(4, "refused"));
+        rc.push_back(open(7, direct("d.txt", 8, Form::Formatted)));
+        rc.push_back(put(7, "no rec"));
+        rc.push_back(open(8, binary("b.bin")));
+        rc.push_back(put(8, "binary"));
+        rc.push_back(put(9, "not connected"));
+        rc.push_back(put(-1, "bad unit"));
+        rc.push_back(put(5, "console input"));
+        auto console = run_in_child([put] {
+            for (const char* t : {" plain", "0double", "1page", "+over", "", "x"}) put(6, t);
+            put(0, " on error");
+        });
+        reset_fortran_units();
+        return std::make_tuple(rc, read_file("r.txt"), read_file("d.txt"), read_file("b.bin"), console.out, console.err);
+    };
+    EXPECT_EQ(others(general), others(ended));
 }
 
 TEST_F(FortranUnits, ConsoleInputLines) {
