@@ -51,6 +51,31 @@ protected:
         s.recl = recl;
         return s;
     }
+    // Writes through PUT to the units that are no formatted sequential
+    // file open for writing (READ_ONLY opened for reading, a direct one, an
+    // unformatted one, one not connected, a bad number, console input) and,
+    // in a child, to the console; their iostats go to RC, the console's
+    // output and error text come back.
+    static std::pair<std::string, std::string> put_to_other_units(int (*put)(int, std::string_view),
+                                                                  const std::string& read_only,
+                                                                  std::vector<int>& rc) {
+        OpenSpec ro = text(read_only);
+        ro.action = Action::Read;
+        rc.push_back(open(4, ro));
+        rc.push_back(put(4, "refused"));
+        rc.push_back(open(7, direct("d.txt", 8, Form::Formatted)));
+        rc.push_back(put(7, "no rec"));
+        rc.push_back(open(8, binary("b.bin")));
+        rc.push_back(put(8, "binary"));
+        rc.push_back(put(9, "not connected"));
+        rc.push_back(put(-1, "bad unit"));
+        rc.push_back(put(5, "console input"));
+        auto console = mvx::testing::run_in_child([put] {
+            for (const char* t : {" plain", "0double", "1page", "+over", "", "x"}) put(6, t);
+            put(0, " on error");
+        });
+        return {console.out, console.err};
+    }
     // Every record of a formatted file, as "(A)" reads them.
     static std::vector<std::string> lines(int unit) {
         std::vector<std::string> out;
@@ -547,23 +572,9 @@ TEST_F(FortranUnits, TextRecordsWriteAsTheAEditWrites) {
         plat::clear_file_faults();
         rc.push_back(close(3));
         std::string bytes = read_file("t.txt");
-        OpenSpec ro = text("t.txt");
-        ro.action = Action::Read;
-        rc.push_back(open(4, ro));
-        rc.push_back(put(4, "refused"));
-        rc.push_back(open(7, direct("d.txt", 8, Form::Formatted)));
-        rc.push_back(put(7, "no rec"));
-        rc.push_back(open(8, binary("b.bin")));
-        rc.push_back(put(8, "binary"));
-        rc.push_back(put(9, "not connected"));
-        rc.push_back(put(-1, "bad unit"));
-        rc.push_back(put(5, "console input"));
-        auto console = run_in_child([put] {
-            for (const char* t : {" plain", "0double", "1page", "+over", "", "x"}) put(6, t);
-            put(0, " on error");
-        });
+        const auto [out, err] = put_to_other_units(put, "t.txt", rc);
         reset_fortran_units();
-        return std::make_tuple(rc, bytes, console.out, console.err);
+        return std::make_tuple(rc, bytes, out, err);
     };
     const auto a = run(through_format);
     const auto b = run(direct_entry);
@@ -645,24 +656,10 @@ TEST_F(FortranUnits, TextLinesWriteAsTextRecords) {
     auto others = [](Writer put) {
         reset_fortran_units();
         std::vector<int> rc;
-        OpenSpec ro = text("r.txt");
-        ro.action = Action::Read;
         write_file("r.txt", "kept\r\n");
-        rc.push_back(open(4, ro));
-        rc.push_back(put(4, "refused"));
-        rc.push_back(open(7, direct("d.txt", 8, Form::Formatted)));
-        rc.push_back(put(7, "no rec"));
-        rc.push_back(open(8, binary("b.bin")));
-        rc.push_back(put(8, "binary"));
-        rc.push_back(put(9, "not connected"));
-        rc.push_back(put(-1, "bad unit"));
-        rc.push_back(put(5, "console input"));
-        auto console = run_in_child([put] {
-            for (const char* t : {" plain", "0double", "1page", "+over", "", "x"}) put(6, t);
-            put(0, " on error");
-        });
+        const auto [out, err] = put_to_other_units(put, "r.txt", rc);
         reset_fortran_units();
-        return std::make_tuple(rc, read_file("r.txt"), read_file("d.txt"), read_file("b.bin"), console.out, console.err);
+        return std::make_tuple(rc, read_file("r.txt"), read_file("d.txt"), read_file("b.bin"), out, err);
     };
     EXPECT_EQ(others(general), others(ended));
 }
