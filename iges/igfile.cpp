@@ -75,11 +75,7 @@ void ig_open_iges_file(const int32_t& unit, ctext name, bool& opened, const bool
     spec.action = fio::Action::Read;
     spec.recl = length;
     if (fio::open(unit, spec) != 0) return;
-    // The passes open the same file one after the other: the room of the
-    // one read last is used again, so its pages are not given back and
-    // asked for anew at each open.
-    std::string bytes = std::move(st.spare);
-    bytes.clear();
+    std::string bytes;
     auto f = plat::File::open(path, "rb");
     if (f) {
         // Read in place, in the room the file's size asks for; a file
@@ -279,8 +275,8 @@ void ig_close_input_unit() {
     IgesFile& st = igfile();
     if (st.unit != 0) fio::close(st.unit);
     st.unit = 0;
-    st.spare = std::move(st.bytes);
     st.bytes.clear();
+    st.bytes.shrink_to_fit();
     st.record_total = 0;
     st.last_read = -1;
     st.last_de = 0;

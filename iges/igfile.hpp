@@ -24,7 +24,6 @@ struct IgesFile {
     std::string name;           // the input name, whole
     int32_t record_length = 80;
     std::string bytes;          // the whole file
-    std::string spare;          // the room of the file read last, for the next one
     int64_t record_total = 0;   // whole records: 80 data bytes (line-end bytes may be missing)
 
     std::array<int32_t, 7> count{};  // index 1..6 = F, S, G, D, P, T
