@@ -35,19 +35,7 @@ constexpr double kNearPower[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16
 // The most digits rounded here: 10^19 is still below 2^64.
 constexpr int kMostDigits = 19;
 
-// "00" to "99".
-struct Pairs {
-    char c[200];
-    constexpr Pairs() : c() {
-        for (int i = 0; i < 100; ++i) {
-            c[2 * i] = static_cast<char>('0' + i / 10);
-            c[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr Pairs kPairs;
-
-inline void put2(char* p, uint32_t v) { std::memcpy(p, kPairs.c + 2 * v, 2); }
+inline void put2(char* p, uint32_t v) { std::memcpy(p, plat::kDigitPairs + 2 * v, 2); }
 
 // The 8 digits of V (below 10^8), leading zeros included, in two halves
 // that do not wait on each other.

@@ -90,10 +90,7 @@ inline int eight_digits(const char* p, uint64_t& value) {
     }
     // The N digits moved to the top bytes (zeros before them), then
     // combined in pairs, fours and eights.
-    uint64_t v = t << (8 * (8 - n));
-    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    value = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    value = eight_digit_value(t << (8 * (8 - n)));
     return n;
 }
 
@@ -169,22 +166,8 @@ const char* ig_scan_short_integer(const char* p, const char* end, int32_t& value
     return q;
 }
 
-namespace {
-
-// The commonest token read whole in one pass; false for any other token.
-bool read_short_decimal(std::string_view token, double& value) {
-    const char* const end = token.data() + token.size();
-    double v = 0;
-    if (ig_scan_short_real(token.data(), end, v) != end) return false;
-    value = v;
-    return true;
-}
-
-}  // namespace
-
 int ig_read_real_token(std::string_view token, double& value) {
     if (token.size() > static_cast<size_t>(kIgNumberWidth)) return fio::kBadReal;
-    if (read_short_decimal(token, value)) return 0;
     // The plain form, blanks left out: [sign] digits [. digits], then an
     // exponent of E or D with an optional sign. Its digits make a whole
     // mantissa and a power of ten; when the mantissa is below 2^53 and the

@@ -11,6 +11,15 @@
 
 namespace mvx {
 
+// The number that eight digits make, from their values 0 to 9 in the
+// bytes of DIGITS, the first digit in the lowest byte: the bytes combined
+// in pairs, fours and eights, without a branch on each.
+inline uint64_t eight_digit_value(uint64_t digits) {
+    uint64_t v = ((digits & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
 // The widest token a number is read from.
 inline constexpr int64_t kIgNumberWidth = 80;
 

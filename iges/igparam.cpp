@@ -143,10 +143,7 @@ bool plain_field(const char* p, bool first_blank, int32_t& value) {
     x = (x & ~before) | (0x30 * kOnes & before);
     const uint64_t t = x - 0x30 * kOnes;
     if (((t | (t + 0x76 * kOnes)) & (0x80 * kOnes)) != 0) return false;
-    uint64_t v = ((t & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    const auto n = static_cast<int32_t>(v);
+    const auto n = static_cast<int32_t>(eight_digit_value(t));
     value = negative ? -n : n;
     return true;
 }

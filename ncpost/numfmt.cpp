@@ -27,9 +27,6 @@ namespace {
 // Places of the printed number and the blank after them.
 constexpr size_t kPrintWidth = kNumberWidth - 1;
 
-// Powers of ten that a float holds exactly.
-constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // Where the printed number stands in its field: its first character and
 // its point (-1 when it has none, or when it is not known yet).
 struct Printed {
@@ -65,24 +62,17 @@ void split_units(uint64_t units, size_t d, uint64_t& whole, uint64_t& fraction) 
 }
 
 // The value read back from the printed decimal UNITS x 10^-D at FIRST..END
-// of the field. A count below 2^24 and a power of ten of at most 10^10 are
-// exact floats: their quotient is the correctly rounded reading of the
-// decimal, as from_chars gives it.
+// of the field: the exact quotient where the count and the power are
+// exact floats (the correctly rounded reading, as from_chars gives it),
+// from_chars on the text otherwise.
 float read_back(uint64_t units, size_t d, bool negative, const char* first, const char* end) {
     float back = 0.0f;
-    if (units >= (uint64_t{1} << 24)) {
+    if (!plat::exact_decimal_value(units, -static_cast<int64_t>(d), back)) {
         std::from_chars(first, end, back);
         return back;
     }
-    back = static_cast<float>(units) / kFloatPowers[d];
     return negative ? -back : back;
 }
-
-// "00" to "99".
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // "[-]I.F" of the count UNITS of 10^-D ending before the last place of T;
 // false when it is wider than its places.
@@ -104,8 +94,8 @@ bool print_units(uint64_t units, size_t d, bool negative, NumberText& t, Printed
     size_t left = d;
     for (; left >= 2; left -= 2, fraction /= 100) {
         const size_t pair = static_cast<size_t>(fraction % 100) * 2;
-        *--digit = kDigitPairs[pair + 1];
-        *--digit = kDigitPairs[pair];
+        *--digit = plat::kDigitPairs[pair + 1];
+        *--digit = plat::kDigitPairs[pair];
     }
     if (left) *--digit = static_cast<char>('0' + fraction % 10);
     return true;

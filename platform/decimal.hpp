@@ -27,6 +27,12 @@ RoundedDecimal round_to_decimals(double x, int decimals);
 // other value: round_to_decimals then gives the digits.
 bool round_to_decimals_exactly(double x, int decimals, uint64_t& units, bool& negative);
 
+// "00" to "99": the two digits of N at 2N.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The powers of ten a double holds exactly: 10^0 to 10^22.
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
